@@ -1,0 +1,1 @@
+# Plug-in targets arrive with the product processor.

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the plug-in need, when any is missing.
+set -euo pipefail
+
+packages=(
+    juce-modules-source cmake ninja-build g++ pkgconf ccache
+    libgtest-dev libbenchmark-dev libfftw3-dev
+    libflac-dev libvorbis-dev libogg-dev libcurl4-openssl-dev
+    libfreetype-dev libfontconfig1-dev libasound2-dev libx11-dev libxrandr-dev libxinerama-dev
+    libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
+    xvfb xauth libgl1-mesa-dri fonts-open-sans fonts-font-awesome locales-all
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
