@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/AlignedBlock.h"
+
+#include <cstdint>
+#include <memory>
+
+/*
+    Mixed-radix FFT on doubles for real and complex sequences, after the FFTPACK formulation
+    (P. N. Swarztrauber, "Vectorizing the FFTs", 1982: rffti/rfftf/rfftb and cffti/cfftf/cfftb),
+    with radices 2, 3, 4 and 5.
+
+    Sign and scale: forward X_k = sum x_n e^(-2 pi i n k / N), backward x_n = sum X_k e^(+2 pi i n k / N).
+    Neither direction normalises: forward then backward multiplies by N. Callers scale.
+
+    Real spectrum layouts (N even; r_k, i_k the real and imaginary parts of bin k):
+      - unordered (the transform's own, FFTPACK halfcomplex order):
+            r_0, r_1, i_1, r_2, i_2, ..., r_{N/2-1}, i_{N/2-1}, r_{N/2}
+        DC first, Nyquist last. The convolver works in this layout.
+      - ordered:
+            r_0, r_{N/2}, r_1, i_1, ..., r_{N/2-1}, i_{N/2-1}
+        DC and Nyquist share the first pair; bin k (1 <= k < N/2) sits at 2k, 2k + 1.
+    The complex kind holds N interleaved (re, im) pairs in natural order in both layouts.
+
+    Threads: a setup is immutable once made; any number of transforms may use one setup at once as
+    long as each has its own input, output and scratch. Transforms and the multiply-accumulate never
+    allocate when a scratch array is passed in.
+*/
+
+/** Transform kinds of fftNewSetup. */
+enum : int32_t
+{
+    fftKindReal = 0,
+    fftKindComplex = 1
+};
+
+/** Directions of fftTransform. */
+enum : int32_t
+{
+    fftForward = 0,
+    fftBackward = 1
+};
+
+/** The plan of one transform size and kind: factor list and twiddle table. Made by fftNewSetup. */
+struct FftSetup
+{
+    /** Transform size: real samples for the real kind, complex points for the complex kind. */
+    int32_t N = 0;
+
+    /** N / 2 for the real kind, N for the complex kind; work arrays hold 2 * complexCount doubles. */
+    int32_t complexCount = 0;
+
+    /** [0] = N, [1] = number of factors nf, [2 .. nf + 1] = the radices in the order the passes use. */
+    int32_t factors[15] = {};
+
+    /** fftKindReal or fftKindComplex. */
+    int32_t kind = fftKindReal;
+
+    /** Twiddle table of the factor list, 2 * complexCount doubles. */
+    AlignedBlock twiddles;
+};
+
+/** Makes a setup, or returns null when N <= 0, when a real N is odd, or when N has a prime factor
+    other than 2, 3 and 5. Allocates; call it off the audio thread. Release with fftDestroySetup. */
+FftSetup* fftNewSetup (int32_t N, int32_t kind);
+
+/** Releases a setup made by fftNewSetup. Null is allowed. */
+void fftDestroySetup (FftSetup* setup) noexcept;
+
+/** Deleter and owning pointer for setups. */
+struct FftSetupDeleter
+{
+    void operator() (FftSetup* setup) const noexcept { fftDestroySetup (setup); }
+};
+using FftSetupPtr = std::unique_ptr<FftSetup, FftSetupDeleter>;
+
+/** Transforms 2 * complexCount doubles from input to output (which may be the same array).
+
+    direction: fftForward or fftBackward. ordered: 1 for the ordered real layout, 0 for the
+    unordered one (ignored for the complex kind). scratch: 2 * complexCount doubles of work space.
+    Audio-thread callers must pass scratch: with a null scratch a small transform takes its work
+    space from the stack and a large one (over 2048 doubles) from the heap, so that no stack frame
+    of megabytes is ever built. input is left unchanged unless it is also output. */
+void fftTransform (const FftSetup* setup, const double* input, double* output, double* scratch,
+                   int32_t direction, int32_t ordered) noexcept;
+
+/** ab += scale * (a (x) b): bin-wise complex products of two spectra in the unordered layout,
+    accumulated into ab. For the real kind DC (position 0) and Nyquist (position N - 1) are real and
+    bin k (1 <= k < N/2) sits at (2k - 1, 2k). No alignment is required. Never allocates. */
+void fftZConvolveAccumulate (const FftSetup* setup, const double* a, const double* b, double* ab,
+                             double scale) noexcept;
