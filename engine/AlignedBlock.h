@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -70,10 +69,9 @@ public:
         if (newCount == 0)
             return;
 
-        auto* raw = static_cast<unsigned char*> (std::calloc (newCount * sizeof (double) + alignmentBytes, 1));
-
-        if (raw == nullptr)
-            throw std::bad_alloc();
+        const std::size_t bytes = newCount * sizeof (double) + alignmentBytes;
+        auto* raw = static_cast<unsigned char*> (::operator new (bytes));
+        std::memset (raw, 0, bytes);
 
         // Strictly above the raw address, so there is always room for the stored pointer.
         const auto rawAddress = reinterpret_cast<std::uintptr_t> (raw);
@@ -124,7 +122,7 @@ private:
         {
             void* raw = nullptr;
             std::memcpy (&raw, reinterpret_cast<unsigned char*> (elements) - sizeof (void*), sizeof (void*));
-            std::free (raw);
+            ::operator delete (raw);
         }
 
         elements = nullptr;

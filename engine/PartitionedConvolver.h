@@ -1,0 +1,240 @@
+#pragma once
+
+#include "engine/AlignedBlock.h"
+#include "engine/Fft.h"
+
+#include <cstdint>
+#include <vector>
+
+/**
+    One channel of a long FIR filter, run sample by sample with no latency.
+
+    The impulse response is split into three parts that together give the exact convolution
+    (non-uniform partitioning after W. G. Gardner, "Efficient convolution without input-output
+    delay", JAES 1995, with a uniformly partitioned frequency-domain delay line for the tail):
+      - taps 0 .. 255: a direct-form FIR, computed every sample (Head, direct part);
+      - taps 256 .. 8191: five FFT segments of K = 4096, 2048, 1024, 512 and 256 taps (FFT size 2K),
+        each covering taps K .. 2K - 1 with the latency its place in the response allows (Head);
+      - taps 8192 on: partitions of 8192 taps with a frequency-domain delay line (Tail).
+
+    Loading a response. Two ways, with the same result:
+      - setImpulseResponse (response, length, crossfade): one call that transforms and installs.
+      - in two steps, so that the transforms can run outside the owner's process lock:
+            KernelSet set;                                        // keep it; it is reused
+            convolver.buildKernelSet (set, response, length);     // design thread, no process lock
+            { lock process lock; convolver.installKernelSet (set, crossfade); }
+        installKernelSet swaps buffers (no allocation, no copying of spectra) and applies the
+        side effects on the running state (clearing segments that become active, resetting a tail
+        that goes from no active partitions to some, loading the direct part). Afterwards `set`
+        holds the convolver's previous buffers and can be built again. buildKernelSet only reads the
+        convolver's configuration (sizes and FFT setups), so it must not run at the same time as
+        Head::configure or Tail::configure (the owner's design lock serialises them); it may run
+        while another thread processes samples. installKernelSet returns false and changes nothing
+        when the set was built for another configuration (e.g. Tail::configure ran in between).
+
+    With crossfade the direct part fades linearly over 256 samples from its next processed sample,
+    and each segment and the tail blend old and new result over one block at their next block
+    boundary. Without it the new response takes over at once (used for the all-pass).
+
+    Threads: the convolver has no locks of its own. Processing, priming, reset and installing run
+    under the owner's process lock; setImpulseResponse too. processSample, primeSample, reset and
+    installKernelSet never allocate.
+*/
+class PartitionedConvolver
+{
+public:
+    /** Taps of the direct part. */
+    static constexpr uint32_t directTapCount = 256;
+    /** Partition size B of the tail. */
+    static constexpr uint32_t tailBlockSize = 8192;
+
+    //==============================================================================
+    /** One direct-form FIR with its own input history. */
+    struct DirectKernel
+    {
+        /** Coefficients, zero-padded to a multiple of 8 (16-byte aligned). */
+        AlignedBlock taps;
+        /** 32 unread spare doubles, then the ring of 2 * historyLength input samples (16-byte aligned). */
+        AlignedBlock history;
+        uint32_t historyLength = 0;
+        uint32_t writeIndex = 0;
+        uint32_t tapCount = 0;
+
+        /** Sizes the buffers for `tapCapacity` taps and a history of that length; zero-filled. */
+        void allocate (uint32_t tapCapacity);
+
+        /** Pushes one input sample (the newest sits at ring[writeIndex]). */
+        void push (double x) noexcept;
+
+        /** FIR output over the current history. */
+        double output() const noexcept;
+
+        double* ring() noexcept { return history.data() + spareHistory; }
+        const double* ring() const noexcept { return history.data() + spareHistory; }
+
+        static constexpr uint32_t spareHistory = 32;
+    };
+
+    //==============================================================================
+    /** One FFT partition of K taps (FFT size 2K), covering taps K .. 2K - 1 of its response. */
+    struct Segment
+    {
+        Segment() = default;
+        Segment (const Segment& other);
+        Segment& operator= (const Segment& other);
+        Segment (Segment&&) noexcept = default;
+        Segment& operator= (Segment&&) noexcept = default;
+        ~Segment() = default;
+
+        /** Sizes every buffer for K taps; nothing happens when K is unchanged. Allocates. */
+        void resize (uint32_t newSize);
+
+        /** currentOutput = position = 0, both outputs zeroed, a pending staged spectrum installed. */
+        void clearRunningState() noexcept;
+
+        /** Adds this segment's share of the output for input x (used by Head::processSample). */
+        double processSample (double x) noexcept;
+
+        /** Takes x into the input block without transforming (used by Head::primeSample). */
+        void primeSample (double x) noexcept;
+
+        AlignedBlock input;
+        AlignedBlock output[2];
+        uint32_t currentOutput = 0;
+        int32_t position = 0;
+        uint32_t size = 0;
+        uint32_t fftSize = 0;
+        AlignedBlock spectrum, scratch, accumulator, kernelTime, kernelSpectrum, stagedSpectrum, blend;
+        FftSetupPtr fft;
+        bool crossfadePending = false;
+    };
+
+    //==============================================================================
+    /** The direct part and the FFT segments: taps 0 .. span - 1. */
+    class Head
+    {
+    public:
+        Head() = default;
+
+        /** span = 8192, the five segments (4096 ... 256) and the direct kernels' buffers. Allocates;
+            calling it again changes nothing. */
+        void configure();
+
+        /** Output for input x: direct part, then the active segments in index order. */
+        double processSample (double x) noexcept;
+
+        /** Takes x into the input history without convolving. */
+        void primeSample (double x) noexcept;
+
+        /** Clears the running state; pending kernels are installed at once. */
+        void reset() noexcept;
+
+        uint32_t baseSize = 128;
+        uint32_t span = 0;
+        AlignedBlock headImpulse;
+        DirectKernel current, staged, incoming;
+        std::vector<Segment> segments;
+        uint32_t firstActiveSegment = 0;
+        bool crossfadePending = false;
+        int32_t crossfadeRemaining = 0;
+    };
+
+    //==============================================================================
+    /** Uniform 8192-tap partitions from tap tailOffset on, with a frequency-domain delay line. */
+    class Tail : public Segment
+    {
+    public:
+        Tail();
+
+        /** Allocates length / 8192 partitions (kept contents for existing ones); delay line position
+            back to 0; activePartitions limited to the new count. Nothing happens when the count is
+            already right. Called by the owner's preparation. */
+        void configure (uint32_t length);
+
+        /** Output for input x; 0 while no partition is active. */
+        double processSample (double x) noexcept;
+
+        /** Takes x into the input history without convolving; each completed block is still
+            transformed into the delay line, so a later switch back to processing finds it current. */
+        void primeSample (double x) noexcept;
+
+        /** Clears the running state and the delay line; pending kernels are installed at once. */
+        void reset() noexcept;
+
+        uint32_t partitionCount = 0;
+        std::vector<AlignedBlock> kernels, stagedKernels, delayLine;
+        uint32_t activePartitions = 0;
+        int32_t delayLinePosition = 0;
+        bool crossfadePending = false;
+
+    private:
+        void accumulateKernels (const std::vector<AlignedBlock>& set, int32_t newest) noexcept;
+    };
+
+    //==============================================================================
+    /** The transformed form of one impulse response, built off the process lock by
+        buildKernelSet and swapped in by installKernelSet. Allocates only in buildKernelSet. */
+    class KernelSet
+    {
+    public:
+        /** True between a successful buildKernelSet and the installKernelSet that consumes it. */
+        bool isReady() const noexcept { return ready; }
+
+    private:
+        friend class PartitionedConvolver;
+
+        bool ready = false;
+        uint32_t span = 0;
+        uint32_t partitionCount = 0;
+        uint32_t firstActiveSegment = 0;
+        uint32_t filledPartitions = 0;
+        AlignedBlock headImpulse;
+        AlignedBlock directTaps;
+        std::vector<AlignedBlock> segmentSpectra;
+        std::vector<AlignedBlock> tailKernels;
+        AlignedBlock kernelTime, scratch;
+    };
+
+    //==============================================================================
+    /** Configures the head (five segments, direct buffers); the tail has no partitions until
+        Tail::configure. */
+    PartitionedConvolver();
+
+    /** Transforms a response of `length` taps into `set` (sized here when needed). Reads only the
+        convolver's configuration; see the class comment for the threads it may run on. */
+    void buildKernelSet (KernelSet& set, const double* response, int32_t length) const;
+
+    /** Installs a set made by buildKernelSet, with or without crossfade, by swapping buffers.
+        Returns false (and changes nothing) when the set is not ready or does not fit the current
+        configuration. Never allocates; call it under the owner's process lock. */
+    bool installKernelSet (KernelSet& set, bool crossfade) noexcept;
+
+    /** buildKernelSet into an internal set, then installKernelSet. Allocates on the first call and
+        whenever the configuration changed. */
+    void setImpulseResponse (const double* response, int32_t length, bool crossfade);
+
+    /** Head output plus tail output for input x. */
+    double processSample (double x) noexcept { return head.processSample (x) + tail.processSample (x); }
+
+    /** Takes x into the input history of head and tail without convolving. */
+    void primeSample (double x) noexcept
+    {
+        head.primeSample (x);
+        tail.primeSample (x);
+    }
+
+    /** Clears the running state of head and tail. */
+    void reset() noexcept
+    {
+        head.reset();
+        tail.reset();
+    }
+
+    Head head;
+    Tail tail;
+    /** First tap covered by the tail (the head's span). */
+    uint32_t tailOffset = tailBlockSize;
+
+private:
+    KernelSet ownKernels;
+};
