@@ -26,10 +26,18 @@ constexpr double sqrtTwo = 1.4142135623730951;
 
 #define FFT_RESTRICT __restrict__
 
+// The passes are compiled twice, for the x86-64 baseline and for AVX2 with FMA, and the better
+// one is picked when the program loads; the arithmetic and the layouts are the same.
+#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__)
+ #define FFT_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#else
+ #define FFT_VECTOR_CLONES
+#endif
+
 //==============================================================================
 // Real forward passes: cc(ido, l1, ip) -> ch(ido, ip, l1).
 
-void realForwardRadix2 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
+FFT_VECTOR_CLONES void realForwardRadix2 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
                         const double* FFT_RESTRICT wa1) noexcept
 {
 #define CC(i, k, j) cc[(i) + ido * ((k) + l1 * (j))]
@@ -73,7 +81,7 @@ void realForwardRadix2 (int ido, int l1, const double* FFT_RESTRICT cc, double* 
 #undef CH
 }
 
-void realForwardRadix3 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
+FFT_VECTOR_CLONES void realForwardRadix3 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
                         const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2) noexcept
 {
 #define CC(i, k, j) cc[(i) + ido * ((k) + l1 * (j))]
@@ -116,7 +124,7 @@ void realForwardRadix3 (int ido, int l1, const double* FFT_RESTRICT cc, double* 
 #undef CH
 }
 
-void realForwardRadix4 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
+FFT_VECTOR_CLONES void realForwardRadix4 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
                         const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
                         const double* FFT_RESTRICT wa3) noexcept
 {
@@ -184,7 +192,7 @@ void realForwardRadix4 (int ido, int l1, const double* FFT_RESTRICT cc, double* 
 #undef CH
 }
 
-void realForwardRadix5 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
+FFT_VECTOR_CLONES void realForwardRadix5 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
                         const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
                         const double* FFT_RESTRICT wa3, const double* FFT_RESTRICT wa4) noexcept
 {
@@ -254,7 +262,7 @@ void realForwardRadix5 (int ido, int l1, const double* FFT_RESTRICT cc, double* 
 //==============================================================================
 // Real backward passes: cc(ido, ip, l1) -> ch(ido, l1, ip).
 
-void realBackwardRadix2 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
+FFT_VECTOR_CLONES void realBackwardRadix2 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
                          const double* FFT_RESTRICT wa1) noexcept
 {
 #define CC(i, j, k) cc[(i) + ido * ((j) + 2 * (k))]
@@ -298,7 +306,7 @@ void realBackwardRadix2 (int ido, int l1, const double* FFT_RESTRICT cc, double*
 #undef CH
 }
 
-void realBackwardRadix3 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
+FFT_VECTOR_CLONES void realBackwardRadix3 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
                          const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2) noexcept
 {
     constexpr double taui2 = 1.7320508075688774;
@@ -344,7 +352,7 @@ void realBackwardRadix3 (int ido, int l1, const double* FFT_RESTRICT cc, double*
 #undef CH
 }
 
-void realBackwardRadix4 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
+FFT_VECTOR_CLONES void realBackwardRadix4 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
                          const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
                          const double* FFT_RESTRICT wa3) noexcept
 {
@@ -416,7 +424,7 @@ void realBackwardRadix4 (int ido, int l1, const double* FFT_RESTRICT cc, double*
 #undef CH
 }
 
-void realBackwardRadix5 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
+FFT_VECTOR_CLONES void realBackwardRadix5 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
                          const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
                          const double* FFT_RESTRICT wa3, const double* FFT_RESTRICT wa4) noexcept
 {
@@ -497,7 +505,7 @@ inline void rotate (double re, double im, double wr, double wi, double sign, dou
     outIm = wr * im + sign * wi * re;
 }
 
-void complexRadix2 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
+FFT_VECTOR_CLONES void complexRadix2 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
                     const double* FFT_RESTRICT wa1, double sign) noexcept
 {
 #define CC(i, j, k) cc[(i) + ido * ((j) + 2 * (k))]
@@ -517,7 +525,7 @@ void complexRadix2 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_
 #undef CH
 }
 
-void complexRadix3 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
+FFT_VECTOR_CLONES void complexRadix3 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
                     const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2, double sign) noexcept
 {
     const double s = sign * taui;
@@ -543,7 +551,7 @@ void complexRadix3 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_
 #undef CH
 }
 
-void complexRadix4 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
+FFT_VECTOR_CLONES void complexRadix4 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
                     const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
                     const double* FFT_RESTRICT wa3, double sign) noexcept
 {
@@ -573,7 +581,7 @@ void complexRadix4 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_
 #undef CH
 }
 
-void complexRadix5 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
+FFT_VECTOR_CLONES void complexRadix5 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
                     const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
                     const double* FFT_RESTRICT wa3, const double* FFT_RESTRICT wa4, double sign) noexcept
 {
@@ -973,8 +981,8 @@ void fftTransform (const FftSetup* setup, const double* input, double* output, d
         std::memcpy (output, result, size_t (count) * sizeof (double));
 }
 
-void fftZConvolveAccumulate (const FftSetup* setup, const double* a, const double* b, double* ab,
-                             double scale) noexcept
+FFT_VECTOR_CLONES void fftZConvolveAccumulate (const FftSetup* setup, const double* a, const double* b, double* ab,
+                                               double scale) noexcept
 {
     if (setup == nullptr)
         return;

@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+// The hot loops are compiled for the x86-64 baseline and for AVX2 with FMA; the better one is
+// picked when the program loads.
+#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__)
+ #define CONVOLVER_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#else
+ #define CONVOLVER_VECTOR_CLONES
+#endif
+
 namespace
 {
 constexpr std::size_t directAlignment = 16;
@@ -26,7 +34,7 @@ void zeroDoubles (double* destination, std::size_t count) noexcept
 
 /** output[j] = (j / n) * blend[j] + (1 - j / n) * output[j], j = 0 .. n - 1: a one-block linear
     fade from the old kernel's result to the new one's. */
-void blendIntoOutput (double* __restrict__ output, const double* __restrict__ blend, uint32_t n) noexcept
+CONVOLVER_VECTOR_CLONES void blendIntoOutput (double* __restrict__ output, const double* __restrict__ blend, uint32_t n) noexcept
 {
     const double step = 1.0 / double (n);
 
@@ -35,6 +43,17 @@ void blendIntoOutput (double* __restrict__ output, const double* __restrict__ bl
         const double w = double (j) * step;
         output[j] = w * blend[j] + (1.0 - w) * output[j];
     }
+}
+/** Sum of taps[i] * history[i] over `count` (a multiple of 8) entries, in eight partial sums. */
+CONVOLVER_VECTOR_CLONES double dotProduct (const double* __restrict__ t, const double* __restrict__ h, uint32_t count) noexcept
+{
+    double sums[8] = {};
+
+    for (uint32_t i = 0; i < count; i += 8)
+        for (uint32_t j = 0; j < 8; ++j)
+            sums[j] += t[i + j] * h[i + j];
+
+    return ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
 }
 } // namespace
 
@@ -71,18 +90,8 @@ double PartitionedConvolver::DirectKernel::output() const noexcept
     if (historyLength == 0)
         return 0.0;
 
-    const double* __restrict__ h = ring() + writeIndex;
-    const double* __restrict__ t = taps.data();
-    const uint32_t count = paddedToEight (tapCount);
-
     // Eight independent sums, so that the compiler can keep them in vector registers.
-    double sums[8] = {};
-
-    for (uint32_t i = 0; i < count; i += 8)
-        for (uint32_t j = 0; j < 8; ++j)
-            sums[j] += t[i + j] * h[i + j];
-
-    return ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+    return dotProduct (taps.data(), ring() + writeIndex, paddedToEight (tapCount));
 }
 
 //==============================================================================

@@ -203,6 +203,35 @@ TEST (Convolver, DirectPartCrossfadesLinearlyAndQueuesAFurtherRequest)
     }
 }
 
+TEST (Convolver, PrimingDuringTheDirectFadeKeepsBothHistoriesCurrent)
+{
+    auto convolver = makeConvolver (65536);
+    const auto a = randomSignal (200, 5), b = randomSignal (200, 6);
+    convolver->setImpulseResponse (a.data(), 200, false);
+    const auto x = randomSignal (2000, 7);
+    const size_t fadeStart = 1000, primeStart = fadeStart + 100, primeEnd = primeStart + 50;
+
+    std::vector<double> y (x.size());
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        if (n == fadeStart)
+            convolver->setImpulseResponse (b.data(), 200, true);
+        if (n >= primeStart && n < primeEnd)
+            convolver->primeSample (x[n]);
+        else
+            y[n] = convolver->processSample (x[n]);
+    }
+
+    // The fade resumes where it stopped, on the true history of both responses.
+    for (size_t n = primeEnd; n < primeEnd + 156; ++n)
+    {
+        const double w = double (256 - 100 - (n - primeEnd)) / 256.0;
+        ASSERT_NEAR (y[n], w * directAt (x, a, n) + (1.0 - w) * directAt (x, b, n), 1e-12) << n;
+    }
+    for (size_t n = primeEnd + 156; n < x.size(); ++n)
+        ASSERT_NEAR (y[n], directAt (x, b, n), 1e-12) << n;
+}
+
 namespace
 {
 /** The contribution of one block-convolved part (taps K .. 2K - 1 held in g, K long) whose kernel
