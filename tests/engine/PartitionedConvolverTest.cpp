@@ -236,41 +236,51 @@ namespace
 {
 /** The contribution of one block-convolved part (taps K .. 2K - 1 held in g, K long) whose kernel
     changes from gOld to gNew at block `switchBlock`: that block's 2K-sample result is blended
-    linearly (j / 2K towards the new one), later blocks use the new kernel. */
-std::vector<double> blockPartModel (const std::vector<double>& x, const std::vector<double>& gOld,
-                                    const std::vector<double>& gNew, size_t K, size_t switchBlock)
+    linearly (j / 2K towards the new one), later blocks use the new kernel. Returns the blended
+    contribution and the one the old kernel alone would give. */
+std::pair<std::vector<double>, std::vector<double>> blockPartModel (const std::vector<double>& x, const std::vector<double>& gOld,
+                                                                    const std::vector<double>& gNew, size_t K, size_t switchBlock)
 {
     const size_t blocks = x.size() / K + 1;
-    std::vector<std::vector<double>> results (blocks, std::vector<double> (2 * K, 0.0));
+    std::vector<std::vector<double>> blended (blocks, std::vector<double> (2 * K, 0.0)), oldOnly = blended;
 
     for (size_t b = 0; b < blocks; ++b)
     {
-        for (size_t m = 0; m < 2 * K; ++m)
+        for (size_t m = 0; m < 2 * K - 1; ++m)
         {
-            long double sumOld = 0, sumNew = 0;
-            for (size_t j = 0; j < K && j <= m; ++j)
+            // j runs over the block's inputs with 0 <= m - j < K.
+            const size_t jFirst = m >= K ? m - K + 1 : 0, jLast = std::min (m, K - 1);
+            double sumOld = 0, sumNew = 0;
+            for (size_t j = jFirst; j <= jLast; ++j)
             {
                 const size_t n = b * K + j;
-                if (n >= x.size() || m - j >= K)
-                    continue;
-                sumOld += (long double) x[n] * gOld[m - j];
-                sumNew += (long double) x[n] * gNew[m - j];
+                if (n >= x.size())
+                    break;
+                sumOld += x[n] * gOld[m - j];
+                sumNew += x[n] * gNew[m - j];
             }
             const double w = b < switchBlock ? 0.0 : b > switchBlock ? 1.0 : double (m) / double (2 * K);
-            results[b][m] = (double) ((1.0L - w) * sumOld + w * sumNew);
+            blended[b][m] = (1.0 - w) * sumOld + w * sumNew;
+            oldOnly[b][m] = sumOld;
         }
     }
 
-    std::vector<double> y (x.size(), 0.0);
+    std::vector<double> y (x.size(), 0.0), yOld (x.size(), 0.0);
     for (size_t n = 0; n < x.size(); ++n)
     {
         const size_t block = n / K, p = n % K;
         if (block >= 1)
-            y[n] += results[block - 1][p];
+        {
+            y[n] += blended[block - 1][p];
+            yOld[n] += oldOnly[block - 1][p];
+        }
         if (block >= 2)
-            y[n] += results[block - 2][p + K];
+        {
+            y[n] += blended[block - 2][p + K];
+            yOld[n] += oldOnly[block - 2][p + K];
+        }
     }
-    return y;
+    return { y, yOld };
 }
 } // namespace
 
@@ -299,10 +309,8 @@ TEST (Convolver, SegmentsAndTailBlendOverOneBlockAtTheirNextBoundary)
 
     const std::vector<double> segmentOld (a.begin() + 256, a.begin() + 512), segmentNew (b.begin() + 256, b.begin() + 512);
     const std::vector<double> tailOld (a.begin() + B, a.end()), tailNew (b.begin() + B, b.end());
-    const auto segmentPart = blockPartModel (x, segmentOld, segmentNew, 256, switchAt / 256);
-    const auto tailPart = blockPartModel (x, tailOld, tailNew, B, switchAt / B);
-    const auto segmentOldOnly = blockPartModel (x, segmentOld, segmentOld, 256, 0);
-    const auto tailOldOnly = blockPartModel (x, tailOld, tailOld, B, 0);
+    const auto [segmentPart, segmentOldOnly] = blockPartModel (x, segmentOld, segmentNew, 256, switchAt / 256);
+    const auto [tailPart, tailOldOnly] = blockPartModel (x, tailOld, tailNew, B, switchAt / B);
 
     double worst = 0, power = 0;
     for (size_t n = 0; n < x.size(); n += 3)
