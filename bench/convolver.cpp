@@ -1,0 +1,346 @@
+// Convolver and FFT timings at 48 kHz with one 32768-tap response: our zero-latency partitioned
+// convolver against juce::dsp::Convolution in its zero-latency mode, and our FFT against FFTW.
+// After the Google Benchmark table a summary prints the figures that matter for the product.
+
+#include "engine/Fft.h"
+#include "engine/PartitionedConvolver.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int responseLength = 32768;
+constexpr uint32_t tailLength = 65536; // the 48 kHz design size
+constexpr int hostBlocks[] = { 32, 64, 256, 1024 };
+constexpr int fftSizes[] = { 512, 2048, 8192, 16384 };
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<double> makeResponse (int length, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::normal_distribution<double> dist (0.0, 1.0);
+    std::vector<double> h ((size_t) length);
+    for (size_t i = 0; i < h.size(); ++i)
+        h[i] = dist (rng) * std::exp (-6.0 * double (i) / double (length)) * 0.05;
+    return h;
+}
+
+std::vector<double> makeInput (size_t count)
+{
+    std::mt19937 rng (99);
+    std::uniform_real_distribution<double> dist (-1.0, 1.0);
+    std::vector<double> x (count);
+    for (auto& v : x)
+        v = dist (rng);
+    return x;
+}
+
+const std::vector<double>& input()
+{
+    static const auto x = makeInput (1 << 18);
+    return x;
+}
+
+std::map<std::string, double> results; // name -> ns per sample (or per transform)
+
+std::unique_ptr<PartitionedConvolver> makeOurs (int length)
+{
+    auto convolver = std::make_unique<PartitionedConvolver>();
+    convolver->tail.configure (tailLength);
+    const auto h = makeResponse (length, 1);
+    convolver->setImpulseResponse (h.data(), length, false);
+    return convolver;
+}
+
+struct JuceConvolver
+{
+    juce::dsp::Convolution convolution { juce::dsp::Convolution::Latency { 0 } };
+
+    explicit JuceConvolver (int blockSize)
+    {
+        convolution.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
+        const auto h = makeResponse (responseLength, 1);
+        juce::AudioBuffer<float> buffer (1, responseLength);
+        for (int i = 0; i < responseLength; ++i)
+            buffer.setSample (0, i, (float) h[(size_t) i]);
+        convolution.loadImpulseResponse (std::move (buffer), sampleRate, juce::dsp::Convolution::Stereo::no,
+                                         juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+
+        // The response is installed on a background thread and taken over, with a fade, in process.
+        std::vector<float> scratch ((size_t) blockSize, 0.0f);
+        for (int attempt = 0; attempt < 20000 && convolution.getCurrentIRSize() != responseLength; ++attempt)
+        {
+            process (scratch.data(), blockSize);
+            juce::Thread::sleep (1);
+        }
+        for (int i = 0; i < 200; ++i)
+            process (scratch.data(), blockSize);
+    }
+
+    void process (float* data, int count)
+    {
+        float* channels[] = { data };
+        juce::dsp::AudioBlock<float> block (channels, 1, (size_t) count);
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+};
+
+//==============================================================================
+
+void oursAtBlockSize (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    auto convolver = makeOurs (responseLength);
+    const auto& x = input();
+    std::vector<double> block ((size_t) blockSize);
+    size_t offset = 0, samples = 0;
+    const auto start = Clock::now();
+
+    for (auto _ : state)
+    {
+        if (offset + (size_t) blockSize > x.size())
+            offset = 0;
+        std::copy_n (x.begin() + (std::ptrdiff_t) offset, blockSize, block.begin());
+        for (auto& v : block)
+            v = convolver->processSample (v);
+        benchmark::DoNotOptimize (block.data());
+        offset += (size_t) blockSize;
+        samples += (size_t) blockSize;
+    }
+
+    const double ns = std::chrono::duration<double, std::nano> (Clock::now() - start).count() / double (samples);
+    state.counters["ns_per_sample"] = ns;
+    results["ours/" + std::to_string (blockSize)] = ns;
+}
+
+void juceAtBlockSize (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    JuceConvolver convolver (blockSize);
+    const auto& x = input();
+    std::vector<float> block ((size_t) blockSize);
+    size_t offset = 0, samples = 0;
+    const auto start = Clock::now();
+
+    for (auto _ : state)
+    {
+        if (offset + (size_t) blockSize > x.size())
+            offset = 0;
+        for (int i = 0; i < blockSize; ++i)
+            block[(size_t) i] = (float) x[offset + (size_t) i];
+        convolver.process (block.data(), blockSize);
+        benchmark::DoNotOptimize (block.data());
+        offset += (size_t) blockSize;
+        samples += (size_t) blockSize;
+    }
+
+    const double ns = std::chrono::duration<double, std::nano> (Clock::now() - start).count() / double (samples);
+    state.counters["ns_per_sample"] = ns;
+    results["juce/" + std::to_string (blockSize)] = ns;
+}
+
+void ourFft (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    FftSetupPtr setup (fftNewSetup (n, fftKindReal));
+    auto data = makeInput ((size_t) n);
+    AlignedBlock a ((size_t) n), b ((size_t) n), scratch ((size_t) n);
+    std::copy (data.begin(), data.end(), a.begin());
+    const double scale = 1.0 / n;
+    size_t count = 0;
+    const auto start = Clock::now();
+
+    for (auto _ : state)
+    {
+        fftTransform (setup.get(), a.data(), b.data(), scratch.data(), fftForward, 0);
+        fftTransform (setup.get(), b.data(), a.data(), scratch.data(), fftBackward, 0);
+        a[0] *= scale; // keeps the data bounded without a full pass
+        benchmark::DoNotOptimize (a.data());
+        ++count;
+    }
+
+    const double ns = std::chrono::duration<double, std::nano> (Clock::now() - start).count() / double (count);
+    state.counters["ns_per_pair"] = ns;
+    results["ourfft/" + std::to_string (n)] = ns;
+}
+
+void fftwFft (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    auto* time = fftw_alloc_real ((size_t) n);
+    auto* freq = fftw_alloc_complex ((size_t) n / 2 + 1);
+    auto forward = fftw_plan_dft_r2c_1d (n, time, freq, FFTW_MEASURE);
+    auto backward = fftw_plan_dft_c2r_1d (n, freq, time, FFTW_MEASURE);
+    const auto data = makeInput ((size_t) n);
+    std::copy (data.begin(), data.end(), time);
+    const double scale = 1.0 / n;
+    size_t count = 0;
+    const auto start = Clock::now();
+
+    for (auto _ : state)
+    {
+        fftw_execute (forward);
+        fftw_execute (backward);
+        time[0] *= scale;
+        benchmark::DoNotOptimize (time);
+        ++count;
+    }
+
+    const double ns = std::chrono::duration<double, std::nano> (Clock::now() - start).count() / double (count);
+    state.counters["ns_per_pair"] = ns;
+    results["fftw/" + std::to_string (n)] = ns;
+    fftw_destroy_plan (forward);
+    fftw_destroy_plan (backward);
+    fftw_free (time);
+    fftw_free (freq);
+}
+
+BENCHMARK (oursAtBlockSize)->Arg (32)->Arg (64)->Arg (256)->Arg (1024)->MinTime (1.0);
+BENCHMARK (juceAtBlockSize)->Arg (32)->Arg (64)->Arg (256)->Arg (1024)->MinTime (1.0);
+BENCHMARK (ourFft)->Arg (512)->Arg (2048)->Arg (8192)->Arg (16384);
+BENCHMARK (fftwFft)->Arg (512)->Arg (2048)->Arg (8192)->Arg (16384);
+
+//==============================================================================
+// Figures measured outside Google Benchmark's loop.
+
+/** Worst time of one 64-sample block over `seconds` of audio, in microseconds. */
+double worstBlockMicroseconds (double seconds)
+{
+    auto convolver = makeOurs (responseLength);
+    const auto& x = input();
+    const int blockSize = 64;
+    const size_t blocks = size_t (seconds * sampleRate / blockSize);
+    std::vector<double> block (blockSize);
+    double worst = 0;
+    size_t offset = 0;
+
+    for (size_t b = 0; b < blocks; ++b)
+    {
+        if (offset + blockSize > x.size())
+            offset = 0;
+        std::copy_n (x.begin() + (std::ptrdiff_t) offset, blockSize, block.begin());
+        const auto start = Clock::now();
+        for (auto& v : block)
+            v = convolver->processSample (v);
+        const double us = std::chrono::duration<double, std::micro> (Clock::now() - start).count();
+        benchmark::DoNotOptimize (block.data());
+        worst = std::max (worst, us);
+        offset += blockSize;
+    }
+    return worst;
+}
+
+template <typename Fn>
+double nanosecondsPerSample (size_t samples, Fn&& perSample)
+{
+    const auto& x = input();
+    double sink = 0;
+    const auto start = Clock::now();
+    for (size_t n = 0; n < samples; ++n)
+        sink += perSample (x[n % x.size()]);
+    const double ns = std::chrono::duration<double, std::nano> (Clock::now() - start).count() / double (samples);
+    benchmark::DoNotOptimize (sink);
+    return ns;
+}
+
+struct Split
+{
+    double direct, segments, tail, crossfades;
+};
+
+Split timeSplit()
+{
+    const size_t samples = 48000 * 20;
+
+    // Direct part alone: a 256-tap response leaves the segments and the tail idle.
+    auto directOnly = makeOurs (256);
+    const double direct = nanosecondsPerSample (samples, [&] (double v) { return directOnly->head.processSample (v); });
+
+    auto full = makeOurs (responseLength);
+    const double head = nanosecondsPerSample (samples, [&] (double v) { return full->head.processSample (v); });
+    const double tail = nanosecondsPerSample (samples, [&] (double v) { return full->tail.processSample (v); });
+
+    // Crossfades: a new response (with fade) every 8192 samples, its kernels built outside the timing.
+    auto fading = makeOurs (responseLength);
+    const auto a = makeResponse (responseLength, 1), b = makeResponse (responseLength, 2);
+    PartitionedConvolver::KernelSet set;
+    const auto& x = input();
+    double fadingNs = 0, steadyNs = 0, sink = 0;
+    const size_t period = 8192, rounds = samples / period;
+
+    for (size_t r = 0; r < rounds; ++r)
+    {
+        fading->buildKernelSet (set, (r % 2 == 0) ? b.data() : a.data(), responseLength);
+        const auto start = Clock::now();
+        fading->installKernelSet (set, true);
+        for (size_t n = 0; n < period; ++n)
+            sink += fading->processSample (x[(r * period + n) % x.size()]);
+        fadingNs += std::chrono::duration<double, std::nano> (Clock::now() - start).count();
+    }
+    {
+        const auto start = Clock::now();
+        for (size_t n = 0; n < rounds * period; ++n)
+            sink += full->processSample (x[n % x.size()]);
+        steadyNs = std::chrono::duration<double, std::nano> (Clock::now() - start).count();
+    }
+    benchmark::DoNotOptimize (sink);
+
+    return { direct, head - direct, tail, (fadingNs - steadyNs) / double (rounds * period) };
+}
+
+void printSummary()
+{
+    std::printf ("\n=== Summary (48 kHz, %d-tap response, one channel) ===\n", responseLength);
+    std::printf ("ns per sample per channel (mean):\n");
+    std::printf ("  block   ours      JUCE zero-latency   ours/JUCE\n");
+    for (int blockSize : hostBlocks)
+    {
+        const double ours = results["ours/" + std::to_string (blockSize)];
+        const double juceNs = results["juce/" + std::to_string (blockSize)];
+        std::printf ("  %5d   %7.1f   %7.1f             %.3f\n", blockSize, ours, juceNs, juceNs > 0 ? ours / juceNs : 0.0);
+    }
+
+    const double periodUs = 64.0 / sampleRate * 1e6;
+    const double worst = worstBlockMicroseconds (20.0);
+    std::printf ("worst 64-sample block over 20 s: %.1f us = %.1f %% of its %.0f us period\n", worst,
+                 100.0 * worst / periodUs, periodUs);
+
+    std::printf ("real FFT, forward + backward, unordered (ours) vs r2c + c2r (FFTW_MEASURE):\n");
+    for (int n : fftSizes)
+    {
+        const double ours = results["ourfft/" + std::to_string (n)];
+        const double fftw = results["fftw/" + std::to_string (n)];
+        std::printf ("  N = %5d   ours %9.0f ns   FFTW %9.0f ns   ratio %.2f\n", n, ours, fftw, fftw > 0 ? ours / fftw : 0.0);
+    }
+
+    const auto split = timeSplit();
+    std::printf ("where the time goes (ns per sample):\n");
+    std::printf ("  direct head %.1f, segments %.1f, tail %.1f, crossfades %.1f (one new response per 8192 samples)\n",
+                 split.direct, split.segments, split.tail, split.crossfades);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printSummary();
+    return 0;
+}
