@@ -34,26 +34,34 @@ void zeroDoubles (double* destination, std::size_t count) noexcept
 
 /** output[j] = (j / n) * blend[j] + (1 - j / n) * output[j], j = 0 .. n - 1: a one-block linear
     fade from the old kernel's result to the new one's. */
-CONVOLVER_VECTOR_CLONES void blendIntoOutput (double* __restrict__ output, const double* __restrict__ blend, uint32_t n) noexcept
+CONVOLVER_VECTOR_CLONES void blendIntoOutput (double* __restrict__ output, const double* __restrict__ blend, std::size_t n) noexcept
 {
     const double step = 1.0 / double (n);
 
-    for (uint32_t j = 0; j < n; ++j)
+    for (std::size_t j = 0; j < n; ++j)
     {
         const double w = double (j) * step;
         output[j] = w * blend[j] + (1.0 - w) * output[j];
     }
 }
 /** Sum of taps[i] * history[i] over `count` (a multiple of 8) entries, in eight partial sums. */
-CONVOLVER_VECTOR_CLONES double dotProduct (const double* __restrict__ t, const double* __restrict__ h, uint32_t count) noexcept
+CONVOLVER_VECTOR_CLONES double dotProduct (const double* __restrict__ t, const double* __restrict__ h, std::size_t count) noexcept
 {
-    double sums[8] = {};
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
 
-    for (uint32_t i = 0; i < count; i += 8)
-        for (uint32_t j = 0; j < 8; ++j)
-            sums[j] += t[i + j] * h[i + j];
+    for (std::size_t i = 0; i < count; i += 8, t += 8, h += 8)
+    {
+        s0 += t[0] * h[0];
+        s1 += t[1] * h[1];
+        s2 += t[2] * h[2];
+        s3 += t[3] * h[3];
+        s4 += t[4] * h[4];
+        s5 += t[5] * h[5];
+        s6 += t[6] * h[6];
+        s7 += t[7] * h[7];
+    }
 
-    return ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+    return ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7));
 }
 } // namespace
 
