@@ -1,6 +1,8 @@
 // Convolver and FFT timings at 48 kHz with one 32768-tap response: our zero-latency partitioned
 // convolver against juce::dsp::Convolution in its zero-latency mode, and our FFT against FFTW.
 // After the Google Benchmark table a summary prints the figures that matter for the product.
+// The summary's times are the benchmark thread's CPU time, so that other work on a busy machine
+// (preemption) does not count; the worst block is also given in wall-clock time.
 
 #include "engine/Fft.h"
 #include "engine/PartitionedConvolver.h"
@@ -19,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -27,7 +31,32 @@ constexpr uint32_t tailLength = 65536; // the 48 kHz design size
 constexpr int hostBlocks[] = { 32, 64, 256, 1024 };
 constexpr int fftSizes[] = { 512, 2048, 8192, 16384 };
 
-using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::steady_clock;
+
+/** This thread's CPU time. */
+struct Clock
+{
+    struct TimePoint
+    {
+        double ns;
+    };
+
+    static TimePoint now() noexcept
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return { double (t.tv_sec) * 1e9 + double (t.tv_nsec) };
+    }
+};
+
+struct Nanoseconds
+{
+    double value;
+    double count() const noexcept { return value; }
+};
+
+Nanoseconds operator- (Clock::TimePoint a, Clock::TimePoint b) noexcept { return { a.ns - b.ns }; }
+
 
 std::vector<double> makeResponse (int length, unsigned seed)
 {
@@ -122,7 +151,7 @@ void oursAtBlockSize (benchmark::State& state)
         samples += (size_t) blockSize;
     }
 
-    const double ns = std::chrono::duration<double, std::nano> (Clock::now() - start).count() / double (samples);
+    const double ns = (Clock::now() - start).count() / double (samples);
     state.counters["ns_per_sample"] = ns;
     results["ours/" + std::to_string (blockSize)] = ns;
 }
@@ -148,7 +177,7 @@ void juceAtBlockSize (benchmark::State& state)
         samples += (size_t) blockSize;
     }
 
-    const double ns = std::chrono::duration<double, std::nano> (Clock::now() - start).count() / double (samples);
+    const double ns = (Clock::now() - start).count() / double (samples);
     state.counters["ns_per_sample"] = ns;
     results["juce/" + std::to_string (blockSize)] = ns;
 }
@@ -173,7 +202,7 @@ void ourFft (benchmark::State& state)
         ++count;
     }
 
-    const double ns = std::chrono::duration<double, std::nano> (Clock::now() - start).count() / double (count);
+    const double ns = (Clock::now() - start).count() / double (count);
     state.counters["ns_per_pair"] = ns;
     results["ourfft/" + std::to_string (n)] = ns;
 }
@@ -200,7 +229,7 @@ void fftwFft (benchmark::State& state)
         ++count;
     }
 
-    const double ns = std::chrono::duration<double, std::nano> (Clock::now() - start).count() / double (count);
+    const double ns = (Clock::now() - start).count() / double (count);
     state.counters["ns_per_pair"] = ns;
     results["fftw/" + std::to_string (n)] = ns;
     fftw_destroy_plan (forward);
@@ -217,15 +246,24 @@ BENCHMARK (fftwFft)->Arg (512)->Arg (2048)->Arg (8192)->Arg (16384);
 //==============================================================================
 // Figures measured outside Google Benchmark's loop.
 
-/** Worst time of one 64-sample block over `seconds` of audio, in microseconds. */
-double worstBlockMicroseconds (double seconds)
+struct WorstBlock
+{
+    double cpuMicroseconds, wallMicroseconds;
+    /** Median over the blocks in which every segment and the tail transform (each 8192 samples):
+        the structural worst case, without the outliers a busy machine adds. */
+    double boundaryMedianMicroseconds;
+};
+
+/** Worst time of one 64-sample block over `seconds` of audio. */
+WorstBlock worstBlock (double seconds)
 {
     auto convolver = makeOurs (responseLength);
     const auto& x = input();
     const int blockSize = 64;
     const size_t blocks = size_t (seconds * sampleRate / blockSize);
     std::vector<double> block (blockSize);
-    double worst = 0;
+    WorstBlock worst { 0, 0, 0 };
+    std::vector<double> boundaryBlocks;
     size_t offset = 0;
 
     for (size_t b = 0; b < blocks; ++b)
@@ -233,14 +271,22 @@ double worstBlockMicroseconds (double seconds)
         if (offset + blockSize > x.size())
             offset = 0;
         std::copy_n (x.begin() + (std::ptrdiff_t) offset, blockSize, block.begin());
+        const auto wallStart = WallClock::now();
         const auto start = Clock::now();
         for (auto& v : block)
             v = convolver->processSample (v);
-        const double us = std::chrono::duration<double, std::micro> (Clock::now() - start).count();
+        const double us = (Clock::now() - start).count() * 1e-3;
+        const double wallUs = std::chrono::duration<double, std::micro> (WallClock::now() - wallStart).count();
         benchmark::DoNotOptimize (block.data());
-        worst = std::max (worst, us);
+        worst.cpuMicroseconds = std::max (worst.cpuMicroseconds, us);
+        worst.wallMicroseconds = std::max (worst.wallMicroseconds, wallUs);
+        if (((b + 1) * blockSize) % 8192 == 0)
+            boundaryBlocks.push_back (us);
         offset += blockSize;
     }
+
+    std::sort (boundaryBlocks.begin(), boundaryBlocks.end());
+    worst.boundaryMedianMicroseconds = boundaryBlocks.empty() ? 0.0 : boundaryBlocks[boundaryBlocks.size() / 2];
     return worst;
 }
 
@@ -252,7 +298,7 @@ double nanosecondsPerSample (size_t samples, Fn&& perSample)
     const auto start = Clock::now();
     for (size_t n = 0; n < samples; ++n)
         sink += perSample (x[n % x.size()]);
-    const double ns = std::chrono::duration<double, std::nano> (Clock::now() - start).count() / double (samples);
+    const double ns = (Clock::now() - start).count() / double (samples);
     benchmark::DoNotOptimize (sink);
     return ns;
 }
@@ -289,13 +335,13 @@ Split timeSplit()
         fading->installKernelSet (set, true);
         for (size_t n = 0; n < period; ++n)
             sink += fading->processSample (x[(r * period + n) % x.size()]);
-        fadingNs += std::chrono::duration<double, std::nano> (Clock::now() - start).count();
+        fadingNs += (Clock::now() - start).count();
     }
     {
         const auto start = Clock::now();
         for (size_t n = 0; n < rounds * period; ++n)
             sink += full->processSample (x[n % x.size()]);
-        steadyNs = std::chrono::duration<double, std::nano> (Clock::now() - start).count();
+        steadyNs = (Clock::now() - start).count();
     }
     benchmark::DoNotOptimize (sink);
 
@@ -305,7 +351,7 @@ Split timeSplit()
 void printSummary()
 {
     std::printf ("\n=== Summary (48 kHz, %d-tap response, one channel) ===\n", responseLength);
-    std::printf ("ns per sample per channel (mean):\n");
+    std::printf ("ns per sample per channel (mean, thread CPU time):\n");
     std::printf ("  block   ours      JUCE zero-latency   ours/JUCE\n");
     for (int blockSize : hostBlocks)
     {
@@ -315,9 +361,12 @@ void printSummary()
     }
 
     const double periodUs = 64.0 / sampleRate * 1e6;
-    const double worst = worstBlockMicroseconds (20.0);
-    std::printf ("worst 64-sample block over 20 s: %.1f us = %.1f %% of its %.0f us period\n", worst,
-                 100.0 * worst / periodUs, periodUs);
+    const auto worst = worstBlock (20.0);
+    std::printf ("worst 64-sample block over 20 s: %.1f us CPU = %.1f %% of its %.0f us period"
+                 " (wall clock %.1f us)\n", worst.cpuMicroseconds, 100.0 * worst.cpuMicroseconds / periodUs,
+                 periodUs, worst.wallMicroseconds);
+    std::printf ("  median of the blocks where all transforms fall due (every 8192 samples): %.1f us CPU = %.1f %%\n",
+                 worst.boundaryMedianMicroseconds, 100.0 * worst.boundaryMedianMicroseconds / periodUs);
 
     std::printf ("real FFT, forward + backward, unordered (ours) vs r2c + c2r (FFTW_MEASURE):\n");
     for (int n : fftSizes)
