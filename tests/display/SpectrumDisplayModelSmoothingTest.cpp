@@ -104,8 +104,10 @@ TEST (SpectrumDisplaySmoothing, FrequencySmoothingMatchesTheReference)
     }
 }
 
-TEST (SpectrumDisplaySmoothing, SmoothingStartsWhereBandsGetNarrowerThanTheWindow)
+TEST (SpectrumDisplaySmoothing, PointsWiderThanTheWindowAreCopied)
 {
+    // Below these frequencies a point's own band is at least as wide as the smoothing window, so it
+    // is shown unchanged; from there on it takes part in the window (the reference test checks how).
     struct Case { int mode; double firstSmoothedHz; };
     const Case cases[] = {
         { SpectrumDisplayModel::Octave, 2.0 },  { SpectrumDisplayModel::ThirdOctave, 5.0 },
@@ -121,15 +123,18 @@ TEST (SpectrumDisplaySmoothing, SmoothingStartsWhereBandsGetNarrowerThanTheWindo
         model.rebuild();
         model.setSmoothingMode (c.mode);
         const auto curve = smoothedCurve (model, power);
+        const auto width = widthsFor (model, c.mode);
 
         for (size_t i = 0; i < curve.size(); ++i)
         {
             const double hz = model.frequencies[i];
+            EXPECT_EQ (model.logBandWidths[i] >= width[i], hz < c.firstSmoothedHz) << "mode " << c.mode << ", " << hz << " Hz";
             if (hz < c.firstSmoothedHz)
                 EXPECT_NEAR (curve[i], toDb (power[i]), 1e-9) << "mode " << c.mode << ", " << hz << " Hz copied";
-            else
-                EXPECT_GT (std::abs (curve[i] - toDb (power[i])), 1e-6) << "mode " << c.mode << ", " << hz << " Hz smoothed";
         }
+
+        for (size_t i : { 98, 198, 248 })
+            EXPECT_GT (std::abs (curve[i] - toDb (power[i])), 1e-3) << "mode " << c.mode << ", " << model.frequencies[i] << " Hz";
     }
 }
 

@@ -1,0 +1,61 @@
+// Cost of one display frame of the spectrum model as the product drives it: one analyser frame
+// (DC record first, 1 ... 251 Hz) taken in, then advanceSmoothing and getCurve, per smoothing mode.
+// The "budget_share" counter is the share of a 10 ms display frame (100 frames per second).
+
+#include "display/OnePole.h"
+#include "display/SpectrumDisplayModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+std::vector<double> makeAnalyserFrame (unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<double> value (-1.0, 1.0);
+
+    std::vector<double> hz { 0.0 };
+    for (int f = 1; f <= 251; ++f)
+        hz.push_back (f);
+
+    std::vector<double> frame (hz);
+    frame.insert (frame.end(), { 0.01, 0.0, 0.02, 0.0 });
+    for (int f = 1; f <= 251; ++f)
+        frame.insert (frame.end(), { value (random), value (random), value (random), value (random) });
+    return frame;
+}
+
+void displayFrame (benchmark::State& state)
+{
+    SpectrumDisplayModel model;
+    model.rebuild();
+    model.setChannelMode (SpectrumDisplayModel::Stereo);
+    model.resetSmoothing();
+    model.smootherTemplate.setIdentity();
+    model.smoothingBypassed = true;
+    model.dcSmoother.setCoefficients (designOnePoleLowpass (1.0 / (M_PI * 100.0)));
+    model.setSmoothingMode ((int) state.range (0));
+
+    const auto frame = makeAnalyserFrame (5);
+    std::vector<double> curve;
+
+    for (auto _ : state)
+    {
+        model.addFrame (frame);
+        model.advanceSmoothing();
+        model.getCurve (curve);
+        benchmark::DoNotOptimize (curve.data());
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["budget_share"] = benchmark::Counter ((double) state.iterations() * 0.010,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (displayFrame)->ArgName ("smoothingMode")->DenseRange (0, 5);
+
+BENCHMARK_MAIN();
