@@ -1,6 +1,7 @@
 // Cost of one display frame of the spectrum model as the product drives it: one analyser frame
 // (DC record first, 1 ... 251 Hz) taken in, then advanceSmoothing and getCurve, per smoothing mode.
-// The "budget_share" counter is the share of a 10 ms display frame (100 frames per second).
+// The "frame_percent" counter is the time per display frame as a percentage of the 10 ms frame
+// period (100 frames per second); the library prints it with an "s" suffix as it is an inverted rate.
 
 #include "display/OnePole.h"
 #include "display/SpectrumDisplayModel.h"
@@ -51,7 +52,7 @@ void displayFrame (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.counters["budget_share"] = benchmark::Counter ((double) state.iterations() * 0.010,
+    state.counters["frame_percent"] = benchmark::Counter ((double) state.iterations() * 0.010 / 100.0,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
