@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 template <typename T>
 class SDFTAnalyzer<T>::AsyncThread : public juce::Thread
@@ -215,7 +216,21 @@ void SDFTAnalyzer<T>::analyseBlock (const FrameBlock<T>& block) noexcept
             const double d = lane (a[i], l) - lane (b[i], l);
             const double* __restrict s1 = states[l][cur].data();
             double* __restrict s2 = states[l][1 - cur].data();
-            for (int k = 0; k < bins; ++k)
+            // Two bins per step in one 16-byte vector (the same operations per bin as the scalar
+            // form, so the results are identical).
+            using Pair = double __attribute__ ((vector_size (16)));
+            const Pair dd = { d, d };
+            int k = 0;
+            for (; k + 2 <= bins; k += 2)
+            {
+                Pair cv, s1v, s2v;
+                std::memcpy (&cv, c + k, sizeof (Pair));
+                std::memcpy (&s1v, s1 + k, sizeof (Pair));
+                std::memcpy (&s2v, s2 + k, sizeof (Pair));
+                const Pair r = cv * s1v - s2v + dd;
+                std::memcpy (s2 + k, &r, sizeof (Pair));
+            }
+            for (; k < bins; ++k)
                 s2[k] = c[k] * s1[k] - s2[k] + d;
             cur = 1 - cur;
         }

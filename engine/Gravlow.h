@@ -1,0 +1,207 @@
+#pragma once
+
+#include "engine/AlignedBlock.h"
+#include "engine/Biquad.h"
+#include "engine/FadeRamp.h"
+#include "engine/Fft.h"
+#include "engine/FrameBlock.h"
+#include "engine/MinimumPhase.h"
+#include "engine/PartitionedConvolver.h"
+#include "engine/RingBuffer.h"
+#include "engine/S_Sample.h"
+#include "engine/SDFTAnalyzer.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** The three inputs of one filter design. */
+struct DesignRequest
+{
+    double cutoffHz = 10.0; ///< Hz
+    double slope = 0.0;     ///< 0 ... 1 (order 0.5 ... 8)
+    double floorGain = 0.0; ///< linear stop-band level; 0 = full cut with an exact DC null
+};
+
+/** Attack/release one-pole smoother of the dynamic stage's gain (one per engine). */
+struct GainSmoother
+{
+    double attackB0 = 1.0, attackB1 = 0.0, attackA1 = 0.0; ///< attackA1 stored negated
+    double previousTarget = 0.0;
+    double state = 0.0;
+    double releaseB0 = 1.0, releaseB1 = 0.0, releaseA1 = 0.0; ///< releaseA1 stored negated
+};
+
+/** A left/right pair of convolvers; the mono engine runs only the left one. */
+using ConvolverPair = std::array<PartitionedConvolver, 2>;
+
+/** One complete filter engine over the sample type T (S_Sample stereo, double mono).
+
+    Holds the convolvers, the design state and work arrays, the delay lines, the analyser, the
+    exciter and dynamic-stage state and the design thread "Gravlow". Members are public: block
+    processing and the parameter handling work on them directly, under the locks documented here.
+
+    Locks: designLock serialises designs and preparation; processLock guards what the audio thread
+    reads from the convolvers and biquads. When both are needed designLock comes first.
+
+    A design computes every new kernel spectrum outside processLock and takes it only to swap the
+    new kernels in and to write the biquads, so the audio thread waits for pointer swaps, never
+    for transforms.
+*/
+template <typename T>
+class Gravlow
+{
+public:
+    class AsyncThread;
+
+    /** Builds an unprepared engine and starts its analyser and design threads. */
+    Gravlow();
+
+    /** Stops the design thread cooperatively (a running design is abandoned before it installs
+        anything), then the analysers' threads, then releases everything.
+    */
+    ~Gravlow();
+
+    Gravlow (const Gravlow&) = delete;
+    Gravlow& operator= (const Gravlow&) = delete;
+
+    /** Sizes everything for a sample rate, under designLock then processLock. Nothing happens
+        when fs equals the rate already prepared; a rate that is not a positive finite number up
+        to maxSampleRateHz is ignored. Allocates: message thread or constructor, never the audio
+        thread.
+    */
+    void prepare (double fs);
+
+    /** Designs the filter for (cutoffHz, slope, floorGain) and hands the minimum-phase response,
+        the mixed-phase all-pass (in mixed-phase mode) and the four biquads to the audio path.
+        Runs on the design thread, or on the calling thread when the host renders offline.
+        Does nothing before the first prepare.
+    */
+    void designFilter (double cutoffHz, double slope, double floorGain);
+
+    /** Stereo engine: every frame through the pair under processLock, left lane of all frames
+        first, then the right lane. Mono engine: the left convolver only. Audio thread.
+    */
+    void convolveBlock (FrameBlock<T>& block, ConvolverPair& pair) noexcept;
+
+    /** As convolveBlock, but the convolvers only take the input into their history. */
+    void primeBlock (const FrameBlock<T>& block, ConvolverPair& pair) noexcept;
+
+    /** Order of the fractional Butterworth high-pass for a slope of 0 ... 1: 0.5 * 16^slope. */
+    static double orderForSlope (double slope) noexcept;
+
+    static constexpr double maxSampleRateHz = 1.0e6;
+
+    //==============================================================================
+    // Members in declaration order; construction values as the processor expects them.
+    ConvolverPair minPhaseConvolvers;
+    juce::CriticalSection designLock, processLock;
+    FadeRamp bypassRamp;
+    bool bypass = false;
+    double floorGain = 0.0;
+    uint32_t designSize = 0;   ///< J, the design FFT size
+    double sampleRate = 0.0;   ///< 0 until prepared
+    AlignedBlock magnitudeBuffer, impulseResponse, minPhaseSpectrum;
+    FftSetupPtr designFft;
+    double cutoffHz = 10.0, slope = 0.0, order = 6.0;
+    std::atomic<bool> stateChanged { false };
+    uint32_t allPassDecimation = 4;
+    FadeRamp phaseRamp; ///< off = minimum-phase mode
+    uint32_t allPassLength = 0; ///< n = J / 4; latency of the phase stage is n / 2
+    AlignedBlock allPassSpectrum, allPassScratch, allPassTime;
+    FftSetupPtr allPassFft;
+    ConvolverPair allPassConvolvers;
+    RingBuffer<T> firInputDelay, minPhaseDelay, outputDelay;
+    bool fixedLatency = false;
+    RingBuffer<T> dryDelay;
+    SDFTAnalyzer<T> analyser;
+    bool analyserFedByExciter = false;
+    std::unique_ptr<SDFTAnalyzer<double>> exciterAnalyser; ///< mono engine only
+    FadeRamp dynamicRamp;
+    double bandPassQ = 0.7071067811865476;
+    Biquad<T> bandPass;
+    GainSmoother gainSmoother;
+    double dynamicGain = 0.0;
+    Biquad<T> removedEnergySmoother, bandEnergySmoother;
+    double energyFactor = 1.0;
+    bool subOn = false, evenOn = false, oddOn = false;
+    Biquad<T> exciterLowPass, harmonicsLowPass, mainAllPass;
+    double subSign = 0.0;
+    int32_t subCounter = 0;
+    FadeRamp harmonicsRamp;
+
+    //==============================================================================
+    /** Designs finished (installed and announced), for tests and diagnostics. */
+    std::atomic<uint32_t> completedDesigns { 0 };
+
+private:
+    // Design work owned by the engine so that a design never allocates once sized, and never
+    // inside processLock. Guarded by designLock.
+    MinimumPhaseWorkspace minPhaseWork;
+    std::vector<double> allPassPhase;
+    std::array<PartitionedConvolver::KernelSet, 2> minPhaseKernels, allPassKernels;
+
+    bool designAbandoned() const noexcept;
+    void designAllPass() noexcept;
+    void writeBiquads (double cutoff) noexcept;
+
+public:
+    /** The design thread; declared last so that it is stopped first. */
+    std::unique_ptr<AsyncThread> designThread;
+};
+
+/** The design thread "Gravlow": waits for a request and designs with the newest values.
+
+    Requests that arrive during a design replace the pending values and collapse into one further
+    design. Stopping wakes the thread and joins it; a running design gives up at its next
+    checkpoint before it installs anything.
+*/
+template <typename T>
+class Gravlow<T>::AsyncThread : public juce::Thread
+{
+public:
+    /** The idle thread waits for a wake-up without a time-out: a time-out would do nothing but
+        look at the exit flag, and stopping the thread wakes it anyway. Polling every 10 ms would
+        cost measurable CPU with many instances (see bench/EngineBench.cpp).
+    */
+    static constexpr int idleWaitMilliseconds = -1;
+
+    explicit AsyncThread (Gravlow& e) : juce::Thread ("Gravlow"), engine (e) {}
+    ~AsyncThread() override { stopThread (-1); }
+
+    /** Stores the request and wakes the thread. Message or audio thread; holds requestLock only
+        for the copy.
+    */
+    void requestDesign (double cutoffHz, double slope, double floorGain);
+
+    void run() override;
+
+    juce::CriticalSection requestLock;
+
+private:
+    DesignRequest pending;
+    Gravlow& engine;
+};
+
+/** The processor's two engines: stereo and mono, and which one is in use. */
+struct GravlowEngines
+{
+    /** Builds both engines (five worker threads in all: a design and an analyser thread per engine
+        and the mono engine's exciter analyser).
+    */
+    GravlowEngines();
+
+    /** Prepares the stereo, then the mono engine, each only when the rate differs. */
+    void prepare (double sampleRate);
+
+    bool stereoActive = true;
+    Gravlow<S_Sample> stereo;
+    Gravlow<double> mono;
+};
+
+extern template class Gravlow<double>;
+extern template class Gravlow<S_Sample>;
