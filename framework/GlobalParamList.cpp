@@ -1,0 +1,123 @@
+#include "framework/GlobalParamList.h"
+
+#include "framework/DiscreteParameter.h"
+#include "framework/SettingsXml.h"
+
+namespace
+{
+const char* const rootName = "MorveltLabs";
+
+std::unique_ptr<juce::XmlElement> parseFile (const juce::String& path)
+{
+    const juce::File file (path);
+    if (! file.existsAsFile())
+        return nullptr;
+    return juce::parseXML (file);
+}
+} // namespace
+
+GlobalParamList::GlobalParamList (int countToUse)
+    : ParamList (countToUse)
+{
+}
+
+std::unique_ptr<GlobalParamList> GlobalParamList::createMakerWideSettings()
+{
+    auto list = std::make_unique<GlobalParamList> (7);
+    list->setParameter (0, new DiscreteParameter ("sliderMode", {}, {}, 0, 1, 0, "velocity|linear"));
+    list->setParameter (1, new DiscreteParameter ("mouseSensitivity", {}, {}, 1, 200, 100, {}));
+    list->setParameter (2, new DiscreteParameter ("useOpenGL", {}, {}, 0, 1, 0, "no|yes"));
+    list->setParameter (3, new DiscreteParameter ("checkForUpdate", {}, {}, 0, 1, 0, "no|yes"));
+    list->setParameter (4, new DiscreteParameter ("showUpdateNotifications", {}, {}, 0, 1, 0, "no|yes"));
+    list->setParameter (5, new DiscreteParameter ("cacheAnalyzedAudioFiles", {}, {}, 0, 1, 0, "no|yes"));
+    juce::Random random; // seeded randomly at construction
+    list->setParameter (6, new DiscreteParameter ("id", {}, {}, 0, 100000000, random.nextInt (100000000), {}));
+
+    list->fileName = "global.conf";
+    list->readFile (list->fileName);
+    list->fullPath = getMakerFolderPath (list->fileName);
+    list->lastModifiedMs = getFileModificationTimeMs (list->fullPath);
+    return list;
+}
+
+void GlobalParamList::readFile (const juce::String& fileNameToRead)
+{
+    const auto path = getMakerFolderPath (fileNameToRead);
+    if (path.isEmpty())
+        return;
+    if (! juce::File (path).exists())
+    {
+        writeFile (fileNameToRead);
+        return;
+    }
+
+    const auto root = parseFile (path);
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootName) || getNumParameters() == 0)
+        return;
+
+    for (int i = 0; i < getNumParameters(); ++i)
+    {
+        auto& p = getParameter (i);
+        if (auto* element = findChildIgnoringCase (*root, p.getID()))
+            p.setValueFromText (element->getAllSubText());
+    }
+}
+
+bool GlobalParamList::writeFile (const juce::String& fileNameToWrite)
+{
+    if (! ensureMakerFolderExists())
+        return false;
+
+    const auto path = getMakerFolderPath (fileNameToWrite);
+    auto root = parseFile (path);
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootName))
+        root = std::make_unique<juce::XmlElement> (rootName);
+
+    writeToXml (*root);
+    return writeXmlFile (*root, juce::File (path));
+}
+
+void GlobalParamList::writeToXml (juce::XmlElement& root) const
+{
+    for (int i = 0; i < getNumParameters(); ++i)
+    {
+        const auto& p = getParameter (i);
+        if ((p.getFlags() & Parameter::notSaved) != 0)
+            continue;
+
+        const auto text = p.getValueText();
+        if (auto* element = findChildIgnoringCase (root, p.getID()))
+        {
+            for (int c = element->getNumChildElements(); --c >= 0;)
+                if (element->getChildElement (c)->isTextElement())
+                    element->removeChildElement (element->getChildElement (c), true);
+            element->addTextElement (text);
+        }
+        else
+        {
+            root.createNewChildElement (p.getID())->addTextElement (text);
+        }
+    }
+}
+
+bool GlobalParamList::save()
+{
+    if (! writeFile (fileName))
+        return false;
+    lastModifiedMs = getFileModificationTimeMs (getMakerFolderPath (fileName));
+    return true;
+}
+
+void GlobalParamList::reloadIfModified (juce::int64 nowMs)
+{
+    if (nowMs - lastCheckMs <= 999)
+        return;
+    lastCheckMs = nowMs;
+
+    const auto modifiedMs = getFileModificationTimeMs (fullPath);
+    if (modifiedMs != lastModifiedMs)
+    {
+        readFile (fileName);
+        lastModifiedMs = modifiedMs;
+    }
+}

@@ -1,0 +1,140 @@
+#include "framework/ProductSettingsDocument.h"
+
+#include "framework/SettingsXml.h"
+
+std::unique_ptr<juce::XmlElement> productSettingsDocument;
+juce::CriticalSection settingsFileLock;
+juce::CriticalSection settingsDocumentLock;
+juce::int64 settingsLoadedModifiedMs = 0;
+std::atomic<int32_t> settingsGeneration { 0 };
+const juce::String snapSectionName { "snap" };
+
+namespace
+{
+const char* const rootName = "MorveltLabs";
+
+bool isSettingsRoot (const juce::XmlElement* element)
+{
+    return element != nullptr && element->getTagName().equalsIgnoreCase (rootName);
+}
+
+void raiseGeneration()
+{
+    // Wraps as a 32-bit integer.
+    settingsGeneration.store ((int32_t) ((uint32_t) settingsGeneration.load() + 1u));
+}
+} // namespace
+
+namespace ProductSettings
+{
+void refreshSettingsDocument (const juce::String& settingsFileName, juce::String& settingsFilePath)
+{
+    const juce::ScopedLock fileLock (settingsFileLock);
+
+    bool mustLoad = true;
+    {
+        const juce::ScopedLock documentLock (settingsDocumentLock);
+        if (productSettingsDocument != nullptr && settingsFilePath.isNotEmpty())
+        {
+            const juce::File file (settingsFilePath);
+            mustLoad = ! file.exists() || file.isDirectory()
+                    || getFileModificationTimeMs (settingsFilePath) != settingsLoadedModifiedMs;
+        }
+    }
+    if (! mustLoad)
+        return;
+
+    if (! ensureMakerFolderExists())
+        return;
+
+    settingsFilePath = getMakerFolderPath (settingsFileName);
+    const juce::File file (settingsFilePath);
+
+    std::unique_ptr<juce::XmlElement> loadedDocument;
+    bool loaded = false;
+    if (! file.exists())
+    {
+        loadedDocument = std::make_unique<juce::XmlElement> (rootName);
+        loaded = true;
+    }
+    else
+    {
+        loadedDocument = juce::parseXML (file);
+        loaded = isSettingsRoot (loadedDocument.get());
+    }
+
+    const juce::ScopedLock documentLock (settingsDocumentLock);
+    // Replaced even when it did not load: a null or foreign document makes reads fail and stops
+    // writes until the file is readable again, so nothing overwrites a file we cannot understand.
+    productSettingsDocument = std::move (loadedDocument);
+    if (loaded)
+    {
+        settingsLoadedModifiedMs = getFileModificationTimeMs (settingsFilePath);
+        raiseGeneration();
+    }
+}
+
+bool getSetting (const juce::String& settingsFileName, juce::String& settingsFilePath, const juce::String& section,
+                 const juce::String& key, const juce::String& fallbackKey, juce::String& out)
+{
+    const juce::ScopedLock fileLock (settingsFileLock);
+    const juce::ScopedLock documentLock (settingsDocumentLock);
+
+    if (productSettingsDocument == nullptr)
+        refreshSettingsDocument (settingsFileName, settingsFilePath);
+    if (productSettingsDocument == nullptr)
+        return false;
+
+    return getChildAttribute (productSettingsDocument->getFirstChildElement(), section, key, fallbackKey, out);
+}
+
+void setSetting (const juce::String& settingsFileName, juce::String& settingsFilePath, const juce::String& section,
+                 const juce::String& key, const juce::String& value)
+{
+    const juce::ScopedLock fileLock (settingsFileLock);
+    const juce::ScopedLock documentLock (settingsDocumentLock);
+
+    if (productSettingsDocument != nullptr)
+    {
+        juce::String present;
+        if (getChildAttribute (productSettingsDocument->getFirstChildElement(), section, key, {}, present)
+            && present == value)
+            return;
+    }
+
+    refreshSettingsDocument (settingsFileName, settingsFilePath);
+    // A file that does not parse leaves no document, and then nothing is written: writing a fresh
+    // document would replace the file and lose its presets.
+    if (productSettingsDocument == nullptr)
+        return;
+
+    setChildAttribute (*productSettingsDocument, section, key, value);
+    writeXmlFile (*productSettingsDocument, juce::File (settingsFilePath));
+    raiseGeneration();
+}
+
+void loadSnapPoints (const juce::String& settingsFileName, juce::String& settingsFilePath, Parameter& parameter,
+                     const juce::String& defaultSnapText)
+{
+    const juce::ScopedLock fileLock (settingsFileLock);
+    const auto id = parameter.getID();
+
+    juce::String snapText;
+    bool found = false;
+    {
+        const juce::ScopedLock documentLock (settingsDocumentLock);
+        if (productSettingsDocument == nullptr)
+            refreshSettingsDocument (settingsFileName, settingsFilePath);
+        if (productSettingsDocument != nullptr)
+            found = getChildAttribute (productSettingsDocument->getFirstChildElement(), snapSectionName, id, {},
+                                       snapText);
+    }
+    parameter.setSnapPoints (found ? snapText : defaultSnapText);
+}
+
+void releaseSettingsDocument()
+{
+    const juce::ScopedLock documentLock (settingsDocumentLock);
+    productSettingsDocument.reset();
+}
+} // namespace ProductSettings

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "framework/Parameter.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+/**
+    The product settings file ("KZR Gravlow.conf" in the maker folder) held in memory as one
+    process-wide document shared by every instance and editor: sections (children of the root
+    "MorveltLabs", names compared ignoring case) whose attributes are the settings (keys compared
+    exactly). The "presets" child holds the user presets.
+
+    Locks: settingsFileLock guards loading and every preset read or write of the file;
+    settingsDocumentLock guards every use of productSettingsDocument. Both are recursive; whoever
+    holds both took settingsFileLock first (and the state manager's mutex before either). The audio
+    thread takes neither.
+
+    The store operations below are what the state manager's refreshSettingsDocument, getSetting,
+    setSetting and loadSnapPoints do; they take the file name and the path member they keep
+    current, so that the state manager forwards to them.
+*/
+extern std::unique_ptr<juce::XmlElement> productSettingsDocument; ///< null until first use and after the last processor
+extern juce::CriticalSection settingsFileLock;
+extern juce::CriticalSection settingsDocumentLock;
+extern juce::int64 settingsLoadedModifiedMs;             ///< file time (ms) of the last successful load
+extern std::atomic<int32_t> settingsGeneration;          ///< raised by every load and write; editors compare it
+extern const juce::String snapSectionName;               ///< "snap"
+
+namespace ProductSettings
+{
+/** Loads productSettingsDocument when it is missing, the path is unset or gone, or the file's
+    modification time (ms) differs from the last load. A missing file starts a new empty document;
+    a file that does not parse leaves a null document (tried again on the next call). Sets
+    settingsFilePath to the file's path in the maker folder. Takes settingsFileLock (and the
+    document lock while it swaps the document). */
+void refreshSettingsDocument (const juce::String& settingsFileName, juce::String& settingsFilePath);
+
+/** Reads section/key (fallbackKey when key is missing). Loads the document only when it is null;
+    a present document is not reloaded. False when nothing is found or no document can be loaded. */
+bool getSetting (const juce::String& settingsFileName, juce::String& settingsFilePath, const juce::String& section,
+                 const juce::String& key, const juce::String& fallbackKey, juce::String& out);
+
+/** Writes section/key = value and the whole file, unless the document already holds exactly that
+    value. Refreshes first, so that another instance's write (a saved preset, say) is merged rather
+    than overwritten. Raises settingsGeneration after a write. Nothing is written without a document. */
+void setSetting (const juce::String& settingsFileName, juce::String& settingsFilePath, const juce::String& section,
+                 const juce::String& key, const juce::String& value);
+
+/** Gives parameter its snap points from the "snap" section (key = its id), or defaultSnapText. */
+void loadSnapPoints (const juce::String& settingsFileName, juce::String& settingsFilePath, Parameter& parameter,
+                     const juce::String& defaultSnapText);
+
+/** Deletes the document (the last processor's destructor). Takes settingsDocumentLock. */
+void releaseSettingsDocument();
+} // namespace ProductSettings

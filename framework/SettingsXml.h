@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The building blocks of the settings and preset files: the maker folder, the one XML text
+    format of every file this system writes, attributes of named child elements, and file times. */
+
+/** UTF-8 header, no document type, lines wrapped at 255 characters, CR LF line ends. */
+extern const juce::XmlElement::TextFormat xmlFileFormat;
+
+/** The maker folder ("Morvelt Labs" in the user's application-data directory), followed by "/" and
+    fileName when fileName is not empty. Empty when the application-data directory is unknown. */
+juce::String getMakerFolderPath (const juce::String& fileName = {});
+
+/** Creates the maker folder (with its parents) when it is missing; true when it exists afterwards. */
+bool ensureMakerFolderExists();
+
+/** Sets attribute key of the first child of parent named childName (ignoring case), appending the
+    child at the end when there is none. The attribute is replaced in place or appended. */
+void setChildAttribute (juce::XmlElement& parent, const juce::String& childName, const juce::String& key,
+                        const juce::String& value);
+
+/** Starting at firstChild, the first element named childName (ignoring case); within it attribute
+    key, else fallbackKey (when not empty). When one is found: out = its value and true; else false
+    with out untouched. Attribute names compare exactly. */
+bool getChildAttribute (const juce::XmlElement* firstChild, const juce::String& childName, const juce::String& key,
+                        const juce::String& fallbackKey, juce::String& out);
+
+/** The file's modification time in milliseconds (seconds * 1000 + nanoseconds / 1000000, read with
+    stat so that two writes within one second differ); 0 when the path is empty or cannot be examined. */
+juce::int64 getFileModificationTimeMs (const juce::String& path);
+
+/** Writes element to file with xmlFileFormat. The framework writes a temporary file and then
+    replaces the target, so a crash mid-write never leaves a truncated file. */
+bool writeXmlFile (const juce::XmlElement& element, const juce::File& file);
+
+/** The first child element of parent named name, ignoring case; null when there is none. */
+juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name);
+
+/** Reads a double written by the framework's XML writer ("20.0") with the framework's text-to-double
+    reading (text without a number reads as 0); false only when the result is not finite. */
+bool readRawDouble (const juce::String& text, double& out);
