@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "ui/FontStore.h"
+#include "ui/IconTypeface.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Number of pixels darker than mid-grey after drawing text in black on white.
+int countInkPixels (const juce::Font& font, const juce::String& text)
+{
+    juce::Image image (juce::Image::ARGB, 200, 60, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::white);
+        g.setColour (juce::Colours::black);
+        g.setFont (font);
+        g.drawText (text, image.getBounds(), juce::Justification::centred, false);
+    }
+
+    int ink = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() < 0.5f)
+                ++ink;
+    return ink;
+}
+
+struct FontStoreTest : ::testing::Test
+{
+    void TearDown() override { FontStore::deleteInstance(); }
+};
+} // namespace
+
+TEST_F (FontStoreTest, HoldsTheTenOpenSansFacesInMemberOrder)
+{
+    auto* store = FontStore::getInstance();
+    ASSERT_NE (store, nullptr);
+
+    struct Member { juce::Typeface::Ptr FontStore::*member; const char* weight; bool italic; };
+    const Member members[] = {
+        { &FontStore::light, "light", false },         { &FontStore::lightItalic, "light", true },
+        { &FontStore::regular, "regular", false },     { &FontStore::italic, "", true },
+        { &FontStore::semiBold, "semibold", false },   { &FontStore::semiBoldItalic, "semibold", true },
+        { &FontStore::bold, "bold", false },           { &FontStore::boldItalic, "bold", true },
+        { &FontStore::extraBold, "extrabold", false }, { &FontStore::extraBoldItalic, "extrabold", true },
+    };
+
+    for (const auto& m : members)
+    {
+        const auto& typeface = store->*m.member;
+        ASSERT_NE (typeface, nullptr) << m.weight;
+        EXPECT_EQ (typeface->getName(), "Open Sans");
+        const auto style = typeface->getStyle().toLowerCase().removeCharacters (" -");
+        EXPECT_EQ (style.contains ("italic"), m.italic) << style;
+        EXPECT_TRUE (style.startsWith (m.weight)) << style;
+    }
+}
+
+TEST_F (FontStoreTest, IsSharedUntilDeletedThenBuiltAfresh)
+{
+    auto* first = FontStore::getInstance();
+    EXPECT_EQ (FontStore::getInstance(), first);
+
+    // Keeps the first store's Regular typeface alive, so the rebuilt one cannot share its address.
+    const auto oldFont = FontStore::getRegularFont (14.0f);
+    FontStore::deleteInstance();
+
+    auto* second = FontStore::getInstance();
+    ASSERT_NE (second, nullptr);
+    EXPECT_NE (second->regular.get(), oldFont.getTypefacePtr().get());
+    EXPECT_EQ (FontStore::getRegularFont (14.0f).getTypefacePtr(), second->regular);
+}
+
+TEST_F (FontStoreTest, ConcurrentFirstRequestsBuildOneStore)
+{
+    std::vector<FontStore*> seen (8, nullptr);
+    std::vector<std::thread> threads;
+
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back ([&seen, i] { seen[i] = FontStore::getInstance(); });
+    for (auto& t : threads)
+        t.join();
+
+    ASSERT_NE (seen[0], nullptr);
+    for (auto* s : seen)
+        EXPECT_EQ (s, seen[0]);
+}
+
+TEST_F (FontStoreTest, GettersLimitTheHeightAndCarryTheirTypeface)
+{
+    struct Case { juce::Font (*getter) (float); juce::Typeface::Ptr FontStore::*member; float height; float expected; };
+    const Case cases[] = {
+        { &FontStore::getRegularFont,  &FontStore::regular,  0.01f,    0.1f },
+        { &FontStore::getRegularFont,  &FontStore::regular,  20000.0f, 10000.0f },
+        { &FontStore::getSemiBoldFont, &FontStore::semiBold, 22.5f,    22.5f },
+        { &FontStore::getBoldFont,     &FontStore::bold,     14.0f,    14.0f },
+    };
+
+    auto* store = FontStore::getInstance();
+    for (const auto& c : cases)
+    {
+        const auto font = c.getter (c.height);
+        EXPECT_FLOAT_EQ (font.getHeight(), c.expected) << c.height;
+        EXPECT_EQ (font.getTypefacePtr(), store->*c.member) << c.height;
+        EXPECT_EQ (font.getTypefaceName(), (store->*c.member)->getName());
+        EXPECT_EQ (font.getTypefaceStyle(), (store->*c.member)->getStyle());
+        EXPECT_FLOAT_EQ (font.getHorizontalScale(), 1.0f);
+    }
+}
+
+TEST_F (FontStoreTest, FontTakenBeforeDeletionStillDraws)
+{
+    const auto font = FontStore::getBoldFont (30.0f);
+    const int before = countInkPixels (font, "Gravlow");
+    FontStore::deleteInstance();
+
+    EXPECT_GT (before, 100);
+    EXPECT_EQ (countInkPixels (font, "Gravlow"), before);
+}
+
+TEST (IconTypeface, IsOneSharedTypefaceWithTheIconGlyphs)
+{
+    const auto icons = getIconTypeface();
+    ASSERT_NE (icons, nullptr);
+    EXPECT_EQ (getIconTypeface(), icons);
+    EXPECT_EQ (icons->getName(), "FontAwesome");
+
+    // A few icons of the 4.4 set: cog, undo, repeat (redo), question circle, times.
+    for (juce_wchar codePoint : { 0xf013, 0xf0e2, 0xf01e, 0xf059, 0xf00d })
+        EXPECT_GT (countInkPixels (juce::Font (icons).withHeight (40.0f), juce::String::charToString (codePoint)), 50)
+            << std::hex << (int) codePoint;
+}
