@@ -131,7 +131,7 @@ TEST (IconTypeface, IsOneSharedTypefaceWithTheIconGlyphs)
     EXPECT_EQ (icons->getName(), "FontAwesome");
 
     // A few icons of the 4.4 set: cog, undo, repeat (redo), question circle, times.
-    for (juce_wchar codePoint : { 0xf013, 0xf0e2, 0xf01e, 0xf059, 0xf00d })
-        EXPECT_GT (countInkPixels (juce::Font (icons).withHeight (40.0f), juce::String::charToString (codePoint)), 50)
-            << std::hex << (int) codePoint;
+    for (int codePoint : { 0xf013, 0xf0e2, 0xf01e, 0xf059, 0xf00d })
+        EXPECT_GT (countInkPixels (juce::Font (icons).withHeight (40.0f), juce::String::charToString ((juce::juce_wchar) codePoint)), 50)
+            << std::hex << codePoint;
 }

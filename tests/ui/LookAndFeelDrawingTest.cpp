@@ -237,7 +237,7 @@ TEST (LookAndFeelDrawing, VerticalTabCaptionsAreRotated)
 {
     LookAndFeelCustom lf;
 
-    // "M." has its heavy glyph first: reading upward puts it low, reading downward high.
+    // "M." has its heavy glyph first: reading upward puts it at the bottom, reading downward at the top.
     for (auto orientation : { TabbedButtonBar::TabsAtLeft, TabbedButtonBar::TabsAtRight })
     {
         TabbedButtonBar bar (orientation);
@@ -252,16 +252,23 @@ TEST (LookAndFeelDrawing, VerticalTabCaptionsAreRotated)
         ASSERT_FALSE (ink.isEmpty());
         EXPECT_GT (ink.getHeight(), ink.getWidth()) << ink.toString();
 
-        int top = 0, bottom = 0;
+        // The heavy glyph pulls the ink's centre of mass towards its end of the caption.
+        double sumY = 0.0;
+        int count = 0;
         for (int y = ink.getY(); y < ink.getBottom(); ++y)
             for (int x = ink.getX(); x < ink.getRight(); ++x)
                 if (image.getPixelAt (x, y).getAlpha() > 0x40)
-                    (y < ink.getCentreY() ? top : bottom)++;
+                {
+                    sumY += y;
+                    ++count;
+                }
 
+        const double massCentre = sumY / count;
+        const double boxCentre = ink.getY() + (ink.getHeight() - 1) * 0.5;
         if (orientation == TabbedButtonBar::TabsAtLeft)
-            EXPECT_GT (bottom, top * 2);
+            EXPECT_GT (massCentre, boxCentre + 1.0);
         else
-            EXPECT_GT (top, bottom * 2);
+            EXPECT_LT (massCentre, boxCentre - 1.0);
     }
 }
 

@@ -7,8 +7,7 @@ namespace
 std::string hex (juce::Colour c) { return juce::String::toHexString ((int) c.getARGB()).paddedLeft ('0', 8).toStdString(); }
 } // namespace
 
-// Every entry against the printed palette. Where JUCE's HSB round trip gives another value than
-// the printed one, the computed value is expected (it rounds where older code truncated).
+// Every entry, the derived ones (2, 4, 5, 18, 19, 26, 30 to 41) included.
 TEST (ThemeColours, PaletteEntriesHaveTheirValues)
 {
     const juce::uint32 expected[ThemeColours::numEntries] = {
