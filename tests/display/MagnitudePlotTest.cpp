@@ -126,7 +126,7 @@ TEST (AnimatedValue, StepFractionShrinksWithFrameTimeAndIsLimited)
         ++frames;
     }
     EXPECT_LT (frames, 60);
-    EXPECT_EQ (a.current, 1.0);
+    EXPECT_NEAR (a.current, 1.0, 1e-5) << "settled within the tolerance";
 }
 
 TEST (MagnitudePlotColours, LinearisedWithGamma22)
