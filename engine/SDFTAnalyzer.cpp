@@ -62,6 +62,9 @@ void SDFTAnalyzer<T>::zeroStates() noexcept
 template <typename T>
 void SDFTAnalyzer<T>::prepare (double fs)
 {
+    if (! (fs > 0.0 && fs <= 1.0e6)) // also refuses NaN: the window length would be meaningless
+        return;
+
     const juce::ScopedLock sl (lock);
 
     const auto n = (uint32_t) std::floor (fs + 0.5);

@@ -49,7 +49,8 @@ public:
     SDFTAnalyzer& operator= (const SDFTAnalyzer&) = delete;
 
     /** Sizes the window and bins for a sample rate, under the lock. Keeps the bin states when
-        only the rate changes. Allocates: never on the audio thread.
+        only the rate changes; a rate that is not a positive finite number up to 1 MHz is ignored.
+        Allocates: never on the audio thread.
     */
     void prepare (double sampleRateHz);
 

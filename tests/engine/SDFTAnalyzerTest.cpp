@@ -79,6 +79,11 @@ TEST (SDFTAnalyzer, BinsAndWindowFollowTheSampleRate)
         EXPECT_DOUBLE_EQ (analyser.getBinFrequency (250), 251 * fs / n);
         EXPECT_EQ (analyser.getSnapshotSize(), 252 * R);
     }
+    for (double bad : { std::nan (""), 0.0, -1.0 })
+    {
+        analyser.prepare (bad);
+        EXPECT_EQ (analyser.getSampleRate(), 44100.4);
+    }
 }
 
 TEST (SDFTAnalyzer, SnapshotLayoutHoldsDcRecordThenBins)
