@@ -37,6 +37,11 @@ struct HistoryEntry
     bool bActive = false;                                   ///< which A/B state was active (kind 4)
     bool coupled = false;                                   ///< whether A and B were coupled (kinds 5, 6)
     std::map<int, float> parameterValues;                   ///< index to normalised value (kind 8)
+    /** Kinds 1 and 8: the value in natural units behind each recorded normalised value, by
+        parameter index. A float position cannot carry every double value (20 % becomes 0.2f, which
+        maps back to 20.0000003), so applying the entry restores this value whenever it still maps
+        to the recorded position; without it the position is applied. */
+    std::map<int, double> exactValues;
     std::map<juce::String, juce::String> extraAttributes;   ///< extra attributes (kinds 3, 5, 6, 9)
     int32_t kind = none;                                    ///< a Kind
     uint32_t timeStamp = 0;                                 ///< millisecond counter when made or last touched

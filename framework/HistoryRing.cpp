@@ -1,5 +1,7 @@
 #include "framework/HistoryRing.h"
 
+#include <cmath>
+
 uint32_t HistoryRing::now() noexcept
 {
     return juce::Time::getMillisecondCounter();
@@ -50,12 +52,14 @@ int HistoryRing::getNumRedoable() const noexcept
     return capacity <= 0 ? 0 : (redoEnd - top + capacity) % capacity;
 }
 
-void HistoryRing::pushParameterChange (int index, float normalised)
+void HistoryRing::pushParameterChange (int index, float normalised, double exactValue)
 {
     HistoryEntry e;
     e.kind = HistoryEntry::parameterChange;
     e.parameterIndex = index;
     e.normalisedValue = normalised;
+    if (std::isfinite (exactValue))
+        e.exactValues[index] = exactValue;
     e.timeStamp = now();
     push (e);
 }

@@ -2,6 +2,7 @@
 
 #include "framework/HistoryEntry.h"
 
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -33,8 +34,10 @@ public:
         was pushed last. */
     void removeNewest();
 
-    /** Pushes a parameterChange entry with the current time. */
-    void pushParameterChange (int index, float normalised);
+    /** Pushes a parameterChange entry with the current time; exactValue, when finite, is the
+        parameter's value in natural units behind `normalised` (see HistoryEntry::exactValues). */
+    void pushParameterChange (int index, float normalised,
+                              double exactValue = std::numeric_limits<double>::quiet_NaN());
 
     /** Pushes a presetSelection entry with the current time. */
     void pushPresetSelection (int previousIndex);
