@@ -1,1 +1,51 @@
-# Plug-in targets arrive with the product processor.
+# The plug-in itself: JUCE's LV2, VST3 and Standalone clients around the product library.
+# Built once the product processor (which defines createPluginFilter) is part of the library.
+if(NOT EXISTS "${CMAKE_SOURCE_DIR}/engine/PluginEntry.cpp")
+    message(STATUS "Plug-in targets skipped: the product processor is not built yet")
+    return()
+endif()
+
+# The LV2 client's build step loads the plug-in to write its manifest, which constructs a
+# processor and with it reads and writes the maker's settings folder. Our own helper runs JUCE's
+# manifest writer with HOME pointed at a folder inside the build tree; JUCE uses an existing
+# juce_lv2_helper target instead of making its own.
+set(GRAVLOW_LV2_HELPER_HOME "${CMAKE_BINARY_DIR}/lv2-helper-home")
+get_target_property(gravlow_juce_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+add_executable(juce_lv2_helper cmake/Lv2HelperWithPrivateHome.cpp)
+target_compile_definitions(juce_lv2_helper PRIVATE
+    GRAVLOW_LV2_HELPER_HOME="${GRAVLOW_LV2_HELPER_HOME}"
+    GRAVLOW_LV2_DUMP_PROGRAM="${gravlow_juce_module_path}/juce_audio_plugin_client/LV2/juce_LV2TurtleDumpProgram.cpp")
+target_compile_features(juce_lv2_helper PRIVATE cxx_std_17)
+set_target_properties(juce_lv2_helper PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+find_package(Threads REQUIRED)
+target_link_libraries(juce_lv2_helper PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+
+set(GRAVLOW_LV2_URI "https://morveltlabs.invalid/plugins/kzr-gravlow")
+
+juce_add_plugin(GravlowPlugin
+    PRODUCT_NAME "KZR Gravlow"
+    COMPANY_NAME "Morvelt Labs"
+    BUNDLE_ID "com.morveltlabs.kzrgravlow"
+    VERSION 1.0.6
+    PLUGIN_MANUFACTURER_CODE Mrvl
+    PLUGIN_CODE Grvl
+    FORMATS LV2 VST3 Standalone
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx Filter
+    LV2URI "${GRAVLOW_LV2_URI}")
+
+# Debian's JUCE writes a relative URI whatever LV2URI says, so the client gets ours directly.
+target_compile_definitions(GravlowPlugin PUBLIC JucePlugin_LV2URI="${GRAVLOW_LV2_URI}")
+
+foreach(module IN LISTS GRAVLOW_JUCE_MODULES)
+    target_link_libraries(GravlowPlugin PRIVATE juce::${module})
+endforeach()
+target_link_libraries(GravlowPlugin
+    PRIVATE gravlow PkgConfig::GRAVLOW_CODECS
+    PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+
