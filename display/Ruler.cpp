@@ -1,0 +1,28 @@
+#include "display/Ruler.h"
+
+#include "ui/FontStore.h"
+#include "ui/ThemeColours.h"
+
+Ruler::Ruler()
+{
+    setBufferedToImage (true);
+    setInterceptsMouseClicks (false, false);
+}
+
+bool Ruler::hasRange (float newFMin, float newFMax, float newDBMin, float newDBMax) const noexcept
+{
+    return fMin == newFMin && fMax == newFMax && dBMin == newDBMin && dBMax == newDBMax;
+}
+
+juce::Colour Ruler::getMarkerFillColour()
+{
+    return ThemeColours::accent.withMultipliedSaturation (0.5f).withMultipliedBrightness (0.3f);
+}
+
+void drawRulerText (juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
+                    float fontHeight, juce::Justification justification, juce::Colour colour)
+{
+    g.setFont (FontStore::getSemiBoldFont (fontHeight));
+    g.setColour (colour);
+    g.drawText (text, juce::Rectangle<int> (x, y, width, height).toFloat(), justification, true);
+}
