@@ -675,18 +675,17 @@ void StateManager::restoreHostState (const juce::XmlElement* element, const juce
     const juce::ScopedLock sl (mutex);
     auto& pm = *paramManager;
 
-    // Factory slots go back to their stored copies; user slots keep the presets saved by the user.
-    const int oldIndex = pm.currentIndex;
-    for (int i = 0; i < juce::jmin (pm.factoryCount, (int) pm.presets.size()); ++i)
+    // Every slot back to its stored copy, then the user presets as saved in the settings file:
+    // the stored copies know only what was on disk at load, and a preset saved since then (or in
+    // another instance) must stay in the list.
+    for (size_t i = 0; i < pm.presets.size() && i < pm.storedCopies.size(); ++i)
+        pm.presets[i] = pm.storedCopies[i];
     {
-        if (pm.presets[(size_t) i].name != pm.storedCopies[(size_t) i].name)
-            pm.presetListChanged = true;
-        pm.presets[(size_t) i] = pm.storedCopies[(size_t) i];
+        const juce::ScopedLock fl (settingsFileLock);
+        pm.loadUserPresets (settingsFileName);
     }
     pm.currentIndex = 0;
     pm.bActive = false;
-    if (oldIndex != 0)
-        pm.presetIndexChanged = true;
 
     auto& slot0 = pm.presets[0];
     setAllFromState (slot0, true);
@@ -701,6 +700,10 @@ void StateManager::restoreHostState (const juce::XmlElement* element, const juce
     pm.stateB = slot0;
     pm.abCoupled = true;
     changeFlags |= stateRestored;
+
+    // The editor reloads its preset menu and selection and shows the new marks.
+    pm.presetListChanged = true;
+    pm.presetIndexChanged = true;
     recomputeFlags();
 }
 

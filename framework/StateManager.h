@@ -115,9 +115,10 @@ public:
         the parameters' current defaults. */
     void applyStateXml (const juce::XmlElement& element);
 
-    /** Restores a host project state: factory slots back to their stored copies, slot 0 and the live
-        state from the element when its tag is the state tag (ignoring case), else the Default
-        preset; A and B become copies of slot 0 and are coupled. User slots are kept. Takes `mutex`. */
+    /** Restores a host project state: every slot back to its stored copy and the user slots as
+        saved in the settings file; slot 0 and the live state from the element when its tag is the
+        state tag (ignoring case), else the Default preset; A and B become copies of slot 0 and are
+        coupled; the editor's preset flags are raised. Takes `mutex`, then settingsFileLock. */
     void restoreHostState (const juce::XmlElement* element, const juce::String& stateTag);
 
     //==============================================================================

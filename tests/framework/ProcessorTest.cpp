@@ -172,19 +172,40 @@ TEST (Processor, BadStateChunksRestoreTheDefaultPreset)
     }
 }
 
-TEST (Processor, RestoringAHostStateKeepsUserPresets)
+TEST (Processor, RestoringAHostStateKeepsTheUserPresetsSavedOnDisk)
 {
     TestProcessor p;
-    auto& pm = p.stateManager.getParamManager();
-    pm.presets[3].defined = true;
+    auto& sm = p.stateManager;
+    auto& pm = sm.getParamManager();
+
+    // A user preset saved in this session (the stored copies knew nothing of it).
+    pm.currentIndex = 3;
     pm.presets[3].name = "My Saved";
-    pm.presets[3].values[gainIndex] = 12.0;
+    p.getProductParameter (gainIndex).setValue (true, 12.0);
+    sm.saveUserPreset();
+    ASSERT_TRUE (pm.presets[3].defined);
+    // An edit of slot 4 that was never saved.
+    pm.presets[4].name = "Scratch";
+    pm.presets[4].values[gainIndex] = 99.0;
 
     const auto block = stateOf (p);
+    pm.presetListChanged = false;
+    pm.presetIndexChanged = false;
     p.setStateInformation (block.getData(), (int) block.getSize());
+
     EXPECT_TRUE (pm.presets[3].defined);
-    EXPECT_EQ (pm.presets[3].name, "My Saved");
     EXPECT_EQ (p.getProgramName (3), "My Saved");
+    EXPECT_EQ (pm.presets[3].values[gainIndex], 12.0);
+    EXPECT_EQ (p.getProgramName (4), "User 2") << "back to the slot as stored";
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProductParameter (gainIndex).getValue(), 12.0) << "the live state of the block";
+    EXPECT_TRUE (pm.presetListChanged);
+    EXPECT_TRUE (pm.presetIndexChanged);
+    EXPECT_TRUE (sm.abEqual.load()) << "A and B coupled";
+
+    // The saved preset can be selected as a program afterwards.
+    p.setCurrentProgram (3);
+    EXPECT_EQ (p.getCurrentProgram(), 3);
 }
 
 TEST (Processor, ProgramsAreThePresetSlots)
@@ -682,6 +703,49 @@ TEST (ProcessorHost, PlayHeadWrapsTheHostsAndIsKeptWhileUnchanged)
     p.setPlayHead (nullptr);
     ASSERT_NE (p.getPlayHead(), nullptr);
     EXPECT_FALSE (p.getPlayHead()->getPosition().hasValue());
+}
+
+TEST (ProcessorHostThreading, PlayHeadReplacedWhileAudioRunsIsNeverUsedAfterRelease)
+{
+    struct HostPlayHead : juce::AudioPlayHead
+    {
+        explicit HostPlayHead (double b) : bpm (b) {}
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (bpm);
+            return info;
+        }
+        double bpm;
+    } first (100.0), second (200.0);
+
+    TestProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 64);
+    p.prepareToPlay (48000.0, 64);
+    p.askPlayHead = true;
+    p.setPlayHead (&first);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            const juce::ScopedLock sl (p.getCallbackLock());
+            p.processBlock (buffer, midi);
+        }
+    });
+
+    // A host that swaps play heads while blocks run: a wrapper that a block still holds must not
+    // be deleted under it (the sanitizer builds see a use after release).
+    p.blocks = 0;
+    for (int k = 0; k < 2000 || p.blocks.load() < 200; ++k)
+        p.setPlayHead (k % 2 == 0 ? &second : &first);
+
+    stop.store (true);
+    audio.join();
+    const double bpm = p.lastBpm.load();
+    EXPECT_TRUE (bpm == 100.0 || bpm == 200.0) << bpm;
 }
 
 TEST (ProcessorHost, ReaperThroughVst3DrivesNamesTransportAndBudget)

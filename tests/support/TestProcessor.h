@@ -112,6 +112,11 @@ public:
         lastSamples = buffer.getNumSamples();
         lastBypassed = bypassed;
         ++blocks;
+        if (askPlayHead.load())
+            if (auto* playHead = getPlayHead())
+                if (const auto position = playHead->getPosition())
+                    if (const auto bpm = position->getBpm())
+                        lastBpm = *bpm;
         samplesSeen += buffer.getNumSamples();
         // Doubles every sample so that a test sees the conversion both ways.
         for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -142,5 +147,7 @@ public:
     std::atomic<int> lastChannels { 0 }, lastSamples { 0 }, blocks { 0 };
     std::atomic<long> samplesSeen { 0 };
     std::atomic<bool> lastBypassed { false };
+    std::atomic<bool> askPlayHead { false };  ///< processBlockInternal asks the play head for the tempo
+    std::atomic<double> lastBpm { 0.0 };
 };
 } // namespace gravlow::test
