@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the tests:
 #   1. the optimised build: unit tests, GUI tests under xvfb-run, real-host plug-in tests;
-#   2. the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer.
+#   2. the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. with GRAVLOW_TSAN=1, the threading tests (named *Threading*) with ThreadSanitizer. It is
+#      off by default: its own build of JUCE and the library costs about 20 CPU minutes on a cold
+#      ccache, while the tests themselves run in seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,3 +28,12 @@ cmake --build build/asan -j "$jobs"
 (cd build/asan && \
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j "$jobs" -LE slow -E '\.gui$')
+
+if [[ "${GRAVLOW_TSAN:-0}" == 1 ]]; then
+    echo "== sanitizer build (thread): the threading tests"
+    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DGRAVLOW_SANITIZE=thread -DGRAVLOW_BUILD_PLUGIN=OFF -DGRAVLOW_BUILD_BENCH=OFF
+    cmake --build build/tsan -j "$jobs" --target gravlow_framework_tests
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        build/tsan/tests/gravlow_framework_tests --gtest_filter='*Threading*'
+fi
