@@ -521,9 +521,15 @@ TEST (Processor, QuickSuccessiveMovesCoalesce)
     ASSERT_EQ (history.getNumUndoable(), 1);
     EXPECT_EQ (history.newest().kind, HistoryEntry::multiParameterChange);
     EXPECT_EQ (history.newest().parameterValues.size(), 2u);
-    p.stateManager.undo();
-    EXPECT_FLOAT_EQ (p.getProductParameter (gainIndex).getNormalisedValue(), 0.5f);
-    EXPECT_FLOAT_EQ (p.getProductParameter (depthIndex).getNormalisedValue(), 0.5f);
+    const double gainMoved = p.getProductParameter (gainIndex).getValue();
+    const double depthMoved = p.getProductParameter (depthIndex).getValue();
+    ASSERT_TRUE (p.stateManager.undo());
+    EXPECT_EQ (p.getProductParameter (gainIndex).getValue(), 50.0) << "the exact value, not 0.5f's";
+    EXPECT_EQ (p.getProductParameter (depthIndex).getValue(), 5.0);
+    EXPECT_FALSE (p.stateManager.modified.load());
+    ASSERT_TRUE (p.stateManager.redo());
+    EXPECT_EQ (p.getProductParameter (gainIndex).getValue(), gainMoved);
+    EXPECT_EQ (p.getProductParameter (depthIndex).getValue(), depthMoved);
 }
 
 TEST (Processor, DataChannelAnswersOnTheFreePathAndOnTheAudioThread)
