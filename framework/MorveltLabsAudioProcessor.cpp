@@ -261,16 +261,16 @@ juce::AudioProcessorParameter* MorveltLabsAudioProcessor::getBypassParameter() c
 }
 
 //==============================================================================
+// Both answer without the state manager's lock: some hosts ask from their audio thread, the slot
+// list never changes its length and currentIndex is an atomic.
 int MorveltLabsAudioProcessor::getNumPrograms()
 {
-    const juce::ScopedLock sl (stateManager.mutex);
     return (int) stateManager.getParamManager().presets.size();
 }
 
 int MorveltLabsAudioProcessor::getCurrentProgram()
 {
-    const juce::ScopedLock sl (stateManager.mutex);
-    return stateManager.getParamManager().currentIndex;
+    return stateManager.getParamManager().currentIndex.load();
 }
 
 void MorveltLabsAudioProcessor::setCurrentProgram (int index)
