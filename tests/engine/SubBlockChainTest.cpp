@@ -459,3 +459,27 @@ TYPED_TEST (SubBlockChainTyped, ProcessingNeverAllocates)
     }
     EXPECT_EQ (counter.getCount(), 0u);
 }
+
+TYPED_TEST (SubBlockChainTyped, ExciterSwitchedOffRingsOutOverItsFadeThenStops)
+{
+    ChainSettings s;
+    s.even = s.sub = true;
+    ChainRig<TypeParam> rig (s);
+    rig.run (sine (rig.channels, second, 30.0));
+    ASSERT_EQ (rig.engine.harmonicsRamp.position, rig.engine.harmonicsRamp.length);
+
+    rig.engine.evenOn = rig.engine.subOn = false;
+    const int fade = (int) rig.engine.harmonicsRamp.length; // 50 ms
+    rig.run (sine (rig.channels, fade - 32, 30.0), 32);
+    EXPECT_EQ (rig.engine.harmonicsRamp.position, 32u);
+    const auto lowPassBefore = rig.engine.exciterLowPass.y1;
+    rig.run (sine (rig.channels, 32, 30.0), 32);
+    EXPECT_EQ (rig.engine.harmonicsRamp.position, 0u);
+    EXPECT_NE (rig.engine.exciterLowPass.y1, lowPassBefore);
+
+    // From now on the exciter is skipped: its filters stay frozen.
+    const auto frozen = rig.engine.exciterLowPass.y1;
+    rig.run (sine (rig.channels, 3200, 30.0));
+    EXPECT_EQ (rig.engine.exciterLowPass.y1, frozen);
+    EXPECT_EQ (rig.engine.harmonicsRamp.position, 0u);
+}
