@@ -33,13 +33,13 @@ TEST (DisplayValuePool, HandsOutOnlyValuesNobodyHoldsAndNeverAllocates)
     EXPECT_EQ (counter.getCount(), 0u);
 
     // All three held elsewhere: nothing to hand out until one is let go.
+    cache = editorCopy = juce::var();
     juce::var held[3];
     for (auto& h : held)
     {
         h = juce::var (pool.acquire());
         ASSERT_NE (h.getObject(), nullptr);
     }
-    cache = editorCopy = juce::var();
     EXPECT_EQ (pool.acquire(), nullptr);
     held[1] = juce::var();
     EXPECT_NE (pool.acquire(), nullptr);
