@@ -3,6 +3,7 @@
 #include "FakeReaperHost.h"
 #include "framework/ProcessorRegistry.h"
 #include "framework/ProductSettingsDocument.h"
+#include "framework/SettingsXml.h"
 #include "support/TestProcessor.h"
 #include "ui/FontStore.h"
 
@@ -659,6 +660,40 @@ TEST (ProcessorRegistry, LastInstanceReleasesTheSettingsDocumentAndTheFontStore)
     ASSERT_NE (FontStore::getInstance(), nullptr);
     EXPECT_NE (FontStore::getInstance()->regular.get(), typefaceOfTheOldStore.get()) << "a fresh font store";
     EXPECT_NE (FontStore::getInstance()->regular, nullptr);
+}
+
+TEST (Processor, MakerWideSettingsComeFromGlobalConf)
+{
+    const juce::File file (getMakerFolderPath ("global.conf"));
+    file.deleteFile();
+
+    double firstId = -1.0;
+    {
+        TestProcessor p;
+        auto& settings = p.globalSettings;
+        ASSERT_EQ (settings.getNumParameters(), 7);
+        const char* ids[] = { "sliderMode", "mouseSensitivity", "useOpenGL", "checkForUpdate",
+                              "showUpdateNotifications", "cacheAnalyzedAudioFiles", "id" };
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ (settings.getParameter (i).getID(), ids[i]);
+        EXPECT_EQ (settings.getParameter (1).getValue(), 100.0);
+        firstId = settings.getParameter (6).getValue();
+        EXPECT_GE (firstId, 0.0);
+        EXPECT_LT (firstId, 100000000.0);
+        EXPECT_TRUE (file.existsAsFile()) << "a first run writes the defaults";
+        EXPECT_EQ (settings.fullPath, file.getFullPathName());
+        EXPECT_NE (settings.lastModifiedMs, 0);
+    }
+
+    // A later instance reads the file back: the same id, a changed sensitivity.
+    {
+        TestProcessor p;
+        EXPECT_EQ (p.globalSettings.getParameter (6).getValue(), firstId);
+        p.globalSettings.getParameter (1).setValue (true, 150.0);
+        ASSERT_TRUE (p.globalSettings.save());
+    }
+    TestProcessor q;
+    EXPECT_EQ (q.globalSettings.getParameter (1).getValue(), 150.0);
 }
 
 TEST (Processor, HighestQualitySettingIsCaseSensitiveAndWrittenWhenMissing)
