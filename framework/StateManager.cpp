@@ -1,5 +1,6 @@
 #include "framework/StateManager.h"
 #include "framework/ProductSettingsDocument.h"
+#include "framework/SettingsXml.h"
 
 #include <cmath>
 
@@ -682,6 +683,14 @@ void StateManager::restoreHostState (const juce::XmlElement* element, const juce
         pm.presets[i] = pm.storedCopies[i];
     {
         const juce::ScopedLock fl (settingsFileLock);
+
+        // A user slot holds a preset only when the file still has it (one deleted since the load
+        // stays deleted); a file that exists but cannot be read leaves the slots as they were.
+        const juce::File file (getMakerFolderPath (settingsFileName));
+        if (! file.existsAsFile() || juce::parseXML (file) != nullptr)
+            for (size_t i = (size_t) juce::jmax (0, (int) pm.factoryCount); i < pm.presets.size(); ++i)
+                pm.presets[i].defined = false;
+
         pm.loadUserPresets (settingsFileName);
     }
     pm.currentIndex = 0;

@@ -175,19 +175,26 @@ TEST (Processor, BadStateChunksRestoreTheDefaultPreset)
 
 TEST (Processor, RestoringAHostStateKeepsTheUserPresetsSavedOnDisk)
 {
+    juce::File (getMakerFolderPath ("KZR Gravlow.conf")).deleteFile();
     TestProcessor p;
     auto& sm = p.stateManager;
     auto& pm = sm.getParamManager();
 
-    // A user preset saved in this session (the stored copies knew nothing of it).
+    // Slot 4 saved, read back as at start-up, then deleted from the file.
+    pm.currentIndex = 4;
+    pm.presets[4].name = "Gone";
+    sm.saveUserPreset();
+    // Slot 3 saved in this session (the stored copies know nothing of it).
     pm.currentIndex = 3;
     pm.presets[3].name = "My Saved";
     p.getProductParameter (gainIndex).setValue (true, 12.0);
     sm.saveUserPreset();
-    ASSERT_TRUE (pm.presets[3].defined);
-    // An edit of slot 4 that was never saved.
-    pm.presets[4].name = "Scratch";
-    pm.presets[4].values[gainIndex] = 99.0;
+    ASSERT_EQ (pm.loadUserPresets (sm.settingsFileName), 2);
+    ASSERT_TRUE (pm.deleteUserPreset (sm.settingsFileName, 4));
+    ASSERT_TRUE (pm.presets[4].defined) << "deleting leaves the slot to the editor";
+    // An edit of slot 3 that was never saved.
+    pm.presets[3].name = "Edited";
+    pm.presets[3].values[gainIndex] = 99.0;
 
     const auto block = stateOf (p);
     pm.presetListChanged = false;
@@ -196,15 +203,17 @@ TEST (Processor, RestoringAHostStateKeepsTheUserPresetsSavedOnDisk)
 
     EXPECT_TRUE (pm.presets[3].defined);
     EXPECT_EQ (p.getProgramName (3), "My Saved");
-    EXPECT_EQ (pm.presets[3].values[gainIndex], 12.0);
-    EXPECT_EQ (p.getProgramName (4), "User 2") << "back to the slot as stored";
+    EXPECT_EQ (pm.presets[3].values[gainIndex], 12.0) << "the preset as saved";
+    EXPECT_FALSE (pm.presets[4].defined) << "deleted from the file";
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getProductParameter (gainIndex).getValue(), 12.0) << "the live state of the block";
     EXPECT_TRUE (pm.presetListChanged);
     EXPECT_TRUE (pm.presetIndexChanged);
     EXPECT_TRUE (sm.abEqual.load()) << "A and B coupled";
 
-    // The saved preset can be selected as a program afterwards.
+    // The saved preset can be selected as a program afterwards, the deleted one cannot.
+    p.setCurrentProgram (4);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
     p.setCurrentProgram (3);
     EXPECT_EQ (p.getCurrentProgram(), 3);
 }
