@@ -7,6 +7,7 @@
 
 #include <complex>
 #include <functional>
+#include <thread>
 
 using namespace gravlow::test;
 
@@ -482,4 +483,62 @@ TYPED_TEST (SubBlockChainTyped, ExciterSwitchedOffRingsOutOverItsFadeThenStops)
     rig.run (sine (rig.channels, 3200, 30.0));
     EXPECT_EQ (rig.engine.exciterLowPass.y1, frozen);
     EXPECT_EQ (rig.engine.harmonicsRamp.position, 0u);
+}
+
+namespace
+{
+template <typename T>
+void waitForDrain (SDFTAnalyzer<T>& analyser)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (analyser.getQueuedBlockCount() > 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        analyser.pushBlock (FrameBlock<T> {}); // empty blocks change nothing; they only wake the thread
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+}
+
+/** Magnitude of bin `bin` (Hz, 1 Hz bins with a DC record first) of lane `lane`. */
+double binMagnitude (const juce::Array<double>& s, int bin, int lane)
+{
+    const double* rec = s.getRawDataPointer() + bin * AnalyzerSnapshot::valuesPerRecord;
+    return std::abs (std::complex<double> (rec[4] * rec[lane] - rec[2 + lane], rec[5] * rec[lane]));
+}
+} // namespace
+
+TEST (SubBlockChain, StereoExciterShowsTheMidBeforeAndAfterTheHarmonics)
+{
+    for (bool exciter : { false, true })
+    {
+        SCOPED_TRACE (exciter);
+        ChainSettings s;
+        s.odd = exciter;
+        ChainRig<S_Sample> rig (s);
+        rig.flags.feedAnalysers = true;
+        rig.run (makeSignal (2, 2 * second, [] (int t, int ch) {
+            return (ch == 0 ? 0.5 : 0.25) * std::sin (2.0 * M_PI * 100.0 * t / fs);
+        }));
+        waitForDrain (rig.engine.analyser);
+        juce::Array<double> snapshot;
+        rig.engine.analyser.copySnapshot (snapshot);
+        // Off: left and right. On: the mid (0.375) before and after the (small) harmonics.
+        EXPECT_NEAR (binMagnitude (snapshot, 100, 0), exciter ? 0.375 : 0.5, 0.01);
+        EXPECT_NEAR (binMagnitude (snapshot, 100, 1), exciter ? 0.375 : 0.25, 0.01);
+    }
+}
+
+TEST (SubBlockChain, MonoExciterFeedsTheSecondAnalyser)
+{
+    ChainSettings s;
+    s.odd = true;
+    ChainRig<double> rig (s);
+    rig.flags.feedAnalysers = true;
+    rig.run (sine (1, 2 * second, 100.0));
+    waitForDrain (rig.engine.analyser);
+    waitForDrain (*rig.engine.exciterAnalyser);
+    juce::Array<double> input, excited;
+    rig.engine.analyser.copySnapshot (input);
+    rig.engine.exciterAnalyser->copySnapshot (excited);
+    EXPECT_NEAR (binMagnitude (input, 100, 0), 0.5, 0.01);
+    EXPECT_NEAR (binMagnitude (excited, 100, 0), 0.5, 0.02);
 }
