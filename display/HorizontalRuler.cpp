@@ -83,7 +83,7 @@ juce::Colour HorizontalRuler::getMarkerTextColour (float frequencyHz) const
 
 std::optional<Ruler::Marker> HorizontalRuler::getMarker() const
 {
-    if (! markerVisible || ! (fMin > 0.0f && fMax > fMin))
+    if (! markerVisible || ! (fMin > 0.0f && fMax > fMin) || ! std::isfinite (markerValue))
         return std::nullopt;
 
     const auto s = scale;

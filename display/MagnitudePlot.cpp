@@ -305,6 +305,10 @@ void MagnitudePlot::render()
         buffer->draw (*rulerAttributes);
     }
 
+    // The grid leaves line mode set; the curve pass may be skipped, and the framework's
+    // compositing of the child components must see filled polygons again.
+    glPolygonMode (GL_FRONT_AND_BACK, GL_FILL);
+
     // Curves, in one pass over the full-screen quad.
     if (screenQuad != nullptr && screenQuad->isDirty())
         screenQuad->uploadPendingVertices();

@@ -10,6 +10,10 @@ bool PlotLayerBase::setRange (float newYMin, float newYMax, float newXMin, float
     if (! finite || newYMin == newYMax || newXMin <= 0.0f || newXMax <= newXMin)
         return false;
 
+    // A span so small that its inverse overflows would map every value to infinity.
+    if (! std::isfinite (1.0f / (newYMax - newYMin)) || ! std::isfinite (1.0f / (std::log (newXMax) - std::log (newXMin))))
+        return false;
+
     yMin = newYMin;
     yMax = newYMax;
     xMin = newXMin;

@@ -47,7 +47,7 @@ juce::String VerticalRuler::getMarkerText (float decibels)
 
 std::optional<Ruler::Marker> VerticalRuler::getMarker() const
 {
-    if (! markerVisible || ! (dBMax > dBMin))
+    if (! markerVisible || ! (dBMax > dBMin) || ! std::isfinite (markerValue))
         return std::nullopt;
 
     const auto s = scale;

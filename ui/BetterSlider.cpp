@@ -142,6 +142,13 @@ double BetterSlider::stepFreely (const juce::MouseEvent& e, const juce::MouseWhe
 
 void BetterSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    // As the framework's slider: a disabled knob passes the wheel on to its parent.
+    if (! isEnabled())
+    {
+        juce::Component::mouseWheelMove (e, wheel);
+        return;
+    }
+
     if (wheel.deltaY == 0.0f)
         return;
 
@@ -155,9 +162,14 @@ void BetterSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 
     // Wrapped in the framework's mouse-down and mouse-up so that each notch reaches the listeners
     // as one gesture. buttonDown stays false, so snapValue does not snap here.
-    juce::Slider::mouseDown (e);
+    // Alt is taken out: the framework's mouse-down would read Alt as a click that resets the knob.
+    const juce::MouseEvent withoutAlt (e.source, e.position, e.mods.withoutFlags (juce::ModifierKeys::altModifier),
+                                       e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY,
+                                       e.eventComponent, e.originalComponent, e.eventTime,
+                                       e.mouseDownPosition, e.mouseDownTime, e.getNumberOfClicks(), false);
+    juce::Slider::mouseDown (withoutAlt);
     setValue (snapValue (newValue, juce::Slider::notDragging), juce::sendNotificationSync);
-    juce::Slider::mouseUp (e);
+    juce::Slider::mouseUp (withoutAlt);
 }
 
 void BetterSlider::visibilityChanged() {}

@@ -283,6 +283,7 @@ TEST (PlotLayer, RejectedRangeChangesNothing)
     const std::vector<std::array<float, 4>> bad {
         { 10.0f, 10.0f, 2.0f, 250.0f }, { -160.0f, 10.0f, 0.0f, 250.0f }, { -160.0f, 10.0f, 250.0f, 250.0f },
         { -160.0f, 10.0f, 300.0f, 250.0f }, { nan, 10.0f, 2.0f, 250.0f }, { -160.0f, 10.0f, 2.0f, nan },
+        { 0.0f, 1.0e-39f, 2.0f, 250.0f },
     };
 
     for (const auto& r : bad)

@@ -6,6 +6,7 @@
 #include "ui/ThemeColours.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -271,4 +272,29 @@ TEST (VerticalRuler, MarkerReadsOneDecimalAndStaysOutOfTheBottomStrip)
     const auto image = paintToImage (ruler);
     for (int x = 0; x < ruler.getWidth(); ++x)
         EXPECT_EQ (image.getPixelAt (x, 455).getAlpha(), 0);
+}
+
+TEST (Rulers, NonFiniteMarkerValuesHideTheMarker)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+
+    HorizontalRuler horizontal;
+    setUp (horizontal, 900, 26, 1.0f, 2.0f, 250.0f, -160.0f, 10.0f);
+    horizontal.nyquistFrequency = 22050.0f;
+    horizontal.markerVisible = true;
+
+    VerticalRuler vertical;
+    setUp (vertical, 52, 600, 1.0f, 2.0f, 250.0f, -160.0f, 10.0f);
+    vertical.markerVisible = true;
+
+    for (auto value : bad)
+    {
+        horizontal.markerValue = value;
+        vertical.markerValue = value;
+        EXPECT_FALSE (horizontal.getMarker().has_value()) << value;
+        EXPECT_FALSE (vertical.getMarker().has_value()) << value;
+        paintToImage (horizontal);
+        paintToImage (vertical);
+    }
 }

@@ -514,3 +514,20 @@ TEST (BetterSlider, RotaryArcSitsOnTheLargestSquareAtTheTop)
         for (int x = 0; x < 10; ++x)
             EXPECT_EQ (image.getPixelAt (x, y).getAlpha(), 0);
 }
+
+TEST (BetterSlider, WheelLeavesADisabledKnobAloneAndAltDoesNotReset)
+{
+    BoundKnob mix (makeMix());
+    mix.slider.setValue (0.5, juce::dontSendNotification);
+
+    mix.slider.setEnabled (false);
+    mix.wheel (1.0f);
+    EXPECT_EQ (mix.slider.getValue(), 0.5);
+    EXPECT_EQ (mix.log.joined(), "");
+
+    // Alt is the reset click's modifier; on the wheel it must still step by one notch.
+    mix.slider.setEnabled (true);
+    mix.wheel (1.0f, juce::ModifierKeys::altModifier);
+    EXPECT_NEAR (mix.slider.getValue(), 0.52, 1e-6);
+    EXPECT_EQ (mix.log.joined(), "start,value,end");
+}
