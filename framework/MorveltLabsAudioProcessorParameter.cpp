@@ -4,7 +4,10 @@
 #include <cmath>
 
 MorveltLabsAudioProcessorParameter::MorveltLabsAudioProcessorParameter (MorveltLabsAudioProcessor& ownerToUse, int index)
-    : owner (ownerToUse), parameterIndex (index)
+    : juce::AudioProcessorParameterWithID (juce::ParameterID (ownerToUse.getProductParameter (index).getID()),
+                                           ownerToUse.getProductParameter (index).getName()),
+      owner (ownerToUse),
+      parameterIndex (index)
 {
 }
 

@@ -14,8 +14,12 @@ class Parameter;
     parameter's atomics and change bits only, which carry the value to the DSP and the editor.
     The bypass adapter instead stores the processor's host bypass switch, which the audio path
     takes as the block's outer bypass.
+
+    The adapter carries the bound parameter's id as its parameter id: plug-in formats that name
+    parameters by id (LV2 writes them into the manifest as IRIs, VST3 hashes them) then see
+    fifteen distinct, stable ids instead of ids made from host slots.
 */
-class MorveltLabsAudioProcessorParameter : public juce::AudioProcessorParameter
+class MorveltLabsAudioProcessorParameter : public juce::AudioProcessorParameterWithID
 {
 public:
     MorveltLabsAudioProcessorParameter (MorveltLabsAudioProcessor& owner, int parameterIndex);

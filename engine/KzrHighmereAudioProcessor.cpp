@@ -1,0 +1,309 @@
+#include "engine/KzrHighmereAudioProcessor.h"
+
+#include "framework/ProductSettingsDocument.h"
+#include "framework/SettingsXml.h"
+
+namespace
+{
+juce::AudioChannelSet mainInputLayout (const juce::AudioProcessor& processor)
+{
+    const auto layout = processor.getBusesLayout();
+    return layout.inputBuses.isEmpty() ? juce::AudioChannelSet() : layout.inputBuses.getReference (0);
+}
+
+template <typename T>
+void resetEngine (Gravlow<T>& engine)
+{
+    {
+        const juce::ScopedLock pl (engine.processLock);
+        for (auto* pair : { &engine.minPhaseConvolvers, &engine.allPassConvolvers })
+            for (auto& convolver : *pair)
+                convolver.reset(); // head and tail; staged kernels are installed at once
+    }
+
+    for (auto* line : { &engine.dryDelay, &engine.firInputDelay, &engine.minPhaseDelay, &engine.outputDelay })
+        line->clear();
+
+    engine.analyser.reset();
+    if (engine.exciterAnalyser != nullptr)
+        engine.exciterAnalyser->reset();
+
+    // A restart never fades: every crossfade at the end state of its target.
+    for (auto* ramp : { &engine.bypassRamp, &engine.harmonicsRamp, &engine.dynamicRamp, &engine.phaseRamp })
+        ramp->moveToEnd();
+
+    engine.subSign = 0.0;
+    engine.subCounter = 0;
+    for (auto* biquad : { &engine.bandPass, &engine.removedEnergySmoother, &engine.bandEnergySmoother,
+                          &engine.exciterLowPass, &engine.harmonicsLowPass, &engine.mainAllPass })
+        biquad->resetState();
+    engine.gainSmoother.previousTarget = 0.0;
+    engine.gainSmoother.state = 0.0;
+}
+} // namespace
+
+juce::AudioProcessor::BusesProperties KzrHighmereAudioProcessor::makeBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+KzrHighmereAudioProcessor::KzrHighmereAudioProcessor()
+    : MorveltLabsAudioProcessor (createParamManager(), makeBuses(), {})
+{
+    engines.stereoActive = true;
+    mainBusMono = false;
+    hostBypassed = false;
+    nonRealtime = false;
+
+    // Presets the user saved in earlier sessions, now that the settings path is known.
+    loadStoredUserPresets();
+
+    stateManager.loadSnapPoints (freq, defaultFreqSnapPoints);
+    stateManager.loadSnapPoints (slope, defaultSlopeSnapPoints);
+    writeMissingSnapPoints();
+
+    engines.prepare (44100.0);
+}
+
+KzrHighmereAudioProcessor::~KzrHighmereAudioProcessor()
+{
+    // Withdraw this instance from "Bypass All" before it goes, so that deleting the instance that
+    // set it does not leave every other instance bypassed.
+    updateBypassAllContribution (false);
+    snapshotBuffer.clear();
+    // The engines (mono, then stereo) stop their threads in their destructors; then the base
+    // leaves the registry of instances.
+}
+
+void KzrHighmereAudioProcessor::loadStoredUserPresets()
+{
+    const juce::ScopedLock sm (stateManager.mutex);
+    const juce::ScopedLock fl (settingsFileLock);
+    stateManager.getParamManager().loadUserPresets (stateManager.settingsFileName);
+}
+
+void KzrHighmereAudioProcessor::writeMissingSnapPoints()
+{
+    const juce::ScopedLock sm (stateManager.mutex);
+    const juce::ScopedLock fl (settingsFileLock);
+    const juce::ScopedLock dl (settingsDocumentLock);
+
+    ProductSettings::refreshSettingsDocument (stateManager.settingsFileName, stateManager.settingsFilePath);
+    if (productSettingsDocument == nullptr)
+        return;
+
+    bool changed = false;
+    for (int i = 0; i < getNumProductParameters(); ++i)
+    {
+        auto& p = getProductParameter (i);
+        if (p.getSnapPoints().isEmpty())
+            continue;
+
+        juce::String stored;
+        const auto fallbackKey = p.hasAlternateID() ? p.getAlternateID() : juce::String();
+        if (getChildAttribute (productSettingsDocument->getFirstChildElement(), snapSectionName, p.getID(),
+                               fallbackKey, stored))
+            continue;
+
+        setChildAttribute (*productSettingsDocument, snapSectionName, p.getID(), p.getSnapPointsText());
+        changed = true;
+    }
+
+    if (changed)
+    {
+        writeXmlFile (*productSettingsDocument, juce::File (stateManager.settingsFilePath));
+        settingsGeneration.store ((int32_t) ((uint32_t) settingsGeneration.load() + 1u));
+    }
+}
+
+//==============================================================================
+void KzrHighmereAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    MorveltLabsAudioProcessor::prepareToPlay (newSampleRate, maximumExpectedSamplesPerBlock);
+    nonRealtime = false;
+    engines.prepare (newSampleRate);
+
+    const bool mono = mainInputLayout (*this) == juce::AudioChannelSet::mono();
+    mainBusMono = mono;
+    if (engines.stereoActive == mono)
+    {
+        engines.stereoActive = ! mono;
+        markAllChangedForDsp();
+    }
+
+    if (getRemoteLink() == nullptr)
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        // The first design for the engine in use is made here, on this thread, so that a render
+        // that starts at once (an offline export) is filtered from its first sample; the reset
+        // below installs the new kernels without a crossfade.
+        deferDesign = true;
+        designDeferred = false;
+        dispatchAllPending();
+        deferDesign = false;
+        if (designDeferred || getProductParameter (freq).checkAndClearChanged (Parameter::dsp))
+        {
+            designAtOnce = true;
+            handleFilterDesign();
+            designAtOnce = false;
+        }
+        stateManager.changeFlags = 0;
+    }
+
+    const int latency = latencyForEngine();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency); // tells the host's listeners on this thread
+
+    // The first block of a fresh instance must not fade in from the dry signal: the bypass
+    // crossfade starts at the end state of the bypass that is in effect now.
+    const bool bypassedNow = getProductParameter (bypass).getBoolValue() || bypassAllActive.load() || hostBypass.load();
+    forEachEngine ([bypassedNow] (auto& engine) { engine.bypassRamp.off = bypassedNow; });
+
+    resetEngines();
+}
+
+void KzrHighmereAudioProcessor::dispatchAllPending()
+{
+    auto dispatch = [this] (int index) {
+        if (getProductParameter (index).checkAndClearChanged (Parameter::dsp))
+            parameterChanged (index);
+    };
+    for (auto index : alwaysDispatchedList)
+        dispatch (index);
+    for (int i = 0; i < getNumProductParameters(); ++i)
+        dispatch (i);
+}
+
+void KzrHighmereAudioProcessor::markAllChangedForDsp()
+{
+    for (int i = 0; i < getNumProductParameters(); ++i)
+        getProductParameter (i).markChanged (Parameter::dsp);
+}
+
+void KzrHighmereAudioProcessor::resetEngines()
+{
+    resetEngine (engines.stereo);
+    resetEngine (engines.mono);
+}
+
+int KzrHighmereAudioProcessor::latencyForEngine() const noexcept
+{
+    auto latencyOf = [] (const auto& engine) {
+        return ! engine.phaseRamp.off || engine.fixedLatency ? (int) (engine.allPassLength / 2) : 0;
+    };
+    return engines.stereoActive ? latencyOf (engines.stereo) : latencyOf (engines.mono);
+}
+
+double KzrHighmereAudioProcessor::getTailLengthSeconds() const
+{
+    return sampleRate > 0.0 ? latencyForEngine() / sampleRate : 0.0;
+}
+
+bool KzrHighmereAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+}
+
+juce::AudioProcessorEditor* KzrHighmereAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+void KzrHighmereAudioProcessor::processBlockInternal (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool bypassed)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    hostBypassed = bypassed;
+    nonRealtime = isNonRealtime();
+    const bool outerBypass = bypassAllActive.load() || bypassed;
+    const bool feedAnalysers = (getProductParameter (analyserIn).getBoolValue()
+                                || getProductParameter (analyserOut).getBoolValue())
+                            && getActiveEditor() != nullptr && ! nonRealtime;
+
+    if (getBusCount (true) == 0 || getBusCount (false) == 0)
+        return;
+    const auto layout = getChannelLayoutOfBus (true, 0);
+    const bool stereo = layout == juce::AudioChannelSet::stereo();
+    if (! stereo && layout != juce::AudioChannelSet::mono())
+        return; // a layout this processor refuses: the buffer stays as the host gave it
+
+    auto input = getBusBuffer (buffer, true, 0);
+    auto output = getBusBuffer (buffer, false, 0);
+
+    mainBusMono = ! stereo;
+    if (engines.stereoActive != stereo)
+    {
+        // The engine now in use receives every value through parameterChanged.
+        engines.stereoActive = stereo;
+        markAllChangedForDsp();
+    }
+
+    if (stereo)
+        processEngine (engines.stereo, input, output, outerBypass, feedAnalysers);
+    else
+        processEngine (engines.mono, input, output, outerBypass, feedAnalysers);
+}
+
+template <typename T>
+void KzrHighmereAudioProcessor::processEngine (Gravlow<T>& engine, juce::AudioBuffer<double>& input,
+                                               juce::AudioBuffer<double>& output, bool outerBypass,
+                                               bool feedAnalysers) noexcept
+{
+    juce::ignoreUnused (engine, outerBypass, feedAnalysers);
+
+    const int total = juce::jmin (input.getNumSamples(), output.getNumSamples());
+    const int inputs = input.getNumChannels();
+    const int outputs = output.getNumChannels();
+
+    for (int pos = 0; pos < total; pos += maxSubBlockFrames)
+    {
+        const int n = juce::jmin (maxSubBlockFrames, total - pos);
+
+        FrameBlock<T> main;
+        main.count = n;
+        if constexpr (laneCount<T> == 2)
+        {
+            const double* left = inputs > 0 ? input.getReadPointer (0, pos) : nullptr;
+            const double* right = inputs > 1 ? input.getReadPointer (1, pos) : left;
+            for (int i = 0; i < n && left != nullptr; ++i)
+                main[i] = { left[i], right[i] };
+        }
+        else
+        {
+            const double* channel = inputs > 0 ? input.getReadPointer (0, pos) : nullptr;
+            for (int i = 0; i < n && channel != nullptr; ++i)
+                main[i] = channel[i];
+        }
+
+        // The filter chain of one sub-block runs here; until it does, the input passes unchanged.
+
+        if constexpr (laneCount<T> == 2)
+        {
+            if (outputs > 0)
+            {
+                double* left = output.getWritePointer (0, pos);
+                for (int i = 0; i < n; ++i)
+                    left[i] = main[i].left;
+            }
+            if (outputs > 1)
+            {
+                double* right = output.getWritePointer (1, pos);
+                for (int i = 0; i < n; ++i)
+                    right[i] = main[i].right;
+            }
+        }
+        else if (outputs > 0)
+        {
+            double* channel = output.getWritePointer (0, pos);
+            for (int i = 0; i < n; ++i)
+                channel[i] = main[i];
+        }
+
+        serviceAudioThread (n);
+    }
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "engine/Gravlow.h"
+#include "engine/KzrHighmereParameters.h"
+#include "framework/MorveltLabsAudioProcessor.h"
+
+#include <atomic>
+
+/**
+    The product processor: the fifteen parameters and presets of KzrHighmereParameters on the
+    maker's processor base, the stereo and mono filter engines, the latency the host compensates
+    and the display items of the editor's data channel.
+
+    Threads: construction, preparation and destruction on the host's thread for them (normally the
+    message thread); block processing on the audio thread under the callback lock; parameterChanged,
+    getItemValue and setItemValue only while the callback lock is held (by the audio thread between
+    sub-blocks, or by a message or preparing thread), so engine state changes only between sub-blocks.
+
+    Threads owned: five workers from construction to destruction (per engine a design thread
+    "Gravlow" and an analyser thread "SDFTAnalyzer", and the mono engine's second analyser thread).
+*/
+class KzrHighmereAudioProcessor : public MorveltLabsAudioProcessor,
+                                  public KzrHighmereParameters
+{
+public:
+    /** Items of the editor-to-DSP data channel. */
+    enum class DataItem : int
+    {
+        mainBusMono = 0,      ///< bool: the mono engine runs
+        hostBypassed = 1,     ///< bool: the current block came through the host's bypass
+        bypassAll = 2,        ///< bool: bypassAllActive
+        analyzerSnapshot = 3, ///< array of doubles: the AnalyzerSnapshot of the engine in use
+        engineState = 4       ///< EngineStateSnapshot (see getItemValue), or void when unchanged
+    };
+
+    /** Dynamic-stage and exciter energy factors by the index of filterEnergyFactor. */
+    static constexpr double energyFactorTable[7] = { 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0 };
+
+    /** Sub-blocks of block processing, in frames. */
+    static constexpr int maxSubBlockFrames = 32;
+
+    KzrHighmereAudioProcessor();
+    ~KzrHighmereAudioProcessor() override;
+
+    //==============================================================================
+    /** Prepares both engines for the rate, picks the engine from the main input layout, hands
+        every pending parameter change to the engine in use (its filter designed at once, so that
+        a render that starts now is filtered from the first sample), reports the latency and
+        clears all audible history. Host's preparing thread, while no block runs. */
+    void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+
+    /** latencyForEngine divided by the sample rate (44100 before any preparation). */
+    double getTailLengthSeconds() const override;
+
+    /** Main input and main output both mono or both stereo. */
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** JUCE's generic editor until the product editor exists. */
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    //==============================================================================
+    /** The audio road: engine choice from the main input layout, sub-blocks of at most 32 frames,
+        the framework's audio-thread service after each. Audio thread, under the callback lock. */
+    void processBlockInternal (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed) override;
+
+    /** One changed parameter into engine state (designs, switches, bypass-all, latency). Runs
+        under the callback lock: audio thread, message thread or the preparing thread. */
+    void parameterChanged (int index) override;
+
+    /** Display items (DataItem); void for any other item. Under the callback lock. Items 3 and 4
+        allocate their var arrays. */
+    juce::var getItemValue (int index) override;
+
+    /** Item 0 asks for the engine state to be sent again; other items are ignored. */
+    void setItemValue (int index, const juce::var& value) override;
+
+    //==============================================================================
+    /** Latency of the engine in use: half the all-pass length while mixed phase is selected or
+        fixed latency is on, else 0 (the off flag decides, not the fade position). */
+    int latencyForEngine() const noexcept;
+
+    /** Clears every history of both engines (convolvers, delay lines, analysers, filter states)
+        and puts every crossfade at its end state. Preparing thread, while no block runs. */
+    void resetEngines();
+
+    /** The engine in use and the other, for tests and block processing. */
+    bool isStereoEngineActive() const noexcept { return engines.stereoActive; }
+
+    //==============================================================================
+    /** True while any live instance has "Bypass All" on. Process-wide, read once per block by
+        every instance's block processing without any lock. */
+    static std::atomic<bool> bypassAllActive;
+
+    GravlowEngines engines;
+    std::atomic<bool> mainBusMono { false };   ///< the mono engine runs (written every block)
+    std::atomic<bool> hostBypassed { false };  ///< the current block's bypassed argument
+    std::atomic<bool> nonRealtime { false };   ///< the host renders offline (copied every block)
+    juce::Array<double> snapshotBuffer;        ///< analyser snapshot of item 3; only grows
+
+private:
+    /** A stereo "Input" and "Output" bus, both active. */
+    static BusesProperties makeBuses();
+
+    template <typename T>
+    void processEngine (Gravlow<T>& engine, juce::AudioBuffer<double>& input, juce::AudioBuffer<double>& output,
+                        bool outerBypass, bool feedAnalysers) noexcept;
+
+    void handleFilterDesign();
+    void handleDynamicAndExciter();
+    void handlePhaseAndLatency();
+    void updateBypassAllContribution (bool on);
+    void markAllChangedForDsp();
+    void dispatchAllPending();
+    void writeMissingSnapPoints();
+    void loadStoredUserPresets();
+
+    template <typename Fn>
+    void forEachEngine (Fn&& fn)
+    {
+        fn (engines.stereo);
+        fn (engines.mono);
+    }
+
+    /** While prepareToPlay hands over pending changes, the design waits until all are in ... */
+    bool deferDesign = false;
+    bool designDeferred = false;
+    /** ... and then runs at once on the preparing thread. */
+    bool designAtOnce = false;
+    /** What this instance adds to the process-wide count behind bypassAllActive. */
+    bool bypassAllContributed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KzrHighmereAudioProcessor)
+};

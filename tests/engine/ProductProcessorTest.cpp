@@ -1,0 +1,702 @@
+#include "engine/KzrHighmereAudioProcessor.h"
+#include "engine/SlopeParameter.h"
+#include "framework/ProductSettingsDocument.h"
+#include "framework/SettingsXml.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <thread>
+
+namespace
+{
+using Processor = KzrHighmereAudioProcessor;
+using P = KzrHighmereParameters;
+
+juce::File settingsFile() { return juce::File (getMakerFolderPath ("KZR Gravlow.conf")); }
+
+/** Each test starts without a product settings file and without a shared document. */
+class ProductProcessor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ProductSettings::releaseSettingsDocument();
+        juce::File (getMakerFolderPath()).deleteRecursively();
+    }
+    void TearDown() override { ProductSettings::releaseSettingsDocument(); }
+};
+
+/** Live threads of this process by name (Linux: /proc/self/task/<id>/comm). */
+std::map<juce::String, int> countThreadsByName()
+{
+    std::map<juce::String, int> counts;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        ++counts[task.getChildFile ("comm").loadFileAsString().trim()];
+    return counts;
+}
+
+void setValue (Processor& processor, int index, double value)
+{
+    processor.getProductParameter (index).setValue (true, value);
+}
+
+/** The message-thread dispatch as the editor's frame runs it. */
+void dispatch (Processor& processor)
+{
+    const juce::ScopedLock sl (processor.getCallbackLock());
+    processor.dispatchParameterChanges();
+}
+
+bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+struct LatencyListener : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            reported.push_back (p->getLatencySamples());
+    }
+    std::vector<int> reported;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (ProductProcessor, ConstructionState)
+{
+    Processor processor;
+    EXPECT_EQ (processor.getName(), "KZR Gravlow");
+    EXPECT_EQ (processor.getNumProductParameters(), 15);
+    EXPECT_EQ (processor.getParameters().size(), 15);
+    EXPECT_TRUE (processor.isStereoEngineActive());
+    EXPECT_FALSE (processor.mainBusMono.load());
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_EQ (processor.getBusCount (true), 1);
+    EXPECT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
+
+    // Prepared for 44.1 kHz, nothing designed yet.
+    EXPECT_DOUBLE_EQ (processor.engines.stereo.sampleRate, 44100.0);
+    EXPECT_DOUBLE_EQ (processor.engines.mono.sampleRate, 44100.0);
+    EXPECT_EQ (processor.engines.stereo.completedDesigns.load(), 0u);
+    EXPECT_NE (processor.engines.mono.exciterAnalyser, nullptr);
+    EXPECT_EQ (processor.engines.stereo.exciterAnalyser, nullptr);
+
+    EXPECT_EQ (processor.getNumPrograms(), 39);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    EXPECT_EQ (processor.getProgramName (8), "Clear Cut (Mixed Phase)");
+    EXPECT_EQ (processor.getBypassParameter(), processor.getParameters()[P::bypass]);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor.hasEditor());
+}
+
+TEST_F (ProductProcessor, HostParametersNamesTextsAndLabels)
+{
+    Processor processor;
+    const auto& parameters = processor.getParameters();
+    const char* names[15] = { "Frequency", "Bypass", "Bypass All", "Analyser In", "Analyser Out", "Slope", "Mix",
+                              "Dynamic", "Sub", "Even", "Odd", "Phase", "Fixed Latency", "Filtered Energy Factor",
+                              "Analyzer Smoothing" };
+    const char* texts[15] = { "20.0", "Off", "Off", "On", "On", "50.0", "100.0", "Off", "Off", "Off", "Off",
+                              "Min. Phase", "Off", "100", "1/12 oct" };
+    for (int i = 0; i < 15; ++i)
+    {
+        EXPECT_EQ (parameters[i]->getName (100), names[i]) << i;
+        EXPECT_EQ (parameters[i]->getCurrentValueAsText(), texts[i]) << i;
+    }
+    EXPECT_FALSE (parameters[P::analyserIn]->isAutomatable());
+    EXPECT_FALSE (parameters[P::analyserOut]->isAutomatable());
+    EXPECT_TRUE (parameters[P::freq]->isAutomatable());
+
+    // The slope's host view is a percent in both display modes.
+    auto& slope = dynamic_cast<SlopeParameter&> (processor.getProductParameter (P::slope));
+    EXPECT_EQ (parameters[P::slope]->getLabel(), "%");
+    slope.decibelMode = true;
+    EXPECT_EQ (parameters[P::slope]->getLabel(), "%");
+    EXPECT_EQ (parameters[P::slope]->getCurrentValueAsText(), "50.000");
+    EXPECT_NEAR (parameters[P::slope]->getValueForText ("75"), 0.75f, 1e-6f);
+}
+
+TEST_F (ProductProcessor, UndoTextOfTheSlopeCarriesThePercentInBothModes)
+{
+    Processor processor;
+    auto& slope = dynamic_cast<SlopeParameter&> (processor.getProductParameter (P::slope));
+    slope.decibelMode = true;
+    processor.setParameterWithHistory (P::slope, 0.75f);
+    const auto undo = processor.stateManager.getUndoDescription();
+    EXPECT_TRUE (undo.contains ("50.000 %")) << undo;
+    EXPECT_FALSE (undo.contains ("dB")) << undo;
+}
+
+TEST_F (ProductProcessor, FactoryPresetsThroughPrograms)
+{
+    Processor processor;
+    processor.prepareToPlay (48000.0, 512);
+    // freq, slope, mix, dynamic, sub, even, odd
+    const double expected[9][7] = {
+        { 20, 50, 100, 0, 0, 0, 0 }, { 30, 80, 80, 1, 0, 0, 1 }, { 40, 100, 100, 0, 0, 1, 0 },
+        { 50, 10, 100, 0, 0, 0, 0 }, { 30, 100, 80, 0, 1, 1, 0 }, { 10, 80, 50, 0, 0, 1, 0 },
+        { 50, 60, 100, 1, 0, 1, 1 }, { 10, 10, 100, 0, 0, 0, 0 }, { 20, 100, 100, 0, 0, 0, 0 },
+    };
+    const int columns[7] = { P::freq, P::slope, P::mix, P::dynamic, P::sub, P::even, P::odd };
+    for (int s : { 8, 1, 2, 3, 4, 5, 6, 7, 0 })
+    {
+        processor.setCurrentProgram (s);
+        EXPECT_EQ (processor.getCurrentProgram(), s);
+        for (int c = 0; c < 7; ++c)
+            EXPECT_DOUBLE_EQ (processor.getProductParameter (columns[c]).getValue(), expected[s][c]) << s << " " << c;
+        EXPECT_DOUBLE_EQ (processor.getProductParameter (P::phase).getValue(), 0.0) << s;
+        EXPECT_EQ (processor.getLatencySamples(), 0) << s;
+        // The program change reached the engine in use.
+        EXPECT_EQ (processor.engines.stereo.dynamicRamp.off, expected[s][3] == 0) << s;
+        EXPECT_EQ (processor.engines.stereo.oddOn, expected[s][6] != 0) << s;
+    }
+}
+
+TEST_F (ProductProcessor, LatencyAndTailBySampleRateAndMode)
+{
+    Processor processor;
+    LatencyListener listener;
+    processor.addListener (&listener);
+
+    const struct { double rate; int latency; } rates[] = {
+        { 22050, 4096 }, { 44100, 8192 }, { 48000, 8192 }, { 88200, 16384 },
+        { 96000, 16384 }, { 176400, 32768 }, { 192000, 32768 },
+    };
+
+    for (const auto& r : rates)
+    {
+        SCOPED_TRACE (r.rate);
+        // Mixed phase.
+        setValue (processor, P::phase, 1.0);
+        setValue (processor, P::fixedLatency, 0.0);
+        processor.prepareToPlay (r.rate, 512);
+        EXPECT_EQ (processor.getLatencySamples(), r.latency);
+        EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), r.latency / r.rate);
+
+        // Back to minimum phase: 0 at the next dispatch.
+        setValue (processor, P::phase, 0.0);
+        dispatch (processor);
+        EXPECT_EQ (processor.getLatencySamples(), 0);
+        EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 0.0);
+
+        // Fixed latency with minimum phase reports the same as mixed phase.
+        setValue (processor, P::fixedLatency, 1.0);
+        dispatch (processor);
+        EXPECT_EQ (processor.getLatencySamples(), r.latency);
+        EXPECT_EQ (processor.wantedLatency.load(), r.latency);
+        setValue (processor, P::fixedLatency, 0.0);
+        dispatch (processor);
+        EXPECT_EQ (processor.getLatencySamples(), 0);
+    }
+
+    // The host heard of every change, with the new value.
+    ASSERT_FALSE (listener.reported.empty());
+    EXPECT_EQ (listener.reported.front(), 4096);
+    EXPECT_EQ (listener.reported.back(), 0);
+    // Only editor changes raise the notice.
+    EXPECT_FALSE (processor.latencyNotice.load());
+    processor.setParameterWithHistory (P::phase, 1.0f);
+    EXPECT_TRUE (processor.latencyNotice.load());
+    processor.removeListener (&listener);
+}
+
+TEST_F (ProductProcessor, SecondPrepareAtTheSameRateReportsNothingNewAndClearsHistory)
+{
+    Processor processor;
+    setValue (processor, P::phase, 1.0);
+    processor.prepareToPlay (48000.0, 512);
+    LatencyListener listener;
+    processor.addListener (&listener);
+
+    auto& engine = processor.engines.stereo;
+    engine.dryDelay[3] = { 1.0, 1.0 };
+    engine.dryDelay.setWriteIndex (5);
+    engine.bandPass.x1 = { 0.5, 0.5 };
+    engine.bypass = true;
+    engine.bypassRamp.position = 17;
+    engine.subCounter = 9;
+
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (listener.reported.empty());
+    EXPECT_EQ (processor.getLatencySamples(), 8192);
+    EXPECT_EQ (engine.dryDelay[3], (S_Sample { 0.0, 0.0 }));
+    EXPECT_EQ (engine.dryDelay.getWriteIndex(), 0u);
+    EXPECT_EQ (engine.bandPass.x1, (S_Sample { 0.0, 0.0 }));
+    EXPECT_EQ (engine.subCounter, 0);
+    // Crossfades at their end states: processed, mixed phase.
+    EXPECT_FALSE (engine.bypassRamp.off);
+    EXPECT_EQ (engine.bypassRamp.position, engine.bypassRamp.length);
+    EXPECT_FALSE (engine.phaseRamp.off);
+    EXPECT_EQ (engine.phaseRamp.position, engine.phaseRamp.length);
+    processor.removeListener (&listener);
+}
+
+TEST_F (ProductProcessor, FirstDesignIsInPlaceWhenPrepareReturns)
+{
+    Processor processor;
+    setValue (processor, P::freq, 31.0);
+    setValue (processor, P::slope, 75.0);
+    setValue (processor, P::phase, 1.0);
+    processor.prepareToPlay (48000.0, 256);
+
+    // Designed synchronously for the engine in use: an offline render is filtered from sample 0.
+    auto& engine = processor.engines.stereo;
+    // One design, made after the phase switch was in (the all-pass is part of it).
+    EXPECT_EQ (engine.completedDesigns.load(), 1u);
+    EXPECT_DOUBLE_EQ (engine.cutoffHz, 31.0);
+    EXPECT_DOUBLE_EQ (engine.slope, 0.75);
+    EXPECT_DOUBLE_EQ (engine.floorGain, 0.0);
+    EXPECT_EQ (processor.engines.mono.completedDesigns.load(), 0u);
+
+    // The minimum-phase convolver holds the kernel: an impulse comes out filtered (its DC
+    // gain, the sum of the response, is 0 at full cut), not passed or silenced.
+    FrameBlock<S_Sample> block;
+    double sum = 0.0, energy = 0.0;
+    for (int b = 0; b < 48000 / 32; ++b)
+    {
+        block.count = 32;
+        for (int i = 0; i < 32; ++i)
+            block[i] = { b == 0 && i == 0 ? 1.0 : 0.0, 0.0 };
+        engine.convolveBlock (block, engine.minPhaseConvolvers);
+        for (int i = 0; i < 32; ++i)
+        {
+            sum += block[i].left;
+            energy += block[i].left * block[i].left;
+        }
+    }
+    EXPECT_GT (energy, 0.5);
+    EXPECT_NEAR (sum, 0.0, 1e-6);
+
+    // The mixed-phase all-pass is in place too: a pure delay of the latency at high frequencies.
+    for (int i = 0; i < 15; ++i)
+        EXPECT_FALSE (processor.getProductParameter (i).hasChanged (Parameter::dsp)) << i;
+    FrameBlock<S_Sample> pass;
+    double allPassEnergy = 0.0;
+    for (int b = 0; b < 16384 / 32; ++b)
+    {
+        pass.count = 32;
+        for (int i = 0; i < 32; ++i)
+            pass[i] = { b == 0 && i == 0 ? 1.0 : 0.0, 0.0 };
+        engine.convolveBlock (pass, engine.allPassConvolvers);
+        for (int i = 0; i < 32; ++i)
+            allPassEnergy += pass[i].left * pass[i].left;
+    }
+    EXPECT_NEAR (allPassEnergy, 1.0, 0.05);
+}
+
+TEST_F (ProductProcessor, FreshInstanceDoesNotFadeInFromDry)
+{
+    {
+        Processor processor;
+        processor.prepareToPlay (44100.0, 512);
+        for (auto* ramp : { &processor.engines.stereo.bypassRamp, &processor.engines.mono.bypassRamp })
+        {
+            EXPECT_FALSE (ramp->off);
+            EXPECT_EQ (ramp->position, ramp->length);
+        }
+    }
+    {
+        // Restored bypassed: starts fully bypassed.
+        Processor processor;
+        setValue (processor, P::bypass, 1.0);
+        processor.prepareToPlay (44100.0, 512);
+        EXPECT_TRUE (processor.engines.stereo.bypassRamp.off);
+        EXPECT_EQ (processor.engines.stereo.bypassRamp.position, 0u);
+        EXPECT_TRUE (processor.engines.stereo.bypass);
+    }
+}
+
+TEST_F (ProductProcessor, EngineChoiceByLayout)
+{
+    Processor processor;
+    EXPECT_TRUE (processor.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    processor.prepareToPlay (48000.0, 512);
+    // Marks from construction were consumed by the stereo engine's first dispatch? No: the switch
+    // marks everything again, so every value reaches the mono engine before prepare returns.
+    EXPECT_TRUE (processor.mainBusMono.load());
+    EXPECT_FALSE (processor.isStereoEngineActive());
+    EXPECT_GE (processor.engines.mono.completedDesigns.load(), 1u);
+
+    setValue (processor, P::dynamic, 1.0);
+    setValue (processor, P::even, 1.0);
+    EXPECT_TRUE (processor.setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_FALSE (processor.mainBusMono.load());
+    EXPECT_TRUE (processor.isStereoEngineActive());
+    EXPECT_FALSE (processor.engines.stereo.dynamicRamp.off);
+    EXPECT_TRUE (processor.engines.stereo.evenOn);
+    EXPECT_GE (processor.engines.stereo.completedDesigns.load(), 1u);
+
+    // Back to mono: all of them reach the mono engine.
+    EXPECT_TRUE (processor.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (processor.engines.mono.evenOn);
+    EXPECT_FALSE (processor.engines.mono.dynamicRamp.off);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_FALSE (processor.getProductParameter (i).hasChanged (Parameter::dsp)) << i;
+}
+
+TEST_F (ProductProcessor, BlockProcessingSwitchesEngineByLayout)
+{
+    Processor processor;
+    processor.prepareToPlay (48000.0, 100);
+    EXPECT_TRUE (processor.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    juce::AudioBuffer<double> mono (1, 100);
+    mono.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (mono, midi);
+    EXPECT_TRUE (processor.mainBusMono.load());
+    EXPECT_FALSE (processor.isStereoEngineActive());
+    // The switch marked every parameter for the DSP.
+    int pending = 0;
+    for (int i = 0; i < 15; ++i)
+        pending += processor.getProductParameter (i).hasChanged (Parameter::dsp) ? 1 : 0;
+    EXPECT_GE (pending, 10);
+    EXPECT_FALSE (processor.hostBypassed.load());
+    processor.processBlockBypassed (mono, midi);
+    EXPECT_TRUE (processor.hostBypassed.load());
+}
+
+TEST_F (ProductProcessor, SubBlocksOfAtMost32FramesEachServiced)
+{
+    Processor processor;
+    processor.prepareToPlay (48000.0, 100);
+    const int before = processor.rotationCounter.load();
+    juce::AudioBuffer<double> buffer (2, 100);
+    for (int i = 0; i < 100; ++i)
+        buffer.setSample (0, i, i), buffer.setSample (1, i, -i);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    // Four service calls (32, 32, 32, 4) advance the rotation by the block's length.
+    EXPECT_EQ (processor.rotationCounter.load() - before, 100);
+}
+
+TEST_F (ProductProcessor, BusLayouts)
+{
+    Processor processor;
+    using Set = juce::AudioChannelSet;
+    const struct { Set in, out; bool supported; } cases[] = {
+        { Set::mono(), Set::mono(), true },       { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },    { Set::stereo(), Set::mono(), false },
+        { Set::disabled(), Set::stereo(), false }, { Set::createLCR(), Set::createLCR(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+    juce::AudioProcessor::BusesLayout noInput;
+    noInput.outputBuses.add (Set::stereo());
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (noInput));
+}
+
+TEST_F (ProductProcessor, MixSetsTheFloorOfTheDesign)
+{
+    Processor processor;
+    processor.prepareToPlay (44100.0, 512);
+    processor.nonRealtime = true; // offline: designs at once on the calling thread
+    auto& engine = processor.engines.stereo;
+
+    const struct { double mix, floorGain; } cases[] = { { 100, 0.0 }, { 50, 0.01 }, { 0, 1.0 }, { 25, 0.1 } };
+    for (const auto& c : cases)
+    {
+        setValue (processor, P::mix, c.mix);
+        const auto designs = engine.completedDesigns.load();
+        {
+            const juce::ScopedLock sl (processor.getCallbackLock());
+            processor.parameterChanged (P::mix);
+        }
+        EXPECT_EQ (engine.completedDesigns.load(), designs + 1) << c.mix;
+        EXPECT_NEAR (engine.floorGain, c.floorGain, 1e-12) << c.mix;
+    }
+
+    // In offline rendering a freq change is designed at once, and the engine state shows it.
+    setValue (processor, P::freq, 42.0);
+    processor.getItemValue ((int) Processor::DataItem::engineState);
+    {
+        const juce::ScopedLock sl (processor.getCallbackLock());
+        processor.parameterChanged (P::freq);
+    }
+    const auto state = processor.getItemValue ((int) Processor::DataItem::engineState);
+    ASSERT_TRUE (state.isArray());
+    EXPECT_DOUBLE_EQ ((double) state[0], 42.0);
+}
+
+TEST_F (ProductProcessor, RealtimeDesignsRunOnTheDesignThread)
+{
+    Processor processor;
+    processor.prepareToPlay (44100.0, 512);
+    auto& engine = processor.engines.stereo;
+    const auto designs = engine.completedDesigns.load();
+    setValue (processor, P::freq, 12.0);
+    dispatch (processor);
+    ASSERT_TRUE (waitFor ([&] { return engine.completedDesigns.load() > designs && engine.cutoffHz == 12.0; }));
+    // The other engine gets nothing until it is in use.
+    EXPECT_EQ (processor.engines.mono.completedDesigns.load(), 0u);
+}
+
+TEST_F (ProductProcessor, DisplayItems)
+{
+    Processor processor;
+    processor.prepareToPlay (48000.0, 512);
+    using Item = Processor::DataItem;
+
+    EXPECT_FALSE ((bool) processor.getItemValue ((int) Item::mainBusMono));
+    EXPECT_FALSE ((bool) processor.getItemValue ((int) Item::hostBypassed));
+    EXPECT_FALSE ((bool) processor.getItemValue ((int) Item::bypassAll));
+    EXPECT_TRUE (processor.getItemValue (5).isVoid());
+    EXPECT_TRUE (processor.getItemValue (-1).isVoid());
+
+    // The snapshot of the stereo analyser: seven values per record.
+    const auto snapshot = processor.getItemValue ((int) Item::analyzerSnapshot);
+    ASSERT_TRUE (snapshot.isArray());
+    EXPECT_EQ (snapshot.size(), processor.engines.stereo.analyser.getSnapshotSize());
+    EXPECT_EQ (snapshot.size() % 7, 0);
+    EXPECT_GE (snapshot.size(), 7 * 251);
+
+    // The engine state once per change, again after a request.
+    const auto state = processor.getItemValue ((int) Item::engineState);
+    ASSERT_TRUE (state.isArray());
+    ASSERT_EQ (state.size(), 7);
+    EXPECT_DOUBLE_EQ ((double) state[0], 20.0);
+    EXPECT_NEAR ((double) state[1], 0.5 * std::pow (16.0, 0.5), 1e-12);
+    EXPECT_DOUBLE_EQ ((double) state[2], 0.0);
+    EXPECT_DOUBLE_EQ ((double) state[3], 48000.0);
+    EXPECT_FALSE ((bool) state[4]);
+    ASSERT_TRUE (state[6].isArray());
+    EXPECT_EQ (state[6].size(), 5);
+    const auto& bp = processor.engines.stereo.bandPass;
+    EXPECT_DOUBLE_EQ ((double) state[6][0], bp.b0);
+    EXPECT_DOUBLE_EQ ((double) state[6][4], bp.c2);
+    EXPECT_TRUE (processor.getItemValue ((int) Item::engineState).isVoid());
+    processor.setItemValue (0, {});
+    EXPECT_TRUE (processor.getItemValue ((int) Item::engineState).isArray());
+    processor.setItemValue (3, {});
+    EXPECT_TRUE (processor.getItemValue ((int) Item::engineState).isVoid());
+
+    // Dynamic stage on: item [4] follows; the same value twice changes the state only once.
+    setValue (processor, P::dynamic, 1.0);
+    dispatch (processor);
+    const auto dynamicState = processor.getItemValue ((int) Item::engineState);
+    ASSERT_TRUE (dynamicState.isArray());
+    EXPECT_TRUE ((bool) dynamicState[4]);
+    {
+        const juce::ScopedLock sl (processor.getCallbackLock());
+        processor.parameterChanged (P::dynamic);
+    }
+    EXPECT_TRUE (processor.getItemValue ((int) Item::engineState).isVoid());
+}
+
+TEST_F (ProductProcessor, MonoSnapshotTakesChannelOneFromTheExciterAnalyser)
+{
+    Processor processor;
+    EXPECT_TRUE (processor.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    processor.prepareToPlay (48000.0, 512);
+    auto& mono = processor.engines.mono;
+
+    // Feed the exciter analyser alone with a 20 Hz tone.
+    FrameBlock<double> block;
+    for (int b = 0; b < 200; ++b)
+    {
+        block.count = 32;
+        for (int i = 0; i < 32; ++i)
+            block[i] = std::sin (2.0 * juce::MathConstants<double>::pi * 20.0 * (b * 32 + i) / 48000.0);
+        mono.exciterAnalyser->pushBlock (block);
+        // Each wake-up drains a bounded number of blocks: let it catch up.
+        ASSERT_TRUE (waitFor ([&] { return mono.exciterAnalyser->getQueuedBlockCount() == 0; }));
+    }
+
+    auto energyOf = [] (const juce::var& snapshot, int offset) {
+        double e = 0.0;
+        for (int r = 0; r < snapshot.size(); r += 7)
+            e += std::abs ((double) snapshot[r + offset]);
+        return e;
+    };
+
+    mono.analyserFedByExciter = false;
+    const auto plain = processor.getItemValue ((int) Processor::DataItem::analyzerSnapshot);
+    EXPECT_EQ (energyOf (plain, 1), 0.0);
+    mono.analyserFedByExciter = true;
+    const auto excited = processor.getItemValue ((int) Processor::DataItem::analyzerSnapshot);
+    EXPECT_GT (energyOf (excited, 1), 0.0);
+    EXPECT_EQ (energyOf (excited, 0), 0.0); // channel 0 stays the input analyser's
+}
+
+TEST_F (ProductProcessor, BypassAllAcrossInstancesAndAfterDeletion)
+{
+    auto a = std::make_unique<Processor>();
+    auto b = std::make_unique<Processor>();
+    a->prepareToPlay (48000.0, 512);
+    b->prepareToPlay (48000.0, 512);
+    EXPECT_FALSE (Processor::bypassAllActive.load());
+
+    setValue (*a, P::bypassAll, 1.0);
+    setValue (*b, P::bypassAll, 1.0);
+    dispatch (*a);
+    dispatch (*b);
+    EXPECT_TRUE (Processor::bypassAllActive.load());
+    EXPECT_TRUE ((bool) b->getItemValue ((int) Processor::DataItem::bypassAll));
+
+    setValue (*a, P::bypassAll, 0.0);
+    dispatch (*a);
+    EXPECT_TRUE (Processor::bypassAllActive.load());
+    setValue (*b, P::bypassAll, 0.0);
+    dispatch (*b);
+    EXPECT_FALSE (Processor::bypassAllActive.load());
+
+    // Deleting the instance that set it does not leave the others bypassed.
+    setValue (*a, P::bypassAll, 1.0);
+    dispatch (*a);
+    EXPECT_TRUE (Processor::bypassAllActive.load());
+    a.reset();
+    EXPECT_FALSE (Processor::bypassAllActive.load());
+
+    // The audio thread's rotation applies it too, without any lock of its own.
+    setValue (*b, P::bypassAll, 1.0);
+    juce::AudioBuffer<double> buffer (2, 32 * 15);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    b->processBlock (buffer, midi);
+    EXPECT_TRUE (Processor::bypassAllActive.load());
+    b.reset();
+    EXPECT_FALSE (Processor::bypassAllActive.load());
+}
+
+TEST_F (ProductProcessor, SnapPointsWrittenOnceAndLeftAlone)
+{
+    const auto generation = settingsGeneration.load();
+    {
+        Processor first;
+        EXPECT_GT (settingsGeneration.load(), generation);
+    }
+    ASSERT_TRUE (settingsFile().existsAsFile());
+    const auto document = juce::parseXML (settingsFile());
+    ASSERT_NE (document, nullptr);
+    auto* snap = document->getChildByName ("snap");
+    ASSERT_NE (snap, nullptr);
+    EXPECT_EQ (snap->getStringAttribute ("freq"),
+               "5.0,6.0,7.0,8.0,9.0,10.0,11.0,12.0,14.0,16.0,18.0,20.0,22.0,25.0,28.0,31.5,35.0,40.0,45.0,50.0");
+    EXPECT_EQ (snap->getStringAttribute ("slope"),
+               "0.0,10.0,20.0,30.0,40.0,50.0,60.0,70.0,80.0,90.0,100.0|3,3.7,4.5,6,9,12,15,18,24,30,36,48");
+    EXPECT_EQ (snap->getStringAttribute ("mix"), "0.0,10.0,20.0,30.0,40.0,50.0,60.0,70.0,80.0,90.0,100.0");
+
+    // A user's edit survives: the next instance uses it and writes nothing.
+    snap->setAttribute ("slope", "0,50,100");
+    ASSERT_TRUE (writeXmlFile (*document, settingsFile()));
+    ProductSettings::releaseSettingsDocument();
+    const auto textBefore = settingsFile().loadFileAsString();
+    const auto timeBefore = getFileModificationTimeMs (settingsFile().getFullPathName());
+    juce::Thread::sleep (20);
+    {
+        Processor second;
+        auto& slope = dynamic_cast<SlopeParameter&> (second.getProductParameter (P::slope));
+        EXPECT_EQ (slope.percentSnapPoints, "0.0,50.0,100.0");
+        EXPECT_EQ (slope.decibelSnapPercents, slope.percentSnapPoints);
+        EXPECT_EQ (second.getProductParameter (P::freq).getSnapPoints().size(), 20);
+    }
+    EXPECT_EQ (settingsFile().loadFileAsString(), textBefore);
+    EXPECT_EQ (getFileModificationTimeMs (settingsFile().getFullPathName()), timeBefore);
+}
+
+TEST_F (ProductProcessor, UserPresetsOfEarlierSessionsAreLoaded)
+{
+    {
+        Processor first;
+        const juce::ScopedLock sm (first.stateManager.mutex);
+        auto& pm = first.stateManager.getParamManager();
+        pm.presets[9].name = "My Rumble Cut";
+        pm.currentIndex = 9;
+        pm.getParameter (P::freq).setValue (true, 37.0);
+        pm.storeCurrentValues();
+        const juce::ScopedLock fl (settingsFileLock);
+        ASSERT_TRUE (pm.saveUserPreset ("KZR Gravlow.conf"));
+    }
+    Processor second;
+    EXPECT_EQ (second.getProgramName (9), "My Rumble Cut");
+    EXPECT_TRUE (second.stateManager.getParamManager().presets[9].defined);
+    second.setCurrentProgram (9);
+    EXPECT_DOUBLE_EQ (second.getProductParameter (P::freq).getValue(), 37.0);
+}
+
+TEST_F (ProductProcessor, TextThatDoesNotReadNeverReachesTheEngine)
+{
+    Processor processor;
+    processor.prepareToPlay (48000.0, 512);
+    setValue (processor, P::freq, 30.0);
+    dispatch (processor);
+
+    juce::XmlElement state (Processor::stateTag);
+    state.setAttribute ("freq", "nan");
+    state.setAttribute ("slope", "inf");
+    state.setAttribute ("mix", "-inf");
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    dispatch (processor);
+
+    for (int i : { (int) P::freq, (int) P::slope, (int) P::mix })
+        EXPECT_TRUE (std::isfinite (processor.getProductParameter (i).getValue())) << i;
+    const auto& parameters = processor.getParameters();
+    const float before = parameters[P::freq]->getValue();
+    EXPECT_FLOAT_EQ (parameters[P::freq]->getValueForText ("nan"), before);
+    parameters[P::freq]->setValue (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ (parameters[P::freq]->getValue(), before);
+
+    processor.nonRealtime = true;
+    dispatch (processor);
+    auto& engine = processor.engines.stereo;
+    EXPECT_TRUE (std::isfinite (engine.cutoffHz));
+    EXPECT_TRUE (std::isfinite (engine.floorGain));
+    EXPECT_TRUE (std::isfinite (engine.slope));
+}
+
+TEST_F (ProductProcessor, FiveWorkerThreadsPerInstanceAllGoneAfterDestruction)
+{
+    const auto before = countThreadsByName();
+    auto count = [] (const std::map<juce::String, int>& m, const char* name) {
+        auto it = m.find (name);
+        return it == m.end() ? 0 : it->second;
+    };
+    {
+        Processor one;
+        Processor two;
+        ASSERT_TRUE (waitFor ([&] { return count (countThreadsByName(), "Gravlow") == count (before, "Gravlow") + 4; }));
+        const auto during = countThreadsByName();
+        EXPECT_EQ (count (during, "Gravlow"), count (before, "Gravlow") + 4);
+        EXPECT_EQ (count (during, "SDFTAnalyzer"), count (before, "SDFTAnalyzer") + 6);
+    }
+    ASSERT_TRUE (waitFor ([&] { return count (countThreadsByName(), "SDFTAnalyzer") == count (before, "SDFTAnalyzer"); }));
+    const auto after = countThreadsByName();
+    EXPECT_EQ (count (after, "Gravlow"), count (before, "Gravlow"));
+    EXPECT_EQ (count (after, "SDFTAnalyzer"), count (before, "SDFTAnalyzer"));
+}
+
+TEST_F (ProductProcessor, GenericEditorUntilTheProductEditorExists)
+{
+    Processor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
+    processor.editorBeingDeleted (editor.get());
+}
