@@ -1,5 +1,6 @@
 #include "engine/KzrHighmereAudioProcessor.h"
 
+#include "engine/SubBlockChain.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 
@@ -254,56 +255,19 @@ void KzrHighmereAudioProcessor::processEngine (Gravlow<T>& engine, juce::AudioBu
                                                juce::AudioBuffer<double>& output, bool outerBypass,
                                                bool feedAnalysers) noexcept
 {
-    juce::ignoreUnused (engine, outerBypass, feedAnalysers);
+    SubBlockFlags flags;
+    flags.outerBypass = outerBypass;
+    flags.feedAnalysers = feedAnalysers;
 
     const int total = juce::jmin (input.getNumSamples(), output.getNumSamples());
-    const int inputs = input.getNumChannels();
-    const int outputs = output.getNumChannels();
+    const double* const* inputChannels = input.getArrayOfReadPointers();
+    double* const* outputChannels = output.getArrayOfWritePointers();
 
     for (int pos = 0; pos < total; pos += maxSubBlockFrames)
     {
         const int n = juce::jmin (maxSubBlockFrames, total - pos);
-
-        FrameBlock<T> main;
-        main.count = n;
-        if constexpr (laneCount<T> == 2)
-        {
-            const double* left = inputs > 0 ? input.getReadPointer (0, pos) : nullptr;
-            const double* right = inputs > 1 ? input.getReadPointer (1, pos) : left;
-            for (int i = 0; i < n && left != nullptr; ++i)
-                main[i] = { left[i], right[i] };
-        }
-        else
-        {
-            const double* channel = inputs > 0 ? input.getReadPointer (0, pos) : nullptr;
-            for (int i = 0; i < n && channel != nullptr; ++i)
-                main[i] = channel[i];
-        }
-
-        // The filter chain of one sub-block runs here; until it does, the input passes unchanged.
-
-        if constexpr (laneCount<T> == 2)
-        {
-            if (outputs > 0)
-            {
-                double* left = output.getWritePointer (0, pos);
-                for (int i = 0; i < n; ++i)
-                    left[i] = main[i].left;
-            }
-            if (outputs > 1)
-            {
-                double* right = output.getWritePointer (1, pos);
-                for (int i = 0; i < n; ++i)
-                    right[i] = main[i].right;
-            }
-        }
-        else if (outputs > 0)
-        {
-            double* channel = output.getWritePointer (0, pos);
-            for (int i = 0; i < n; ++i)
-                channel[i] = main[i];
-        }
-
+        SubBlockChain<T>::process (engine, inputChannels, input.getNumChannels(), outputChannels,
+                                   output.getNumChannels(), pos, n, flags);
         serviceAudioThread (n);
     }
 }

@@ -199,6 +199,24 @@ TEST_P (RealHost, MonoAndStereoLayouts)
         for (int c = 0; c < audio.getNumChannels(); ++c)
             for (int i = 0; i < audio.getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (audio.getSample (c, i))) << set.getDescription();
+
+        // Default settings (20 Hz, 12 dB/oct, full cut): over the last half second the DC offset
+        // is gone and the 1 kHz tone passes at its level.
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+        {
+            const int start = 24000, count = 24000;
+            double sum = 0.0, re = 0.0, im = 0.0;
+            for (int i = start; i < start + count; ++i)
+            {
+                const double x = audio.getSample (c, i);
+                const double w = 2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0;
+                sum += x;
+                re += x * std::cos (w);
+                im += x * std::sin (w);
+            }
+            EXPECT_LT (std::abs (sum / count), 1e-3) << set.getDescription() << " channel " << c;
+            EXPECT_NEAR (2.0 * std::sqrt (re * re + im * im) / count, 0.25, 0.01) << set.getDescription() << " channel " << c;
+        }
         plugin->releaseResources();
     }
 
