@@ -1,5 +1,6 @@
 #include "framework/DataInterface.h"
 
+#include <cmath>
 #include <utility>
 
 namespace
@@ -146,9 +147,33 @@ void DataInterface::serviceDataRequests() noexcept
     if (! serviceRequested.load())
         return;
 
+    // Read after the flag: a request raises its number before the flag, so this is its number
+    // (or a newer one, whose items were requested before that number was raised). A request is
+    // answered once: a second pass for the same number, while the flag is still set, could take
+    // a flag that the editor raised for its next frame after this wait had already ended.
+    const auto ticket = requestTicket.load();
+    if (ticket == doneTicket.load())
+        return;
+
+    enteredTicket.store (ticket);
     serviceEntered.signal();
     answerAllItems();
+    doneTicket.store (ticket);
     serviceDone.signal();
+}
+
+bool DataInterface::waitForTicket (juce::WaitableEvent& event, const std::atomic<uint32_t>& ticket, uint32_t wanted,
+                                   int timeoutMs)
+{
+    const auto reached = [&ticket, wanted] { return (int32_t) (ticket.load() - wanted) >= 0; };
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! reached())
+    {
+        const auto left = deadline - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0.0 || (! event.wait ((int) std::ceil (left)) && ! reached()))
+            return false;
+    }
+    return true;
 }
 
 void DataInterface::pollRemoteData()
@@ -201,11 +226,12 @@ void DataInterface::pollRemoteData()
     // from an earlier request that timed out must not be taken for this one's.
     serviceEntered.reset();
     serviceDone.reset();
+    const auto ticket = requestTicket.fetch_add (1) + 1;
     serviceRequested.store (true);
-    const bool entered = serviceEntered.wait (serviceEnterTimeoutMs);
+    const bool entered = waitForTicket (serviceEntered, enteredTicket, ticket, serviceEnterTimeoutMs);
     serviceRequested.store (false);
 
-    if (entered && serviceDone.wait (serviceDoneTimeoutMs))
+    if (entered && waitForTicket (serviceDone, doneTicket, ticket, serviceDoneTimeoutMs))
         return;
 
     // The audio thread stalled or is late: answer here once its current block has ended.

@@ -130,7 +130,18 @@ protected:
     juce::WaitableEvent serviceEntered { false };
     juce::WaitableEvent serviceDone { false };
 
+    // Request numbers. A service that read serviceRequested just before a request ended can still
+    // signal its events after the next request has reset them; the waiting side therefore counts
+    // a signal only when it carries the number of its own request (or a later one).
+    std::atomic<uint32_t> requestTicket { 0 };  ///< raised by the editor for each wait
+    std::atomic<uint32_t> enteredTicket { 0 };  ///< the request the audio thread started answering
+    std::atomic<uint32_t> doneTicket { 0 };     ///< the request the audio thread has answered
+
 private:
+    /** Waits for event until ticket has reached wanted, at most timeoutMs in all. */
+    static bool waitForTicket (juce::WaitableEvent& event, const std::atomic<uint32_t>& ticket, uint32_t wanted,
+                               int timeoutMs);
+
     const int numDataItems;
 
     JUCE_DECLARE_NON_COPYABLE (DataInterface)

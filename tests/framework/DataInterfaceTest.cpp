@@ -203,6 +203,38 @@ TEST (DataInterfaceThreading, SignalsLeftByATimedOutRequestDoNotEndTheNextWaitEa
     EXPECT_EQ ((int) channel.getCachedValue (2), 20);
 }
 
+TEST (DataInterface, AnAnsweredWaitTakesNoRequestOfTheNextFrame)
+{
+    // The audio thread may read the editor's "waiting" flag once more just before the editor
+    // clears it. That late pass must not take a request that the editor raises for its next frame
+    // after its wait ended: the editor would find no request pending and return without a value.
+    struct Channel : TestChannel
+    {
+        using TestChannel::TestChannel;
+        void raiseWait()
+        {
+            requestTicket.fetch_add (1);
+            serviceRequested.store (true);
+        }
+    };
+    juce::CriticalSection lock;
+    Channel channel (lock);
+
+    channel.requestItem (1);
+    channel.raiseWait();
+    channel.serviceDataRequests();  // answers this frame's wait
+    EXPECT_TRUE (channel.hasItemValue (1));
+
+    channel.clearAllItemValueFlags();
+    channel.requestItem (1);        // the next frame, while the flag is still up
+    channel.serviceDataRequests();  // the late pass
+    EXPECT_EQ (channel.getRequestFlag (1), 1);
+    EXPECT_EQ (channel.answerCount.load(), 1);
+
+    channel.pollRemoteData();       // lock free: answered on this thread
+    EXPECT_TRUE (channel.hasItemValue (1));
+}
+
 TEST (DataInterfaceThreading, RacingAnswerersStoreEachRequestOnce)
 {
     juce::CriticalSection lock;
