@@ -73,6 +73,7 @@ KzrHighmereAudioProcessor::~KzrHighmereAudioProcessor()
     // Withdraw this instance from "Bypass All" before it goes, so that deleting the instance that
     // set it does not leave every other instance bypassed.
     updateBypassAllContribution (false);
+    hostRefresh.cancelPendingUpdate();
     snapshotBuffer.clear();
     // The engines (mono, then stereo) stop their threads in their destructors; then the base
     // leaves the registry of instances.
@@ -207,6 +208,13 @@ bool KzrHighmereAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
     return in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+}
+
+void KzrHighmereAudioProcessor::setCurrentProgram (int index)
+{
+    MorveltLabsAudioProcessor::setCurrentProgram (index);
+    refreshHostParameters();
+    hostRefresh.triggerAsyncUpdate();
 }
 
 juce::AudioProcessorEditor* KzrHighmereAudioProcessor::createEditor()

@@ -55,6 +55,12 @@ public:
     /** Main input and main output both mono or both stereo. */
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The base's program change; then the host is told every value that changed, so that its
+        view of the parameters (automation lanes, generic editors) shows the new preset: at once,
+        and again from the message loop, because a VST3 host's program change is itself a
+        parameter call during which the client drops parameter notifications. */
+    void setCurrentProgram (int index) override;
+
     /** JUCE's generic editor until the product editor exists. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -121,6 +127,21 @@ private:
         fn (engines.stereo);
         fn (engines.mono);
     }
+
+    /** Tells the host the parameter values after a program change (message thread). */
+    struct HostRefresh : juce::AsyncUpdater
+    {
+        explicit HostRefresh (KzrHighmereAudioProcessor& p) : owner (p) {}
+        ~HostRefresh() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override
+        {
+            for (int i = 0; i < owner.getNumProductParameters(); ++i)
+                owner.getProductParameter (i).markChanged (Parameter::host);
+            owner.refreshHostParameters();
+        }
+        KzrHighmereAudioProcessor& owner;
+    };
+    HostRefresh hostRefresh { *this };
 
     /** While prepareToPlay hands over pending changes, the design waits until all are in ... */
     bool deferDesign = false;

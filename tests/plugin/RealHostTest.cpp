@@ -57,6 +57,12 @@ protected:
     }
 };
 
+void waitUntil (const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 500 && ! condition(); ++i)
+        juce::Thread::sleep (2);
+}
+
 const char* const parameterNames[15] = { "Frequency", "Bypass", "Bypass All", "Analyser In", "Analyser Out", "Slope",
                                          "Mix", "Dynamic", "Sub", "Even", "Odd", "Phase", "Fixed Latency",
                                          "Filtered Energy Factor", "Analyzer Smoothing" };
@@ -122,6 +128,11 @@ TEST_P (RealHost, ProgramsAreThePresets)
     auto audio = testSignal (2, 2048, 48000.0);
     gravlow::host::processInBlocks (*plugin, audio, { 512 });
     EXPECT_EQ (plugin->getCurrentProgram(), hotButter);
+    // The host's view of the parameters follows the program (the plug-in tells it from its own
+    // message loop, which runs on a thread of its own here).
+    waitUntil ([&] { return findParameter (*plugin, "Even")->getValue() > 0.5f; });
+    EXPECT_NEAR (findParameter (*plugin, "Frequency")->getValue(), std::log (40.0 / 5.0) / std::log (10.0), 1e-4);
+    EXPECT_EQ (findParameter (*plugin, "Even")->getCurrentValueAsText(), "On");
     plugin->releaseResources();
 }
 
