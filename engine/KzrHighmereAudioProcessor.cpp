@@ -74,7 +74,6 @@ KzrHighmereAudioProcessor::~KzrHighmereAudioProcessor()
     // set it does not leave every other instance bypassed.
     updateBypassAllContribution (false);
     hostRefresh.cancelPendingUpdate();
-    snapshotBuffer.clear();
     // The engines (mono, then stereo) stop their threads in their destructors; then the base
     // leaves the registry of instances.
 }

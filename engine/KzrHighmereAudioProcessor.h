@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DisplayItemValues.h"
 #include "engine/Gravlow.h"
 #include "engine/KzrHighmereParameters.h"
 #include "framework/MorveltLabsAudioProcessor.h"
@@ -29,8 +30,8 @@ public:
         mainBusMono = 0,      ///< bool: the mono engine runs
         hostBypassed = 1,     ///< bool: the current block came through the host's bypass
         bypassAll = 2,        ///< bool: bypassAllActive
-        analyzerSnapshot = 3, ///< array of doubles: the AnalyzerSnapshot of the engine in use
-        engineState = 4       ///< EngineStateSnapshot (see getItemValue), or void when unchanged
+        analyzerSnapshot = 3, ///< AnalyzerSnapshotValue: the analyser bins of the engine in use
+        engineState = 4       ///< EngineStateValue: the filter state, or void when unchanged
     };
 
     /** Dynamic-stage and exciter energy factors by the index of filterEnergyFactor. */
@@ -74,8 +75,10 @@ public:
         under the callback lock: audio thread, message thread or the preparing thread. */
     void parameterChanged (int index) override;
 
-    /** Display items (DataItem); void for any other item. Under the callback lock. Items 3 and 4
-        allocate their var arrays. */
+    /** Display items (DataItem); void for any other item. Under the callback lock, often on the
+        audio thread: never allocates. Items 3 and 4 are vars holding an AnalyzerSnapshotValue and
+        an EngineStateValue from the processor's pools; void when no pooled value is free or, for
+        item 3, while the analyser thread holds its lock (the editor asks again next frame). */
     juce::var getItemValue (int index) override;
 
     /** Item 0 asks for the engine state to be sent again; other items are ignored. */
@@ -102,7 +105,14 @@ public:
     std::atomic<bool> mainBusMono { false };   ///< the mono engine runs (written every block)
     std::atomic<bool> hostBypassed { false };  ///< the current block's bypassed argument
     std::atomic<bool> nonRealtime { false };   ///< the host renders offline (copied every block)
-    juce::Array<double> snapshotBuffer;        ///< analyser snapshot of item 3; only grows
+
+    /** Values of display items 3 and 4, allocated with the processor: answering a request (often
+        on the audio thread) fills a free one and hands it out inside the var, so it neither
+        allocates nor frees. */
+    DisplayValuePool<AnalyzerSnapshotValue> snapshotValues;
+    DisplayValuePool<EngineStateValue> engineStateValues;
+    /** The mono exciter analyser's bins while item 3 is put together. */
+    AnalyzerSnapshot exciterSnapshot;
 
 private:
     /** A stereo "Input" and "Output" bus, both active. */

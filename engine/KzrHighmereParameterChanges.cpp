@@ -170,51 +170,66 @@ juce::var KzrHighmereAudioProcessor::getItemValue (int index)
 
         case (int) DataItem::analyzerSnapshot:
         {
+            auto* value = snapshotValues.acquire();
+            if (value == nullptr)
+                return {};
+            auto& out = value->snapshot;
+
+            // Try-locks: the analyser thread may hold its lock for a whole queue drain, and the
+            // audio thread must not wait for it. The analyser locks are recursive, so
+            // copySnapshot's own lock then only re-enters.
             if (engines.stereoActive)
             {
-                engines.stereo.analyser.copySnapshot (snapshotBuffer);
+                auto& analyser = engines.stereo.analyser;
+                const juce::ScopedTryLock tl (analyser.getLock());
+                if (! tl.isLocked())
+                    return {};
+                analyser.copySnapshot (out);
             }
             else
             {
                 auto& mono = engines.mono;
-                mono.analyser.copySnapshot (snapshotBuffer);
+                {
+                    const juce::ScopedTryLock tl (mono.analyser.getLock());
+                    if (! tl.isLocked())
+                        return {};
+                    mono.analyser.copySnapshot (out);
+                }
                 if (mono.analyserFedByExciter && mono.exciterAnalyser != nullptr)
                 {
                     // Channel 1 shows the signal after the harmonics.
-                    juce::Array<double> excited;
-                    mono.exciterAnalyser->copySnapshot (excited);
-                    const int size = juce::jmin (snapshotBuffer.size(), excited.size());
-                    for (int r = 0; r + AnalyzerSnapshot::valuesPerRecord <= size; r += AnalyzerSnapshot::valuesPerRecord)
+                    const juce::ScopedTryLock tl (mono.exciterAnalyser->getLock());
+                    if (! tl.isLocked())
+                        return {};
+                    mono.exciterAnalyser->copySnapshot (exciterSnapshot);
+                    const int size = juce::jmin (out.size, exciterSnapshot.size);
+                    constexpr int r7 = AnalyzerSnapshot::valuesPerRecord;
+                    for (int r = 0; r + r7 <= size; r += r7)
                     {
-                        snapshotBuffer.set (r + 1, excited[r + 1]);
-                        snapshotBuffer.set (r + 3, excited[r + 3]);
+                        out.values[(size_t) (r + 1)] = exciterSnapshot.values[(size_t) (r + 1)];
+                        out.values[(size_t) (r + 3)] = exciterSnapshot.values[(size_t) (r + 3)];
                     }
                 }
             }
-
-            juce::Array<juce::var> values;
-            values.ensureStorageAllocated (snapshotBuffer.size());
-            for (const double v : snapshotBuffer)
-                values.add (v);
-            return juce::var (values);
+            return juce::var (value);
         }
 
         case (int) DataItem::engineState:
         {
-            auto snapshot = [] (auto& engine) -> juce::var {
-                if (! engine.stateChanged.exchange (false))
-                    return {};
-                juce::Array<juce::var> state;
+            auto snapshot = [this] (auto& engine) -> juce::var {
+                auto* value = engineStateValues.acquire();
+                if (value == nullptr || ! engine.stateChanged.exchange (false))
+                    return {}; // with no free value the change stays pending for the next request
                 const juce::ScopedLock pl (engine.processLock);
-                state.add (engine.cutoffHz);
-                state.add (engine.order);
-                state.add (engine.floorGain);
-                state.add (engine.sampleRate);
-                state.add (! engine.dynamicRamp.off);
-                state.add (engine.dynamicGain);
+                value->cutoffHz = engine.cutoffHz;
+                value->order = engine.order;
+                value->floorGain = engine.floorGain;
+                value->sampleRate = engine.sampleRate;
+                value->dynamicOn = ! engine.dynamicRamp.off;
+                value->dynamicGain = engine.dynamicGain;
                 const auto& bp = engine.bandPass;
-                state.add (juce::var (juce::Array<juce::var> { bp.b0, bp.b1, bp.b2, bp.c1, bp.c2 }));
-                return juce::var (state);
+                value->bandPass = { bp.b0, bp.b1, bp.b2, bp.c1, bp.c2 };
+                return juce::var (value);
             };
             return engines.stereoActive ? snapshot (engines.stereo) : snapshot (engines.mono);
         }

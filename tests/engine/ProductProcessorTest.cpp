@@ -62,6 +62,16 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
     return true;
 }
 
+const EngineStateValue* engineStateOf (const juce::var& item)
+{
+    return dynamic_cast<const EngineStateValue*> (item.getObject());
+}
+
+const AnalyzerSnapshotValue* snapshotOf (const juce::var& item)
+{
+    return dynamic_cast<const AnalyzerSnapshotValue*> (item.getObject());
+}
+
 struct LatencyListener : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
@@ -438,9 +448,9 @@ TEST_F (ProductProcessor, MixSetsTheFloorOfTheDesign)
         const juce::ScopedLock sl (processor.getCallbackLock());
         processor.parameterChanged (P::freq);
     }
-    const auto state = processor.getItemValue ((int) Processor::DataItem::engineState);
-    ASSERT_TRUE (state.isArray());
-    EXPECT_DOUBLE_EQ ((double) state[0], 42.0);
+    const auto* state = engineStateOf (processor.getItemValue ((int) Processor::DataItem::engineState));
+    ASSERT_NE (state, nullptr);
+    EXPECT_DOUBLE_EQ (state->cutoffHz, 42.0);
 }
 
 TEST_F (ProductProcessor, RealtimeDesignsRunOnTheDesignThread)
@@ -469,38 +479,38 @@ TEST_F (ProductProcessor, DisplayItems)
     EXPECT_TRUE (processor.getItemValue (-1).isVoid());
 
     // The snapshot of the stereo analyser: seven values per record.
-    const auto snapshot = processor.getItemValue ((int) Item::analyzerSnapshot);
-    ASSERT_TRUE (snapshot.isArray());
-    EXPECT_EQ (snapshot.size(), processor.engines.stereo.analyser.getSnapshotSize());
-    EXPECT_EQ (snapshot.size() % 7, 0);
-    EXPECT_GE (snapshot.size(), 7 * 251);
+    const auto snapshotVar = processor.getItemValue ((int) Item::analyzerSnapshot);
+    const auto* snapshot = snapshotOf (snapshotVar);
+    ASSERT_NE (snapshot, nullptr);
+    EXPECT_EQ (snapshot->snapshot.size, processor.engines.stereo.analyser.getSnapshotSize());
+    EXPECT_EQ (snapshot->snapshot.size % 7, 0);
+    EXPECT_GE (snapshot->snapshot.size, 7 * 251);
 
     // The engine state once per change, again after a request.
-    const auto state = processor.getItemValue ((int) Item::engineState);
-    ASSERT_TRUE (state.isArray());
-    ASSERT_EQ (state.size(), 7);
-    EXPECT_DOUBLE_EQ ((double) state[0], 20.0);
-    EXPECT_NEAR ((double) state[1], 0.5 * std::pow (16.0, 0.5), 1e-12);
-    EXPECT_DOUBLE_EQ ((double) state[2], 0.0);
-    EXPECT_DOUBLE_EQ ((double) state[3], 48000.0);
-    EXPECT_FALSE ((bool) state[4]);
-    ASSERT_TRUE (state[6].isArray());
-    EXPECT_EQ (state[6].size(), 5);
+    const auto stateVar = processor.getItemValue ((int) Item::engineState);
+    const auto* state = engineStateOf (stateVar);
+    ASSERT_NE (state, nullptr);
+    EXPECT_DOUBLE_EQ (state->cutoffHz, 20.0);
+    EXPECT_NEAR (state->order, 0.5 * std::pow (16.0, 0.5), 1e-12);
+    EXPECT_DOUBLE_EQ (state->floorGain, 0.0);
+    EXPECT_DOUBLE_EQ (state->sampleRate, 48000.0);
+    EXPECT_FALSE (state->dynamicOn);
     const auto& bp = processor.engines.stereo.bandPass;
-    EXPECT_DOUBLE_EQ ((double) state[6][0], bp.b0);
-    EXPECT_DOUBLE_EQ ((double) state[6][4], bp.c2);
+    EXPECT_DOUBLE_EQ (state->bandPass[0], bp.b0);
+    EXPECT_DOUBLE_EQ (state->bandPass[4], bp.c2);
     EXPECT_TRUE (processor.getItemValue ((int) Item::engineState).isVoid());
     processor.setItemValue (0, {});
-    EXPECT_TRUE (processor.getItemValue ((int) Item::engineState).isArray());
+    EXPECT_NE (engineStateOf (processor.getItemValue ((int) Item::engineState)), nullptr);
     processor.setItemValue (3, {});
     EXPECT_TRUE (processor.getItemValue ((int) Item::engineState).isVoid());
 
     // Dynamic stage on: item [4] follows; the same value twice changes the state only once.
     setValue (processor, P::dynamic, 1.0);
     dispatch (processor);
-    const auto dynamicState = processor.getItemValue ((int) Item::engineState);
-    ASSERT_TRUE (dynamicState.isArray());
-    EXPECT_TRUE ((bool) dynamicState[4]);
+    const auto dynamicVar = processor.getItemValue ((int) Item::engineState);
+    const auto* dynamicState = engineStateOf (dynamicVar);
+    ASSERT_NE (dynamicState, nullptr);
+    EXPECT_TRUE (dynamicState->dynamicOn);
     {
         const juce::ScopedLock sl (processor.getCallbackLock());
         processor.parameterChanged (P::dynamic);
@@ -527,10 +537,12 @@ TEST_F (ProductProcessor, MonoSnapshotTakesChannelOneFromTheExciterAnalyser)
         ASSERT_TRUE (waitFor ([&] { return mono.exciterAnalyser->getQueuedBlockCount() == 0; }));
     }
 
-    auto energyOf = [] (const juce::var& snapshot, int offset) {
+    auto energyOf = [] (const juce::var& item, int offset) {
+        const auto* value = snapshotOf (item);
+        EXPECT_NE (value, nullptr);
         double e = 0.0;
-        for (int r = 0; r < snapshot.size(); r += 7)
-            e += std::abs ((double) snapshot[r + offset]);
+        for (int r = 0; value != nullptr && r < value->snapshot.size; r += 7)
+            e += std::abs (value->snapshot.values[(size_t) (r + offset)]);
         return e;
     };
 
