@@ -712,3 +712,41 @@ TEST_F (ProductProcessor, GenericEditorUntilTheProductEditorExists)
     EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
     processor.editorBeingDeleted (editor.get());
 }
+
+TEST_F (ProductProcessor, RenderThatStartsAtOnceIsFilteredFromItsFirstSample)
+{
+    // An offline export: prepare, then blocks at once, no time for the design thread.
+    for (bool stereo : { true, false })
+    {
+        SCOPED_TRACE (stereo ? "stereo" : "mono");
+        Processor processor;
+        const auto set = stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
+        ASSERT_TRUE (processor.setBusesLayout ({ { set }, { set } }));
+        processor.setNonRealtime (true);
+        processor.prepareToPlay (48000.0, 512);
+
+        // A DC step through the default 20 Hz high-pass: the output starts near the input and
+        // decays within tens of milliseconds. Unfiltered (dry, or a fade from dry) it would stay
+        // at 1; without a filter yet it would be 0.
+        juce::AudioBuffer<double> buffer (set.size(), 2048);
+        juce::MidiBuffer midi;
+        double sum = 0.0;
+        for (int block = 0; block < 4; ++block)
+        {
+            for (int c = 0; c < set.size(); ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0, 2048);
+            processor.processBlock (buffer, midi);
+            for (int i = 0; i < 2048; ++i)
+                sum += buffer.getSample (0, i);
+            if (block == 0)
+            {
+                EXPECT_GT (buffer.getSample (0, 0), 0.5);
+                EXPECT_LT (std::abs (buffer.getSample (0, 2047)), 0.2);
+            }
+        }
+        // A high-pass of order above one passes no DC at all, and its step response integrates
+        // to about nothing: far from the 8192 of the dry signal.
+        EXPECT_LT (std::abs (sum), 100.0);
+        EXPECT_LT (std::abs (buffer.getSample (0, 2047)), 0.01);
+    }
+}
