@@ -6,8 +6,10 @@
 //
 // Each benchmark runs 10 s of noise after 1 s of warm-up; the counters hold the figures:
 //   cpu_percent_of_one_core   thread CPU time / audio time x 100
-//   worst_block_us            longest processBlock call (wall clock), in microseconds
-//   worst_block_percent       the same as a share of the block's period
+//   worst_block_cpu_us        longest processBlock call in thread CPU time, in microseconds
+//   worst_block_cpu_percent   the same as a share of the block's period
+//   worst_block_wall_us       longest call by the wall clock (includes preemption by other
+//                             processes, so only meaningful on an otherwise idle machine)
 //   ratio_to_juce             our CPU / juce::dsp::Convolution's CPU for the same response,
 //                             channels and block size (defaults only)
 
@@ -53,7 +55,9 @@ const char* configName (int c)
 
 struct Figures
 {
-    double cpuPercent = 0.0, worstBlockUs = 0.0;
+    double cpuPercent = 0.0;
+    double worstBlockUs = 0.0;    ///< wall clock: includes any preemption by other processes
+    double worstBlockCpuUs = 0.0; ///< thread CPU time: the work of the block itself
 };
 
 juce::AudioBuffer<float> makeNoise (int channels, int frames)
@@ -88,9 +92,11 @@ Figures measure (int channels, int blockSize, Fn&& process)
             const auto t0 = Clock::now();
             process (block);
             const auto t1 = Clock::now();
+            const double c1 = threadCpuSeconds();
             if (measured)
             {
-                cpu += threadCpuSeconds() - c0;
+                cpu += c1 - c0;
+                f.worstBlockCpuUs = std::max (f.worstBlockCpuUs, 1e6 * (c1 - c0));
                 f.worstBlockUs = std::max (f.worstBlockUs, std::chrono::duration<double, std::micro> (t1 - t0).count());
             }
         }
@@ -183,15 +189,17 @@ void BM_Processor (benchmark::State& state)
         f = measure (channels, blockSize, [&] (juce::AudioBuffer<float>& block) { processor->processBlock (block, midi); });
 
     state.counters["cpu_percent_of_one_core"] = f.cpuPercent;
-    state.counters["worst_block_us"] = f.worstBlockUs;
-    state.counters["worst_block_percent"] = 100.0 * f.worstBlockUs / (1e6 * blockSize / sampleRate);
+    const double periodUs = 1e6 * blockSize / sampleRate;
+    state.counters["worst_block_cpu_us"] = f.worstBlockCpuUs;
+    state.counters["worst_block_cpu_percent"] = 100.0 * f.worstBlockCpuUs / periodUs;
+    state.counters["worst_block_wall_us"] = f.worstBlockUs;
     if (config == defaults)
     {
         auto& reference = juceFigures()[{ channels, blockSize }];
         if (reference.cpuPercent == 0.0)
             reference = measureJuce (channels, blockSize);
         state.counters["juce_cpu_percent"] = reference.cpuPercent;
-        state.counters["juce_worst_block_us"] = reference.worstBlockUs;
+        state.counters["juce_worst_block_cpu_us"] = reference.worstBlockCpuUs;
         if (reference.cpuPercent > 0.0)
             state.counters["ratio_to_juce"] = f.cpuPercent / reference.cpuPercent;
     }
