@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace
 {
@@ -99,4 +100,43 @@ TEST (ProcessBlockAllocation, AudioPathAllocatesNothing)
     }
     EXPECT_EQ (counter.count(), 0);
     EXPECT_GT (processor.blocks.load(), 0);
+}
+
+TEST (ProcessBlockAllocation, AnsweringTheEditorOnTheAudioThreadAllocatesNothing)
+{
+    TestProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 64);
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> floats (2, 64);
+    juce::MidiBuffer midi;
+    floats.clear();
+
+    std::atomic<bool> editorDone { false };
+    std::thread editor;
+    int answeredHere = 0;
+    {
+        // One long stretch of blocks under the callback lock, as a host's audio thread holds it:
+        // the editor's request finds the lock busy and is answered by the audio-thread service.
+        const juce::ScopedLock sl (processor.getCallbackLock());
+        processor.requestItem (0);
+        processor.requestItem (1);
+        editor = std::thread ([&] {
+            processor.pollRemoteData();
+            editorDone = true;
+        });
+
+        AllocationCounter counter;
+        for (int k = 0; k < 100000 && ! editorDone.load(); ++k)
+        {
+            processor.processBlock (floats, midi);
+            if (processor.getRequestFlag (0) == 0 && processor.getRequestFlag (1) == 0)
+                ++answeredHere;
+            if (answeredHere > 100)
+                break;  // answered; should the editor still wait, it takes the lock after this scope
+        }
+        EXPECT_EQ (counter.count(), 0);
+    }
+    editor.join();
+    EXPECT_TRUE (processor.hasItemValue (0) && processor.hasItemValue (1));
+    EXPECT_EQ ((int) processor.getCachedValue (1), 101);
 }
