@@ -93,7 +93,7 @@ public:
         and puts every crossfade at its end state. Preparing thread, while no block runs. */
     void resetEngines();
 
-    /** The engine in use and the other, for tests and block processing. */
+    /** True while the stereo engine is the one in use (GravlowEngines::stereoActive). */
     bool isStereoEngineActive() const noexcept { return engines.stereoActive; }
 
     //==============================================================================
