@@ -10,6 +10,10 @@
 //   worst_block_cpu_percent   the same as a share of the block's period
 //   worst_block_wall_us       longest call by the wall clock (includes preemption by other
 //                             processes, so only meaningful on an otherwise idle machine)
+//   worst_cycle_block_us      the structural worst block: per position of the block in the
+//                             8192-frame transform cycle the median over all cycles, the largest
+//                             of those (thread CPU time; robust on a shared machine)
+//   worst_cycle_block_percent the same as a share of the block's period
 //   ratio_to_juce             our CPU / juce::dsp::Convolution's CPU for the same response,
 //                             channels and block size (defaults only)
 
@@ -19,6 +23,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <map>
@@ -58,7 +63,14 @@ struct Figures
     double cpuPercent = 0.0;
     double worstBlockUs = 0.0;    ///< wall clock: includes any preemption by other processes
     double worstBlockCpuUs = 0.0; ///< thread CPU time: the work of the block itself
+    /** Every transform of the convolvers falls due at the same sample once per 8192 frames, so
+        the block costs repeat with that cycle. For each position of a block in the cycle the
+        median over all cycles, then the largest of those: the structural worst block, free of
+        the preemption and steal time of a shared machine. Microseconds of thread CPU time. */
+    double worstCycleMedianUs = 0.0;
 };
+
+constexpr int transformCycleFrames = 8192;
 
 juce::AudioBuffer<float> makeNoise (int channels, int frames)
 {
@@ -81,6 +93,8 @@ Figures measure (int channels, int blockSize, Fn&& process)
 
     Figures f;
     double cpu = 0.0;
+    std::vector<double> blockCpuUs;
+    blockCpuUs.reserve ((size_t) (measuredSeconds * period / blockSize + 1));
     for (int second = 0; second < warmUpSeconds + measuredSeconds; ++second)
     {
         const bool measured = second >= warmUpSeconds;
@@ -97,9 +111,23 @@ Figures measure (int channels, int blockSize, Fn&& process)
             {
                 cpu += c1 - c0;
                 f.worstBlockCpuUs = std::max (f.worstBlockCpuUs, 1e6 * (c1 - c0));
+                blockCpuUs.push_back (1e6 * (c1 - c0));
                 f.worstBlockUs = std::max (f.worstBlockUs, std::chrono::duration<double, std::micro> (t1 - t0).count());
             }
         }
+    }
+    // Blocks are numbered from the start of the measurement, which begins on a whole second
+    // (a whole number of cycles at 48 kHz is not needed: positions repeat every cycle).
+    const int positions = std::max (1, transformCycleFrames / blockSize);
+    for (int k = 0; k < positions; ++k)
+    {
+        std::vector<double> same;
+        for (size_t i = (size_t) k; i < blockCpuUs.size(); i += (size_t) positions)
+            same.push_back (blockCpuUs[i]);
+        if (same.empty())
+            continue;
+        std::nth_element (same.begin(), same.begin() + (long) same.size() / 2, same.end());
+        f.worstCycleMedianUs = std::max (f.worstCycleMedianUs, same[same.size() / 2]);
     }
     f.cpuPercent = 100.0 * cpu / (double) measuredSeconds * ((double) period / (double) (period / blockSize * blockSize));
     return f;
@@ -193,6 +221,8 @@ void BM_Processor (benchmark::State& state)
     state.counters["worst_block_cpu_us"] = f.worstBlockCpuUs;
     state.counters["worst_block_cpu_percent"] = 100.0 * f.worstBlockCpuUs / periodUs;
     state.counters["worst_block_wall_us"] = f.worstBlockUs;
+    state.counters["worst_cycle_block_us"] = f.worstCycleMedianUs;
+    state.counters["worst_cycle_block_percent"] = 100.0 * f.worstCycleMedianUs / periodUs;
     if (config == defaults)
     {
         auto& reference = juceFigures()[{ channels, blockSize }];
