@@ -2,6 +2,8 @@
 #include "ChainRig.h"
 
 #include "engine/DynamicStage.h"
+#include "engine/Exciter.h"
+#include "engine/SubBlockFilters.h"
 
 #include <gtest/gtest.h>
 
@@ -541,4 +543,64 @@ TEST (SubBlockChain, MonoExciterFeedsTheSecondAnalyser)
     rig.engine.exciterAnalyser->copySnapshot (excited);
     EXPECT_NEAR (binMagnitude (input, 100, 0), 0.5, 0.01);
     EXPECT_NEAR (binMagnitude (excited, 100, 0), 0.5, 0.02);
+}
+
+TEST (Exciter, SmallSignalShapersFollowTheirSeries)
+{
+    // sin (256 x) / 256 is x for small x, (1 - cos (256 x)) / 256 is 128 x^2: with a tiny input
+    // the exciter's output is the all-passed input plus the low-passed series term.
+    struct Case
+    {
+        const char* name;
+        bool even, odd;
+    };
+    for (const auto& c : { Case { "odd", false, true }, Case { "even", true, false } })
+    {
+        SCOPED_TRACE (c.name);
+        ChainSettings s;
+        s.odd = c.odd;
+        s.even = c.even;
+        ChainRig<double> rig (s);
+        auto& e = rig.engine;
+        Biquad<double> lp1 = e.exciterLowPass, lp2 = e.harmonicsLowPass, ap = e.mainAllPass;
+
+        double worst = 0.0, largest = 0.0;
+        for (int b = 0; b < 200; ++b)
+        {
+            FrameBlock<double> block;
+            block.count = 32;
+            for (int i = 0; i < 32; ++i)
+                block[i] = 1e-6 * std::sin (2.0 * M_PI * 20.0 * (b * 32 + i) / fs);
+            FrameBlock<double> expected = block;
+            for (int i = 0; i < 32; ++i)
+            {
+                const double l = lp1.processSample (expected[i]);
+                const double series = c.odd ? l : 128.0 * l * l;
+                expected[i] = ap.processSample (expected[i]) + lp2.processSample (series);
+            }
+            SubBlockFilters<double> filters;
+            filters.load (e);
+            Exciter<double>::process (e, block, filters, false);
+            filters.storeState (e);
+            for (int i = 0; i < 32; ++i)
+            {
+                worst = std::max (worst, std::abs (block[i] - expected[i]));
+                largest = std::max (largest, std::abs (expected[i]));
+            }
+        }
+        EXPECT_GT (largest, 1e-7);
+        EXPECT_LT (worst, 1e-12);
+    }
+
+    // Silence makes no harmonics at all.
+    ChainSettings all;
+    all.sub = all.even = all.odd = true;
+    ChainRig<S_Sample> rig (all);
+    FrameBlock<S_Sample> block;
+    block.count = 32;
+    SubBlockFilters<S_Sample> filters;
+    filters.load (rig.engine);
+    Exciter<S_Sample>::process (rig.engine, block, filters, false);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ (block[i], (S_Sample {}));
 }
