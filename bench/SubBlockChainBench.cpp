@@ -9,6 +9,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <random>
 #include <ctime>
 
@@ -88,16 +89,35 @@ void BM_Chain (benchmark::State& state)
 
     SubBlockFlags flags;
     double cpu = 0.0, audioSeconds = 0.0;
+    // Sub-block costs by position in the 8192-frame cycle at which the convolvers' transforms
+    // fall due (frames per second, 48000, is not a multiple of 8192, so count frames directly).
+    constexpr int positions = 8192 / 32;
+    std::vector<std::vector<double>> byPosition (positions);
+    long subBlock = 0;
     for (auto _ : state)
     {
-        const double t0 = threadCpuSeconds();
         for (int pos = 0; pos < frames; pos += 32)
+        {
+            const double t0 = threadCpuSeconds();
             SubBlockChain<T>::process (engine, channels.data(), (int) channels.size(), channels.data(),
                                        (int) channels.size(), pos, 32, flags);
-        cpu += threadCpuSeconds() - t0;
+            const double t1 = threadCpuSeconds();
+            cpu += t1 - t0;
+            byPosition[(size_t) (subBlock++ % positions)].push_back (1e6 * (t1 - t0));
+        }
         audioSeconds += 1.0;
     }
+    double worstMedian = 0.0;
+    for (auto& v : byPosition)
+    {
+        if (v.empty())
+            continue;
+        std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+        worstMedian = std::max (worstMedian, v[v.size() / 2]);
+    }
     state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / audioSeconds;
+    // The structural worst sub-block: per cycle position the median, the largest of those.
+    state.counters["worst_sub_block_us"] = worstMedian;
 }
 BENCHMARK_TEMPLATE (BM_Chain, S_Sample)->DenseRange (0, 6)->Unit (benchmark::kMillisecond);
 BENCHMARK_TEMPLATE (BM_Chain, double)->DenseRange (0, 6)->Unit (benchmark::kMillisecond);
