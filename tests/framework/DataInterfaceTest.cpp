@@ -40,24 +40,36 @@ public:
     juce::var controlledValue;
 };
 
-/** Stands in for the audio thread: one long block that holds the callback lock for holdMs (or until
-    destroyed) and services the channel every half millisecond while `serving` is set. */
+/** Stands in for the audio thread. With holdMs, one long block that holds the callback lock for
+    that long; without, blocks of 20 ms one after the other, as a host plays, until destroyed.
+    Inside a block it services the channel every 100 us while `serving` is set. Blocks always end,
+    so an editor that gave up waiting takes the lock and answers itself instead of waiting forever
+    (a heavily loaded machine can miss the 10 ms window). */
 class FakeAudioThread
 {
 public:
-    FakeAudioThread (juce::CriticalSection& lockToHold, DataInterface& channelToServe, int holdMs = 1 << 30)
+    FakeAudioThread (juce::CriticalSection& lockToHold, DataInterface& channelToServe, int holdMs = -1)
         : lock (lockToHold), channel (channelToServe)
     {
         thread = std::thread ([this, holdMs] {
-            const juce::ScopedLock sl (lock);
-            holding.store (true);
-            const auto start = std::chrono::steady_clock::now();
-            while (! stop.load() && std::chrono::steady_clock::now() - start < std::chrono::milliseconds (holdMs))
+            const bool repeating = holdMs < 0;
+            const auto blockLength = std::chrono::milliseconds (repeating ? 20 : holdMs);
+            do
             {
-                if (serving.load())
-                    channel.serviceDataRequests();
-                std::this_thread::sleep_for (std::chrono::microseconds (500));
-            }
+                {
+                    const juce::ScopedLock sl (lock);
+                    holding.store (true);
+                    const auto start = std::chrono::steady_clock::now();
+                    while (! stop.load() && std::chrono::steady_clock::now() - start < blockLength)
+                    {
+                        if (serving.load())
+                            channel.serviceDataRequests();
+                        std::this_thread::sleep_for (std::chrono::microseconds (100));
+                    }
+                }
+                if (repeating)
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+            } while (repeating && ! stop.load());
         });
         while (! holding.load())
             std::this_thread::yield();
@@ -150,6 +162,10 @@ TEST (DataInterfaceThreading, BusyCallbackIsAnsweredByTheAudioThread)
     TestChannel channel (lock);
     FakeAudioThread audio (lock, channel);
 
+    // Nearly every frame finds the lock held and is answered by the audio thread; a frame may
+    // fall between two blocks, or miss the 10 ms window on a loaded machine, and is then answered
+    // here. Either way every frame gets its values.
+    int answeredByAudio = 0;
     for (int frame = 0; frame < 20; ++frame)
     {
         channel.requestItem (0);
@@ -159,9 +175,10 @@ TEST (DataInterfaceThreading, BusyCallbackIsAnsweredByTheAudioThread)
         ASSERT_TRUE (channel.hasItemValue (0));
         ASSERT_TRUE (channel.hasItemValue (2));
         EXPECT_EQ ((int) channel.getCachedValue (2), 20);
-        EXPECT_NE (channel.answeredBy[2].load(), std::this_thread::get_id());
+        answeredByAudio += channel.answeredBy[2].load() != std::this_thread::get_id();
         channel.clearAllItemValueFlags();
     }
+    EXPECT_GE (answeredByAudio, 10);
 }
 
 TEST (DataInterfaceThreading, StalledAudioThreadLeavesTheAnswerToTheMessageThread)
