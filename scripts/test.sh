@@ -2,9 +2,9 @@
 # Installs what is missing, builds everything and runs the tests:
 #   1. the optimised build: unit tests, GUI tests under xvfb-run, real-host plug-in tests;
 #   2. the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. with GRAVLOW_TSAN=1, the threading tests (named *Threading*) with ThreadSanitizer. It is
-#      off by default: its own build of JUCE and the library costs about 20 CPU minutes on a cold
-#      ccache, while the tests themselves run in seconds.
+#   3. the threading tests (named *Threading*) with ThreadSanitizer, in a build of their own.
+#      GRAVLOW_TSAN=0 skips it: that build of JUCE and the library costs about 20 CPU minutes on a
+#      cold ccache, while the tests themselves run in seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +30,7 @@ cmake --build build/asan -j "$jobs"
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j "$jobs" -LE slow -E '\.gui$')
 
-if [[ "${GRAVLOW_TSAN:-0}" == 1 ]]; then
+if [[ "${GRAVLOW_TSAN:-1}" == 1 ]]; then
     echo "== sanitizer build (thread): the threading tests"
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DGRAVLOW_SANITIZE=thread -DGRAVLOW_BUILD_PLUGIN=OFF -DGRAVLOW_BUILD_BENCH=OFF
