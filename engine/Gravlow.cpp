@@ -166,6 +166,20 @@ void Gravlow<T>::AsyncThread::requestDesign (double cutoff, double slopeValue, d
 }
 
 template <typename T>
+void Gravlow<T>::AsyncThread::replacePending (double cutoff, double slopeValue, double floor)
+{
+    const juce::ScopedLock sl (requestLock);
+    pending = { cutoff, slopeValue, floor };
+}
+
+template <typename T>
+DesignRequest Gravlow<T>::AsyncThread::readPending()
+{
+    const juce::ScopedLock sl (requestLock);
+    return pending;
+}
+
+template <typename T>
 void Gravlow<T>::AsyncThread::run()
 {
     // Flush-to-zero and denormals-are-zero for this thread; restored on return.
@@ -179,12 +193,8 @@ void Gravlow<T>::AsyncThread::run()
         if (threadShouldExit())
             break;
 
-        DesignRequest request;
-        {
-            const juce::ScopedLock sl (requestLock);
-            request = pending;
-        }
-        engine.designFilter (request.cutoffHz, request.slope, request.floorGain);
+        const auto request = readPending();
+        engine.designFilterWith (request.cutoffHz, request.slope, request.floorGain, this);
     }
 }
 

@@ -145,6 +145,11 @@ private:
     std::vector<double> allPassPhase;
     std::array<PartitionedConvolver::KernelSet, 2> minPhaseKernels, allPassKernels;
 
+    /** designFilter; the design thread passes itself so that, once it holds designLock, it
+        designs the newest pending values rather than those it was woken with.
+    */
+    void designFilterWith (double cutoffHz, double slope, double floorGain, AsyncThread* refreshFrom);
+
     bool designAbandoned() const noexcept;
     void designAllPass() noexcept;
     void writeBiquads (double cutoff) noexcept;
@@ -177,6 +182,15 @@ public:
         for the copy.
     */
     void requestDesign (double cutoffHz, double slope, double floorGain);
+
+    /** Stores the values without waking the thread. A design made at once on another thread
+        (offline rendering) calls this first, so that a design the thread has still to make, or
+        is waiting to make, uses those values and cannot install older ones after it.
+    */
+    void replacePending (double cutoffHz, double slope, double floorGain);
+
+    /** The newest requested values. */
+    DesignRequest readPending();
 
     void run() override;
 

@@ -17,20 +17,42 @@ constexpr double pi = 3.14159265358979323846;
 template <typename T>
 void Gravlow<T>::designFilter (double newCutoffHz, double newSlope, double newFloorGain)
 {
-    const double newOrder = orderForSlope (newSlope);
+    designFilterWith (newCutoffHz, newSlope, newFloorGain, nullptr);
+}
+
+template <typename T>
+void Gravlow<T>::designFilterWith (double newCutoffHz, double newSlope, double newFloorGain, AsyncThread* refreshFrom)
+{
+    double newOrder = orderForSlope (newSlope);
 
     // 1. The design values, under processLock only (readers of the engine state take it too).
-    {
+    const auto publishValues = [&] {
         const juce::ScopedLock pl (processLock);
         cutoffHz = newCutoffHz;
         slope = newSlope;
         order = newOrder;
         floorGain = newFloorGain;
-    }
+    };
+    publishValues();
 
     {
         // 2. Everything below up to the biquads is serialised by the design lock.
         const juce::ScopedLock dl (designLock);
+
+        // The design thread may have waited here while a design on another thread (offline
+        // rendering) installed newer values: it designs the newest request, never an older one.
+        if (refreshFrom != nullptr)
+        {
+            const auto newest = refreshFrom->readPending();
+            if (newest.cutoffHz != newCutoffHz || newest.slope != newSlope || newest.floorGain != newFloorGain)
+            {
+                newCutoffHz = newest.cutoffHz;
+                newSlope = newest.slope;
+                newFloorGain = newest.floorGain;
+                newOrder = orderForSlope (newSlope);
+                publishValues();
+            }
+        }
 
         if (designSize == 0 || designFft == nullptr)
             return; // not prepared yet
@@ -263,6 +285,8 @@ void Gravlow<T>::writeBiquads (double cutoff) noexcept
 
 template void Gravlow<double>::designFilter (double, double, double);
 template void Gravlow<S_Sample>::designFilter (double, double, double);
+template void Gravlow<double>::designFilterWith (double, double, double, AsyncThread*);
+template void Gravlow<S_Sample>::designFilterWith (double, double, double, AsyncThread*);
 template void Gravlow<double>::designAllPass() noexcept;
 template void Gravlow<S_Sample>::designAllPass() noexcept;
 template void Gravlow<double>::writeBiquads (double) noexcept;

@@ -99,7 +99,10 @@ void KzrHighmereAudioProcessor::handleFilterDesign()
 
     auto design = [&] (auto& engine) {
         if (nonRealtime || designAtOnce)
+        {
+            engine.designThread->replacePending (cutoffHz, slopeFraction, floorGain);
             engine.designFilter (cutoffHz, slopeFraction, floorGain);
+        }
         else
             engine.designThread->requestDesign (cutoffHz, slopeFraction, floorGain);
     };

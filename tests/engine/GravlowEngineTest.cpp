@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <complex>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -157,6 +158,35 @@ TEST (GravlowEngine, RequestsDuringADesignCollapseIntoOneWithTheNewestValues)
     EXPECT_EQ (e.cutoffHz, 20.0);
     EXPECT_DOUBLE_EQ (e.slope, 0.1);
     EXPECT_DOUBLE_EQ (e.floorGain, 0.01);
+}
+
+TEST (GravlowEngine, AnOlderRequestNeverLandsAfterADesignMadeAtOnce)
+{
+    Gravlow<double> e;
+    e.prepare (48000.0);
+    {
+        // The design thread has taken a request and waits for the design lock while an offline
+        // render designs newer values at once on its own thread.
+        const juce::ScopedLock dl (e.designLock);
+        e.designThread->requestDesign (7.0, 0.5, 0.0);
+        ASSERT_TRUE (waitUntil ([&] { return lockedCutoff (e) == 7.0; }));
+        e.designThread->replacePending (30.0, 0.25, 0.0);
+        e.designFilter (30.0, 0.25, 0.0);
+    }
+    ASSERT_TRUE (waitUntil ([&] { return e.completedDesigns.load() >= 2; }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_EQ (e.completedDesigns.load(), 2u);
+    const juce::ScopedLock dl (e.designLock);
+    EXPECT_EQ (e.cutoffHz, 30.0);
+    EXPECT_DOUBLE_EQ (e.slope, 0.25);
+
+    // The kernel in use is the 30 Hz first-order design: |H (20 Hz)| = sqrt (r / (1 + r)), r = (2/3)^2.
+    // The 7 Hz second-order one would pass 20 Hz almost unchanged (0.99).
+    std::complex<double> sum;
+    const double w = 2.0 * juce::MathConstants<double>::pi * 20.0 / e.sampleRate;
+    for (uint32_t j = 0; j < e.designSize; ++j)
+        sum += e.impulseResponse.data()[j] * std::polar (1.0, -w * j);
+    EXPECT_NEAR (std::abs (sum), std::sqrt (4.0 / 13.0), 0.05);
 }
 
 TEST (GravlowEngine, DesignsOnlyWhenAsked)
