@@ -122,12 +122,5 @@ void HorizontalRuler::paint (juce::Graphics& g)
                        fontHeight, juce::Justification::centred, ThemeColours::dimText);
 
     if (const auto marker = getMarker())
-    {
-        g.setColour (getMarkerFillColour());
-        g.fillRoundedRectangle (marker->box, 2.0f * scale);
-        g.fillPath (marker->triangle);
-        const auto& area = marker->label.area;
-        drawRulerText (g, marker->label.text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                       fontHeight, juce::Justification::centred, marker->textColour);
-    }
+        paintMarker (g, *marker, fontHeight, juce::Justification::centred);
 }

@@ -26,3 +26,13 @@ void drawRulerText (juce::Graphics& g, const juce::String& text, int x, int y, i
     g.setColour (colour);
     g.drawText (text, juce::Rectangle<int> (x, y, width, height).toFloat(), justification, true);
 }
+
+void Ruler::paintMarker (juce::Graphics& g, const Marker& marker, float fontHeight, juce::Justification justification) const
+{
+    g.setColour (getMarkerFillColour());
+    g.fillRoundedRectangle (marker.box, 2.0f * scale);
+    g.fillPath (marker.triangle);
+    const auto& area = marker.label.area;
+    drawRulerText (g, marker.label.text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                   fontHeight, justification, marker.textColour);
+}

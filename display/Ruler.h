@@ -47,6 +47,9 @@ public:
     /** The fill of a marker box and its triangle: the accent colour at half saturation, darkened. */
     static juce::Colour getMarkerFillColour();
 
+    /** Paints a marker: its box and triangle in the marker fill, its text with the justification. */
+    void paintMarker (juce::Graphics& g, const Marker& marker, float fontHeight, juce::Justification justification) const;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Ruler)
 };

@@ -79,12 +79,5 @@ void VerticalRuler::paint (juce::Graphics& g)
                        fontHeight, rightCentred, ThemeColours::dimText);
 
     if (const auto marker = getMarker())
-    {
-        g.setColour (getMarkerFillColour());
-        g.fillRoundedRectangle (marker->box, 2.0f * scale);
-        g.fillPath (marker->triangle);
-        const auto& area = marker->label.area;
-        drawRulerText (g, marker->label.text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                       fontHeight, rightCentred, marker->textColour);
-    }
+        paintMarker (g, *marker, fontHeight, rightCentred);
 }

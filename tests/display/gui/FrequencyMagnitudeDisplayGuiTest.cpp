@@ -1,34 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "display/FrequencyMagnitudeDisplay.h"
+#include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 #include "ui/ThemeColours.h"
 
 #include <cmath>
 
-namespace juce
-{
-// JUCE's own message pump step (the test cannot run a modal loop).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 using namespace juce::gl;
 
 namespace
 {
-void pumpFor (int milliseconds, const std::function<bool()>& done = {})
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-
-        if (done && done())
-            return;
-    }
-}
+using gravlow::test::pumpMessages;
 
 constexpr int W = 900, H = 600;
 constexpr float flatCurveDecibels = -25.0f, spectrumDecibels = -80.0f;
@@ -86,13 +69,13 @@ struct DisplayOnScreen
     bool waitUntilSettled()
     {
         auto& plot = display.plot;
-        pumpFor (20000, [&]
+        pumpMessages (20000, [&]
         {
             const juce::ScopedLock sl (plot.lock);
             return plot.lineAlpha0.current > 0.999 && plot.lineAlpha1.current > 0.999
                    && ! plot.lineAlpha0.isMoving() && ! plot.lineAlpha1.isMoving() && ! plot.lineAlpha2.isMoving();
         });
-        pumpFor (500);
+        pumpMessages (500);
         const juce::ScopedLock sl (plot.lock);
         return plot.lineAlpha0.current > 0.999;
     }
@@ -119,7 +102,7 @@ struct DisplayOnScreen
             shared->done = true;
         }, false);
 
-        pumpFor (10000, [&] { return shared->done.load(); });
+        pumpMessages (10000, [&] { return shared->done.load(); });
 
         juce::Image image (juce::Image::RGB, W, H, true, juce::SoftwareImageType());
         if (! shared->done)

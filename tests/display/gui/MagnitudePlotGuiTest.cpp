@@ -1,33 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "display/MagnitudePlot.h"
+#include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 
 #include <cmath>
-
-namespace juce
-{
-// JUCE's own message pump step (the test cannot run a modal loop).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 using namespace juce::gl;
 
 namespace
 {
-void pumpMessages (int milliseconds, const std::function<bool()>& done = {})
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-
-        if (done && done())
-            return;
-    }
-}
+using gravlow::test::pumpMessages;
 
 /** The magnitude plot with a look at its GL state and a copy of every frame it drew. */
 class InspectedPlot : public MagnitudePlot
