@@ -1,6 +1,7 @@
 // The parameter-bound slider: binding, wheel steps, snapping, reset, typed text and the gestures
 // that reach the slider's listeners. Mouse events are synthesised; nothing needs a display.
 
+#include "engine/KzrHighmereParameters.h"
 #include "framework/DiscreteParameter.h"
 #include "framework/LowFrequencyParameter.h"
 #include "framework/Parameter.h"
@@ -530,4 +531,50 @@ TEST (BetterSlider, WheelLeavesADisabledKnobAloneAndAltDoesNotReset)
     mix.wheel (1.0f, juce::ModifierKeys::altModifier);
     EXPECT_NEAR (mix.slider.getValue(), 0.52, 1e-6);
     EXPECT_EQ (mix.log.joined(), "start,value,end");
+}
+
+TEST (BetterSlider, BindsTheProductsOwnKnobParameters)
+{
+    std::unique_ptr<ParamManager> manager (KzrHighmereParameters::createParamManager());
+    using P = KzrHighmereParameters;
+
+    struct Case
+    {
+        int index;
+        double interval;     // 0: continuous
+        double resetTo;      // normalised double-click target
+        const char* text;    // the knob's text at the default
+    };
+    const Case cases[] = {
+        { P::freq, 0.0, std::log (20.0 / 5.0) / std::log (10.0), "20.0 Hz" },
+        { P::slope, 0.0, 1.0, nullptr },  // the range default is 100 %, not the preset default 50 %
+        { P::mix, 0.0, 1.0, "100.0 %" },
+        { P::filterEnergyFactor, 1.0 / 6.0, 0.5, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& parameter = manager->getParameter (c.index);
+        BetterSlider slider;
+        slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 64, 20);
+        slider.setTextBoxIsEditable (false);
+        slider.setBounds (0, 0, 100, 120);
+        slider.setParameter (parameter, c.index);
+
+        SCOPED_TRACE (parameter.getName().toStdString());
+        EXPECT_DOUBLE_EQ (slider.getMinimum(), 0.0);
+        EXPECT_DOUBLE_EQ (slider.getMaximum(), 1.0);
+        EXPECT_NEAR (slider.getInterval(), c.interval, 1e-12);
+        EXPECT_EQ (slider.isTextBoxEditable(), c.interval == 0.0) << "only a continuous parameter is typed into";
+        EXPECT_NEAR (slider.getDoubleClickReturnValue(), c.resetTo, 1e-6);
+        EXPECT_NEAR (slider.wheelStep, parameter.getTickInterval (true), 1e-9);
+        if (c.text != nullptr)
+            EXPECT_EQ (findTextBox (slider)->getText(), c.text);
+    }
+
+    // slope sits at its preset default of 50 % although a double-click returns it to 100 %.
+    BetterSlider slope;
+    slope.setParameter (manager->getParameter (P::slope), P::slope);
+    EXPECT_NEAR (slope.getValue(), 0.5, 1e-6);
 }
