@@ -173,8 +173,12 @@ void FrequencyMagnitudeDisplay::setDisplayRange (float newDBMin, float newDBMax,
 
     // The rulers and the plot divide by the spans and take logarithms of the ends; a range that
     // would make them draw garbage is refused before anything is stored.
+    // A level span is labelled every 10 dB, so it is bounded; both spans must be invertible.
     const bool usable = std::isfinite (newDBMin) && std::isfinite (newDBMax) && newDBMin < newDBMax
-                        && newFMin > 0.0f && newFMin < topFrequencyHz;
+                        && newDBMax - newDBMin <= maxLevelSpanDecibels
+                        && std::isfinite (1.0f / (newDBMax - newDBMin))
+                        && newFMin > 0.0f && newFMin < topFrequencyHz
+                        && std::isfinite (1.0f / (std::log (topFrequencyHz) - std::log (newFMin)));
 
     if (! usable)
         return;

@@ -43,6 +43,7 @@ public:
 
     /** The highest frequency the display shows, Hz. */
     static constexpr float topFrequencyHz = 250.0f;
+    static constexpr float maxLevelSpanDecibels = 1000.0f; ///< widest level range the rulers label
 
     std::unique_ptr<PlotLayer> curveLayer, inputLayer, outputLayer;
     MagnitudePlot plot;

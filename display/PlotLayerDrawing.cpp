@@ -203,8 +203,10 @@ void PlotLayer::repaintChangedStrips()
         if (! changed)
             continue;
 
-        const auto y1 = (int) std::floor (top - 3.0f);
-        const auto y2 = (int) std::ceil (lowest + 3.0f);
+        // Far-off or non-finite values must not reach the int casts.
+        const auto toRow = [] (float y) { return std::isfinite (y) ? juce::jlimit (-1.0e6f, 1.0e6f, y) : 0.0f; };
+        const auto y1 = (int) std::floor (toRow (top - 3.0f));
+        const auto y2 = (int) std::ceil (toRow (lowest + 3.0f));
         const auto fresh = juce::Rectangle<int>::leftTopRightBottom (first - 1, y1, last + 2, y2);
         auto& remembered = repaintStrips[(size_t) k];
 

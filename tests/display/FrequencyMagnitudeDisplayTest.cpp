@@ -271,7 +271,8 @@ TEST (FrequencyMagnitudeDisplay, UnusableRangesChangeNothing)
     struct Case { float dBMin, dBMax, fMin; };
     for (const auto& c : std::vector<Case> { { nan, 10.0f, 2.0f }, { -160.0f, INFINITY, 2.0f }, { 10.0f, 10.0f, 2.0f },
                                              { 20.0f, 10.0f, 2.0f }, { -160.0f, 10.0f, 0.0f }, { -160.0f, 10.0f, -5.0f },
-                                             { -160.0f, 10.0f, 250.0f }, { -160.0f, 10.0f, nan } })
+                                             { -160.0f, 10.0f, 250.0f }, { -160.0f, 10.0f, nan },
+                                             { -1.0e12f, 10.0f, 2.0f }, { -160.0f, 10.0f, 249.99998f } })
     {
         d.setDisplayRange (c.dBMin, c.dBMax, c.fMin);
         EXPECT_EQ (d.dBMin, -160.0f);
