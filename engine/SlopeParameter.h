@@ -13,7 +13,7 @@
     (its value text and its label) are always percents; decibelMode changes only what the knob
     shows, how typed text is read and which snap points are active.
 
-    The snap-point specification has two parts, "percent points|dB points", e.g.
+    The snap-point text has two parts, "percent points|dB points", e.g.
     ":0:100:10|3,3.7,4.5,6,9,12,15,18,24,30,36,48"; both are kept so that the editor can switch
     between them (install decibelSnapPercents or percentSnapPoints with Parameter::setSnapPoints).
 
@@ -46,7 +46,7 @@ public:
     /** Takes "percent points|dB points" and installs the set of the current mode. */
     void setSnapPoints (const juce::String& spec) override;
 
-    /** The specification as stored: percentSnapPoints + "|" + decibelSnapPoints. */
+    /** The snap-point text as stored: percentSnapPoints + "|" + decibelSnapPoints. */
     juce::String getSnapPointsText() const override;
 
     /** dB/oct of a percent. */

@@ -128,7 +128,7 @@ TEST (SlopeParameter, SnapPointsOfBothModes)
         EXPECT_NEAR (p->percentToDecibelsPerOctave (p->getSnapPoints()[i]), decibels[i], 0.01);
 }
 
-TEST (SlopeParameter, SpecificationWithoutDecibelPartSnapsAlikeInBothModes)
+TEST (SlopeParameter, SnapTextWithoutDecibelPartSnapsAlikeInBothModes)
 {
     auto p = makeSlope();
     p->setSnapPoints ("0,25,50,75,100");
