@@ -29,7 +29,7 @@ void BM_Redesign (benchmark::State& state)
     const double fs = (double) state.range (0);
     Gravlow<S_Sample> engine;
     engine.prepare (fs);
-    engine.phaseRamp.off = false;
+    engine.setMixedPhase (true);
     engine.designFilter (20.0, 0.5, 0.0); // first design sizes the kernel sets
 
     double cutoff = 5.0, seconds = 0.0;
@@ -51,7 +51,7 @@ void BM_ProcessLockWaitDuringRedesign (benchmark::State& state)
     const double fs = (double) state.range (0);
     Gravlow<S_Sample> engine;
     engine.prepare (fs);
-    engine.phaseRamp.off = false;
+    engine.setMixedPhase (true);
     engine.designFilter (20.0, 0.5, 0.0);
 
     std::atomic<bool> running { true };

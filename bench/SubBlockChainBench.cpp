@@ -54,7 +54,7 @@ void setUp (Gravlow<T>& e, Stages s)
     e.prepare (48000.0);
     const bool mixed = s == Stages::mixedPhase || s == Stages::everything || s == Stages::bypassed;
     const bool excite = s == Stages::exciter || s == Stages::everything;
-    e.phaseRamp.off = ! mixed;
+    e.setMixedPhase (mixed);
     e.fixedLatency = s == Stages::fixedLatency;
     e.subOn = e.evenOn = e.oddOn = excite;
     e.harmonicsRamp.off = ! excite;

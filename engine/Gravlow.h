@@ -111,6 +111,16 @@ public:
     std::atomic<bool> stateChanged { false };
     uint32_t allPassDecimation = 4;
     FadeRamp phaseRamp; ///< off = minimum-phase mode
+    /** Mixed-phase mode as the design thread reads it: phaseRamp belongs to the audio path. */
+    std::atomic<bool> allPassWanted { false };
+
+    /** Switches between minimum phase (false) and mixed phase: the target of the phase crossfade
+        and what the next design makes. Callers hold the processor's callback lock. */
+    void setMixedPhase (bool on) noexcept
+    {
+        phaseRamp.off = ! on;
+        allPassWanted.store (on);
+    }
     uint32_t allPassLength = 0; ///< n = J / 4; latency of the phase stage is n / 2
     AlignedBlock allPassSpectrum, allPassScratch, allPassTime;
     FftSetupPtr allPassFft;
@@ -212,7 +222,7 @@ struct GravlowEngines
     /** Prepares the stereo, then the mono engine, each only when the rate differs. */
     void prepare (double sampleRate);
 
-    bool stereoActive = true;
+    std::atomic<bool> stereoActive { true }; ///< written on the audio thread, read by display requests and hosts
     Gravlow<S_Sample> stereo;
     Gravlow<double> mono;
 };

@@ -141,7 +141,7 @@ void Gravlow<T>::designFilterWith (double newCutoffHz, double newSlope, double n
         }
 
         // 10. Mixed-phase all-pass, only in mixed-phase mode (otherwise the old one stays).
-        if (! phaseRamp.off)
+        if (allPassWanted.load())
             designAllPass();
     }
 

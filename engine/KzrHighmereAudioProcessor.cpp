@@ -29,7 +29,9 @@ void resetEngine (Gravlow<T>& engine)
     if (engine.exciterAnalyser != nullptr)
         engine.exciterAnalyser->reset();
 
-    // A restart never fades: every crossfade at the end state of its target.
+    // A restart never fades: every crossfade at the end state of its target. The exciter's target
+    // is otherwise set only by its first sub-block, after the reset.
+    engine.harmonicsRamp.off = ! (engine.subOn || engine.evenOn || engine.oddOn);
     for (auto* ramp : { &engine.bypassRamp, &engine.harmonicsRamp, &engine.dynamicRamp, &engine.phaseRamp })
         ramp->moveToEnd();
 
@@ -199,7 +201,8 @@ int KzrHighmereAudioProcessor::latencyForEngine() const noexcept
 
 double KzrHighmereAudioProcessor::getTailLengthSeconds() const
 {
-    return sampleRate > 0.0 ? latencyForEngine() / sampleRate : 0.0;
+    // The reported latency, not the engines' state: hosts ask from any thread.
+    return sampleRate > 0.0 ? getLatencySamples() / sampleRate : 0.0;
 }
 
 bool KzrHighmereAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -216,9 +219,29 @@ void KzrHighmereAudioProcessor::setCurrentProgram (int index)
     hostRefresh.triggerAsyncUpdate();
 }
 
+namespace
+{
+/** JUCE's generic editor that keeps the processor's editorOpen flag for its lifetime, so that the
+    audio thread never asks JUCE for the active editor (that takes a lock held while one is built). */
+class FlaggedGenericEditor : public juce::GenericAudioProcessorEditor
+{
+public:
+    FlaggedGenericEditor (juce::AudioProcessor& p, std::atomic<bool>& flag)
+        : juce::GenericAudioProcessorEditor (p), open (flag)
+    {
+        open.store (true);
+    }
+
+    ~FlaggedGenericEditor() override { open.store (false); }
+
+private:
+    std::atomic<bool>& open;
+};
+} // namespace
+
 juce::AudioProcessorEditor* KzrHighmereAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new FlaggedGenericEditor (*this, editorOpen);
 }
 
 //==============================================================================
@@ -231,7 +254,7 @@ void KzrHighmereAudioProcessor::processBlockInternal (juce::AudioBuffer<double>&
     const bool outerBypass = bypassAllActive.load() || bypassed;
     const bool feedAnalysers = (getProductParameter (analyserIn).getBoolValue()
                                 || getProductParameter (analyserOut).getBoolValue())
-                            && getActiveEditor() != nullptr && ! nonRealtime;
+                            && editorOpen.load() && ! nonRealtime;
 
     if (getBusCount (true) == 0 || getBusCount (false) == 0)
         return;

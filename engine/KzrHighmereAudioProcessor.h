@@ -105,6 +105,7 @@ public:
     std::atomic<bool> mainBusMono { false };   ///< the mono engine runs (written every block)
     std::atomic<bool> hostBypassed { false };  ///< the current block's bypassed argument
     std::atomic<bool> nonRealtime { false };   ///< the host renders offline (copied every block)
+    std::atomic<bool> editorOpen { false };    ///< an editor exists (createEditor to editorBeingDeleted)
 
     /** Values of display items 3 and 4, allocated with the processor: answering a request (often
         on the audio thread) fills a free one and hands it out inside the var, so it neither

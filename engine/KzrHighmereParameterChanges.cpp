@@ -146,7 +146,7 @@ void KzrHighmereAudioProcessor::handlePhaseAndLatency()
 
     forEachEngine ([&] (auto& engine) {
         engine.fixedLatency = fixed;
-        engine.phaseRamp.off = ! mixedPhase;
+        engine.setMixedPhase (mixedPhase);
     });
 
     // The mixed-phase all-pass is made by the design.

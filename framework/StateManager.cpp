@@ -287,6 +287,9 @@ void StateManager::copyABState (bool aToB)
     auto& destination = aToB ? pm.stateB : pm.stateA;
     const auto& source = aToB ? pm.stateA : pm.stateB;
 
+    // First, so that an active destination is recorded with its live values, not older stored ones.
+    pm.storeCurrentValues();
+
     if (historyEnabled)
     {
         HistoryEntry e;
@@ -304,7 +307,6 @@ void StateManager::copyABState (bool aToB)
         historyPushed = true;
     }
 
-    pm.storeCurrentValues();
     destination = source;
 
     if (pm.bActive == aToB)  // the destination is the active state
@@ -403,6 +405,7 @@ void StateManager::captureInverse (HistoryEntry& out, const HistoryEntry& entry)
             out.coupled = pm.abCoupled;
             if (! pm.abCoupled)
             {
+                pm.storeCurrentValues(); // an active destination holds live values
                 const auto& state = entry.kind == HistoryEntry::copyAToB ? pm.stateB : pm.stateA;
                 out.values = stateValues (state);
                 out.extraAttributes = state.extraAttributes;

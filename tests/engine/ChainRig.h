@@ -47,7 +47,7 @@ struct ChainRig
     /** The switches as parameterChanged writes them (fades start from where they are). */
     void apply (const ChainSettings& s)
     {
-        engine.phaseRamp.off = ! s.mixedPhase;
+        engine.setMixedPhase (s.mixedPhase);
         engine.fixedLatency = s.fixedLatency;
         engine.subOn = s.sub;
         engine.evenOn = s.even;

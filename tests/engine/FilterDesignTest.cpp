@@ -223,7 +223,7 @@ TEST (FilterDesign, MixedPhaseAllPassHasUnitMagnitudeAndCancelsThePhase)
     {
         Gravlow<double> engine;
         engine.prepare (fs);
-        engine.phaseRamp.off = false;
+        engine.setMixedPhase (true);
         engine.designFilter (30.0, 0.6, 0.0);
 
         const uint32_t J = engine.designSize, n = engine.allPassLength;
@@ -265,12 +265,12 @@ TEST (FilterDesign, MinimumPhaseModeKeepsTheOldAllPass)
 {
     Gravlow<double> engine;
     engine.prepare (48000.0);
-    engine.phaseRamp.off = false;
+    engine.setMixedPhase (true);
     engine.designFilter (30.0, 0.6, 0.0);
     std::vector<double> before (engine.allPassScratch.begin(), engine.allPassScratch.begin() + engine.allPassLength);
     const uint32_t activeBefore = engine.allPassConvolvers[0].tail.activePartitions;
 
-    engine.phaseRamp.off = true;
+    engine.setMixedPhase (false);
     engine.designFilter (10.0, 0.2, 0.01);
     EXPECT_TRUE (std::equal (before.begin(), before.end(), engine.allPassScratch.begin()));
     EXPECT_EQ (engine.allPassConvolvers[0].tail.activePartitions, activeBefore);

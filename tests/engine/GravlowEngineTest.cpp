@@ -243,7 +243,7 @@ TEST (GravlowEngine, StopDuringADesignEndsCleanly)
     {
         auto e = std::make_unique<Gravlow<S_Sample>>();
         e->prepare (192000.0);
-        e->phaseRamp.off = false;
+        e->setMixedPhase (true);
         e->designThread->requestDesign (5.0, 1.0, 0.0);
         std::this_thread::sleep_for (std::chrono::milliseconds (round * 5));
         e.reset(); // wakes and joins the thread; a running design gives up before installing

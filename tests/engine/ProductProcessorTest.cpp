@@ -750,3 +750,32 @@ TEST_F (ProductProcessor, RenderThatStartsAtOnceIsFilteredFromItsFirstSample)
         EXPECT_LT (std::abs (buffer.getSample (0, 2047)), 0.01);
     }
 }
+
+TEST_F (ProductProcessor, AFreshInstanceStartsWithEveryCrossfadeAtItsEnd)
+{
+    // An exciter switch stored in a preset or state is in effect from the first sample: no fade-in.
+    for (int index : { (int) P::sub, (int) P::even, (int) P::odd })
+    {
+        Processor processor;
+        setValue (processor, index, 1.0);
+        processor.prepareToPlay (48000.0, 256);
+
+        for (const auto* ramp : { &processor.engines.stereo.harmonicsRamp, &processor.engines.mono.harmonicsRamp })
+        {
+            EXPECT_FALSE (ramp->off) << index;
+            EXPECT_EQ (ramp->position, ramp->length) << index;
+        }
+        const auto& bypassRamp = processor.engines.stereo.bypassRamp;
+        EXPECT_EQ (bypassRamp.position, bypassRamp.length) << "not bypassed: fully filtered, no fade from dry";
+    }
+}
+
+TEST_F (ProductProcessor, AnalysersAreFedOnlyWhileAnEditorIsOpen)
+{
+    Processor processor;
+    EXPECT_FALSE (processor.editorOpen.load());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    EXPECT_TRUE (processor.editorOpen.load());
+    editor.reset();
+    EXPECT_FALSE (processor.editorOpen.load());
+}

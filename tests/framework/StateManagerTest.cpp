@@ -78,6 +78,10 @@ const std::vector<Step>& userSteps()
         { "select factory 2", [] (TestProcessor& p) { p.stateManager.selectPreset (2); } },
         { "set depth", [] (TestProcessor& p) { p.setParameterWithHistory (depthIndex, 0.25f); } },
         { "restore preset", [] (TestProcessor& p) { p.stateManager.restorePresetValues(); } },
+        { "switch to B again", [] (TestProcessor& p) { p.stateManager.switchABState (true); } },
+        { "set gain on B", [] (TestProcessor& p) { p.setParameterWithHistory (gainIndex, 0.45f); } },
+        // Into the active state: its undo must bring back the live values, gain included.
+        { "copy A>B onto the active B", [] (TestProcessor& p) { p.stateManager.copyABState (true); } },
     };
     return steps;
 }
