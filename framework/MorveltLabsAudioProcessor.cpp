@@ -403,7 +403,9 @@ juce::pointer_sized_int MorveltLabsAudioProcessor::handleVstManufacturerSpecific
                                                                                  juce::pointer_sized_int value,
                                                                                  void* ptr, float)
 {
-    auto& p = getProductParameter ((int) value);
+    // A host value beyond int must not wrap onto a real parameter: it reads the invalid one.
+    const bool inRange = juce::isPositiveAndBelow (value, (juce::pointer_sized_int) getNumProductParameters());
+    auto& p = getProductParameter (inRange ? (int) value : -1);
 
     if (index == manufacturerStepQuery)
         return p.getNumSteps() > 0 ? manufacturerAnswer : 0;

@@ -876,4 +876,8 @@ TEST (ProcessorHost, ManufacturerSpecificQueries)
     EXPECT_STREQ (text, "");
     EXPECT_EQ (p.handleVstManufacturerSpecific (27, gainIndex, nullptr, 0.0f), 0xbeef);
     EXPECT_EQ (p.handleVstManufacturerSpecific (5, gainIndex, text, 0.0f), 0);
+
+    // An index that only truncation would turn into the stepped parameter asks nothing of it.
+    const auto wrapped = (juce::pointer_sized_int) ((juce::int64 (1) << 32) + modeIndex);
+    EXPECT_EQ (p.handleVstManufacturerSpecific (8, wrapped, nullptr, 0.0f), 0);
 }
