@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <random>
 
 namespace
@@ -175,4 +176,82 @@ TEST_P (HostAudio, HostBlockSizesGiveIdenticalOutput)
                     ASSERT_EQ (audio.getSample (c, t), reference.getSample (c, t)) << t;
         plugin->releaseResources();
     }
+}
+
+namespace
+{
+/** Sets a parameter as a host does, lets one block dispatch it and gives the design thread time
+    to make the new filter (the host plays in real time, so designs are asynchronous). */
+void setAndWaitForTheDesign (juce::AudioPluginInstance& plugin, juce::AudioProcessorParameter& p, float normalised)
+{
+    p.setValueNotifyingHost (normalised);
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    gravlow::host::processInBlocks (plugin, block, { 512 });
+    juce::Thread::sleep (1500);
+}
+
+juce::AudioBuffer<float> sine (int frames, double hz, double amplitude)
+{
+    juce::AudioBuffer<float> b (2, frames);
+    for (int c = 0; c < 2; ++c)
+        for (int t = 0; t < frames; ++t)
+            b.setSample (c, t, (float) (amplitude * std::sin (2.0 * M_PI * hz * t / rate)));
+    return b;
+}
+
+/** The complex amplitude of a tone over [start, start + length). */
+std::complex<double> tonePhasor (const juce::AudioBuffer<float>& x, int channel, double hz, int start, int length)
+{
+    std::complex<double> sum;
+    for (int t = start; t < start + length; ++t)
+        sum += (double) x.getSample (channel, t) * std::polar (1.0, -2.0 * M_PI * hz * (t - start) / rate);
+    return 2.0 * sum / (double) length;
+}
+} // namespace
+
+TEST_P (HostAudio, MixAtZeroPassesTheInput)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    auto* mix = parameter (*plugin, "Mix");
+    ASSERT_NE (mix, nullptr);
+    setAndWaitForTheDesign (*plugin, *mix, 0.0f);
+
+    auto settle = noise (2 * second, 5);
+    gravlow::host::processInBlocks (*plugin, settle, { 512 });
+    const auto input = noise (second / 2, 6);
+    auto audio = input;
+    gravlow::host::processInBlocks (*plugin, audio, { 512 });
+    for (int c = 0; c < 2; ++c)
+        for (int t = 8192; t < audio.getNumSamples(); ++t) // past the history of the noise before
+            ASSERT_NEAR (audio.getSample (c, t), input.getSample (c, t), 1e-5) << t;
+    plugin->releaseResources();
+}
+
+TEST_P (HostAudio, MixedPhaseDelaysTonesByTheLatencyAndKeepsTheirLevel)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    auto* phase = parameter (*plugin, "Phase");
+    ASSERT_NE (phase, nullptr);
+    setAndWaitForTheDesign (*plugin, *phase, 1.0f);
+
+    constexpr int latency = 8192; // design size / 8 at 48 kHz
+    for (double hz : { 100.0, 1000.0 })
+    {
+        SCOPED_TRACE (hz);
+        const auto input = sine (4 * second, hz, 0.25);
+        auto audio = input;
+        gravlow::host::processInBlocks (*plugin, audio, { 512 });
+
+        const int start = 3 * second, length = second / 2;
+        const auto out = tonePhasor (audio, 0, hz, start, length);
+        const auto in = tonePhasor (input, 0, hz, start - latency, length);
+        EXPECT_NEAR (20.0 * std::log10 (std::abs (out) / std::abs (in)), 0.0, 0.05);
+        // The all-pass cancels the minimum phase to within about 0.05 rad; one sample off would
+        // be 0.13 rad at 1 kHz.
+        EXPECT_NEAR (std::arg (out / in), 0.0, 0.05) << "delayed by exactly the latency";
+    }
+    plugin->releaseResources();
 }
