@@ -23,6 +23,22 @@ double processCpuSeconds()
     return (double) ts.tv_sec + 1e-9 * (double) ts.tv_nsec;
 }
 
+/** CPU of the whole process while the benchmark thread sleeps 2 s per iteration, as a
+    percentage of one core: what idle threads cost. */
+double idleCpuPercentOverTwoSeconds (benchmark::State& state)
+{
+    double cpu = 0.0, wall = 0.0;
+    for (auto _ : state)
+    {
+        const double c0 = processCpuSeconds();
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for (std::chrono::seconds (2));
+        wall += std::chrono::duration<double> (Clock::now() - t0).count();
+        cpu += processCpuSeconds() - c0;
+    }
+    return wall > 0.0 ? 100.0 * cpu / wall : 0.0;
+}
+
 /** Redesign time, mixed phase (minimum-phase response and all-pass), sweeping the cutoff. */
 void BM_Redesign (benchmark::State& state)
 {
@@ -136,16 +152,7 @@ void BM_IdleCpuOf16Instances (benchmark::State& state)
     }
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
 
-    double cpu = 0.0, wall = 0.0;
-    for (auto _ : state)
-    {
-        const double c0 = processCpuSeconds();
-        const auto t0 = Clock::now();
-        std::this_thread::sleep_for (std::chrono::seconds (2));
-        wall += std::chrono::duration<double> (Clock::now() - t0).count();
-        cpu += processCpuSeconds() - c0;
-    }
-    state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
+    state.counters["cpu_percent_of_one_core"] = idleCpuPercentOverTwoSeconds (state);
     state.counters["worker_threads"] = 16.0 * 5.0;
 }
 BENCHMARK (BM_IdleCpuOf16Instances)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
@@ -168,18 +175,9 @@ void BM_IdleCpuOf80PollingThreads (benchmark::State& state)
         threads.push_back (std::make_unique<Poller>());
         threads.back()->startThread();
     }
-    double cpu = 0.0, wall = 0.0;
-    for (auto _ : state)
-    {
-        const double c0 = processCpuSeconds();
-        const auto t0 = Clock::now();
-        std::this_thread::sleep_for (std::chrono::seconds (2));
-        wall += std::chrono::duration<double> (Clock::now() - t0).count();
-        cpu += processCpuSeconds() - c0;
-    }
+    state.counters["cpu_percent_of_one_core"] = idleCpuPercentOverTwoSeconds (state);
     for (auto& t : threads)
         t->stopThread (-1);
-    state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
 }
 BENCHMARK (BM_IdleCpuOf80PollingThreads)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace
