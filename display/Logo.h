@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/ScalableComponent.h"
+#include "ui/FontStore.h"
 
 /**
     The product logo in the bottom-left corner of the display: the maker's mark above the product
@@ -33,5 +34,8 @@ public:
     static constexpr juce::uint32 shadowColour = 0x50000000;
 
 private:
+    // Keeps the shared typefaces alive while this component draws with them.
+    FontStore::Holder fontStore;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Logo)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/ScalableComponent.h"
+#include "ui/FontStore.h"
 
 /**
     The common part of the display's two rulers: the frequency and level range they label, the
@@ -51,6 +52,9 @@ public:
     void paintMarker (juce::Graphics& g, const Marker& marker, float fontHeight, juce::Justification justification) const;
 
 private:
+    // Keeps the shared typefaces alive while this component draws with them.
+    FontStore::Holder fontStore;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Ruler)
 };
 

@@ -4,7 +4,6 @@
 #include "framework/ReaperApi.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
-#include "ui/FontStore.h"
 
 #include <cmath>
 #include <cstdio>
@@ -112,9 +111,8 @@ MorveltLabsAudioProcessor::~MorveltLabsAudioProcessor()
 
         if (registry.processors.empty())
         {
-            // The last processor of the process: the shared font store and settings document go
-            // (each takes its own lock inside, after the registry lock).
-            FontStore::deleteInstance();
+            // The last processor of the process: the shared settings document goes (it takes its
+            // own lock inside, after the registry lock).
             ProductSettings::releaseSettingsDocument();
         }
     }

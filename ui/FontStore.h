@@ -2,23 +2,24 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** The Open Sans typefaces, parsed once per process from the embedded font files and shared by
-    every look-and-feel and widget of every plug-in instance.
+/** The Open Sans typefaces, parsed once from the embedded font files and shared by every
+    look-and-feel and widget of every plug-in instance.
 
-    The store is built on the first request (from any thread; in practice the message thread) and
-    released by deleteInstance when the last processor of the process goes. Fonts handed out refer
+    The store manages its own lifetime: it is built when the first holder appears and released
+    when the last one goes. Look-and-feels and long-lived widgets keep a FontStore::Holder as a
+    member, so the store lives exactly as long as something draws with it. Fonts handed out refer
     to the shared typefaces by reference count, so they stay usable after the store is released.
 */
 class FontStore
 {
 public:
-    /** The process-wide store, built on first use. Returns nullptr only when called from inside
-        the store's own construction. Lock-free once the store exists. */
-    static FontStore* getInstance();
+    /** Shares the process-wide store: the first holder builds it, the last one releases it.
+        Safe from any thread; in practice the message thread. */
+    using Holder = juce::SharedResourcePointer<FontStore>;
 
-    /** Releases the store (its typefaces go when the last font using them goes). A later
-        getInstance builds a fresh one. Called by the last processor's destructor. */
-    static void deleteInstance();
+    /** The process-wide store, kept alive by the returned holder; when nobody else holds one it is
+        built for the caller and released again with the holder. */
+    static Holder getInstance() { return {}; }
 
     /** Open Sans Regular, SemiBold or Bold at the given height in pixels (limited to 0.1 .. 10000
         as juce::Font::setHeight does). Callers pass design sizes times the UI scale. */
@@ -37,9 +38,10 @@ public:
     juce::Typeface::Ptr extraBold;
     juce::Typeface::Ptr extraBoldItalic;
 
-private:
-    FontStore() = default;
+    /** Built by the first Holder only. */
+    FontStore();
     ~FontStore();
 
+private:
     JUCE_DECLARE_NON_COPYABLE (FontStore)
 };

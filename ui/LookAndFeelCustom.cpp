@@ -142,9 +142,8 @@ const std::vector<LookAndFeelCustom::ColourPair>& LookAndFeelCustom::getCustomCo
 
 Typeface::Ptr LookAndFeelCustom::getTypefaceForFont (const Font& font)
 {
-    if (auto* store = FontStore::getInstance())
-        if (store->regular != nullptr)
-            return store->regular;
+    if (fontStore->regular != nullptr)
+        return fontStore->regular;
 
     return LookAndFeel_V4::getTypefaceForFont (font);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/FontStore.h"
 #include "ui/ScalableLookAndFeel.h"
 
 #include <utility>
@@ -77,5 +78,8 @@ public:
     int scaled (float designSize) const noexcept { return (int) (designSize * scale); }
 
 private:
+    // Keeps the shared typefaces alive while this look-and-feel draws.
+    FontStore::Holder fontStore;
+
     JUCE_DECLARE_NON_COPYABLE (LookAndFeelCustom)
 };

@@ -5,7 +5,6 @@
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 #include "support/TestProcessor.h"
-#include "ui/FontStore.h"
 
 #include <random>
 #include <thread>
@@ -640,19 +639,15 @@ TEST (ProcessorRegistryThreading, InstancesBuiltConcurrentlyGetDistinctNames)
     EXPECT_EQ ((int) names.size(), 2 * perThread);
 }
 
-TEST (ProcessorRegistry, LastInstanceReleasesTheSettingsDocumentAndTheFontStore)
+TEST (ProcessorRegistry, LastInstanceReleasesTheSettingsDocument)
 {
-    juce::Typeface::Ptr typefaceOfTheOldStore;
     {
         TestProcessor first;
         {
             TestProcessor p;
             p.stateManager.setSetting ("test", "key", "kept");
-            ASSERT_NE (FontStore::getInstance(), nullptr);
-            typefaceOfTheOldStore = FontStore::getInstance()->regular;
         }
-        // Another instance is still alive: nothing shared is released yet.
-        EXPECT_EQ (FontStore::getInstance()->regular.get(), typefaceOfTheOldStore.get());
+        // Another instance is still alive: the document stays.
         const juce::ScopedLock sl (settingsDocumentLock);
         EXPECT_NE (productSettingsDocument, nullptr);
     }
@@ -661,14 +656,11 @@ TEST (ProcessorRegistry, LastInstanceReleasesTheSettingsDocumentAndTheFontStore)
         EXPECT_EQ (productSettingsDocument, nullptr);
     }
 
-    // A new instance rebuilds both on first use; the document is read back from the file.
+    // A new instance reads the document back from the file on first use.
     TestProcessor fresh;
     juce::String value;
     EXPECT_TRUE (fresh.stateManager.getSetting ("test", "key", {}, value));
     EXPECT_EQ (value, "kept");
-    ASSERT_NE (FontStore::getInstance(), nullptr);
-    EXPECT_NE (FontStore::getInstance()->regular.get(), typefaceOfTheOldStore.get()) << "a fresh font store";
-    EXPECT_NE (FontStore::getInstance()->regular, nullptr);
 }
 
 TEST (Processor, MakerWideSettingsComeFromGlobalConf)

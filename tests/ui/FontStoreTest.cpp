@@ -2,9 +2,11 @@
 
 #include "ui/FontStore.h"
 #include "ui/IconTypeface.h"
+#include "ui/LookAndFeelCustom.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -30,16 +32,16 @@ int countInkPixels (const juce::Font& font, const juce::String& text)
     return ink;
 }
 
+// Every test starts and ends with no store alive.
 struct FontStoreTest : ::testing::Test
 {
-    void TearDown() override { FontStore::deleteInstance(); }
+    void SetUp() override { ASSERT_EQ (FontStore::Holder().getReferenceCount(), 1) << "a store left alive"; }
 };
 } // namespace
 
 TEST_F (FontStoreTest, HoldsTheTenOpenSansFacesInMemberOrder)
 {
-    auto* store = FontStore::getInstance();
-    ASSERT_NE (store, nullptr);
+    const FontStore::Holder store;
 
     struct Member { juce::Typeface::Ptr FontStore::*member; const char* weight; bool italic; };
     const Member members[] = {
@@ -61,28 +63,45 @@ TEST_F (FontStoreTest, HoldsTheTenOpenSansFacesInMemberOrder)
     }
 }
 
-TEST_F (FontStoreTest, IsSharedUntilDeletedThenBuiltAfresh)
+TEST_F (FontStoreTest, IsSharedWhileHeldThenBuiltAfresh)
 {
-    auto* first = FontStore::getInstance();
-    EXPECT_EQ (FontStore::getInstance(), first);
+    juce::Font oldFont;
+    {
+        const FontStore::Holder first;
+        const FontStore::Holder user;
+        EXPECT_EQ (&user.get(), &first.get());
+        EXPECT_EQ (FontStore::getInstance()->regular, first->regular);
+        EXPECT_EQ (FontStore::getRegularFont (14.0f).getTypefacePtr(), first->regular);
+        // Keeps the first store's Regular typeface alive, so the rebuilt one cannot share its address.
+        oldFont = FontStore::getRegularFont (14.0f);
+    }
 
-    // Keeps the first store's Regular typeface alive, so the rebuilt one cannot share its address.
-    const auto oldFont = FontStore::getRegularFont (14.0f);
-    FontStore::deleteInstance();
-
-    auto* second = FontStore::getInstance();
-    ASSERT_NE (second, nullptr);
+    const FontStore::Holder second;
+    ASSERT_NE (second->regular, nullptr);
     EXPECT_NE (second->regular.get(), oldFont.getTypefacePtr().get());
     EXPECT_EQ (FontStore::getRegularFont (14.0f).getTypefacePtr(), second->regular);
+}
+
+TEST_F (FontStoreTest, LookAndFeelKeepsTheStoreAliveForItsLifetime)
+{
+    juce::Typeface::Ptr typefaceOfItsStore;
+    {
+        LookAndFeelCustom lookAndFeel;
+        typefaceOfItsStore = lookAndFeel.getTypefaceForFont (juce::Font());
+        ASSERT_NE (typefaceOfItsStore, nullptr);
+        EXPECT_EQ (FontStore::getInstance()->regular, typefaceOfItsStore) << "the look-and-feel's store";
+    }
+    EXPECT_NE (FontStore::getInstance()->regular, typefaceOfItsStore) << "released with its last holder";
 }
 
 TEST_F (FontStoreTest, ConcurrentFirstRequestsBuildOneStore)
 {
     std::vector<FontStore*> seen (8, nullptr);
+    std::vector<std::optional<FontStore::Holder>> holders (seen.size());
     std::vector<std::thread> threads;
 
     for (size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back ([&seen, i] { seen[i] = FontStore::getInstance(); });
+        threads.emplace_back ([&seen, &holders, i] { seen[i] = &holders[i].emplace().get(); });
     for (auto& t : threads)
         t.join();
 
@@ -101,7 +120,7 @@ TEST_F (FontStoreTest, GettersLimitTheHeightAndCarryTheirTypeface)
         { &FontStore::getBoldFont,     &FontStore::bold,     14.0f,    14.0f },
     };
 
-    auto* store = FontStore::getInstance();
+    const FontStore::Holder store;
     for (const auto& c : cases)
     {
         const auto font = c.getter (c.height);
@@ -113,11 +132,15 @@ TEST_F (FontStoreTest, GettersLimitTheHeightAndCarryTheirTypeface)
     }
 }
 
-TEST_F (FontStoreTest, FontTakenBeforeDeletionStillDraws)
+TEST_F (FontStoreTest, FontTakenBeforeReleaseStillDraws)
 {
-    const auto font = FontStore::getBoldFont (30.0f);
-    const int before = countInkPixels (font, "Gravlow");
-    FontStore::deleteInstance();
+    juce::Font font;
+    int before = 0;
+    {
+        const FontStore::Holder store;
+        font = FontStore::getBoldFont (30.0f);
+        before = countInkPixels (font, "Gravlow");
+    }
 
     EXPECT_GT (before, 100);
     EXPECT_EQ (countInkPixels (font, "Gravlow"), before);

@@ -184,8 +184,7 @@ TEST_F (LookAndFeelCustomTest, SliderTextBoxColoursDependOnTheBarStyle)
 TEST_F (LookAndFeelCustomTest, FontsComeFromTheFontStore)
 {
     lf.scale = 1.25f;
-    auto* store = FontStore::getInstance();
-    ASSERT_NE (store, nullptr);
+    const auto store = FontStore::getInstance();
 
     EXPECT_EQ (lf.getTypefaceForFont (juce::Font (30.0f, juce::Font::bold)), store->regular);
     EXPECT_EQ (lf.getPopupMenuFont().getTypefacePtr(), store->semiBold);
