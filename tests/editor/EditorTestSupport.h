@@ -164,16 +164,17 @@ private:
 /** Each test starts with no maker folder and no settings document in memory. */
 class EditorFixture : public ::testing::Test
 {
-protected:
-    void SetUp() override { clearSettings(); }
-    void TearDown() override { ProductSettings::releaseSettingsDocument(); }
-
+public:
     static void clearSettings()
     {
         juce::File (getMakerFolderPath()).deleteRecursively();
         ProductSettings::releaseSettingsDocument();
         settingsLoadedModifiedMs = 0;
     }
+
+protected:
+    void SetUp() override { clearSettings(); }
+    void TearDown() override { ProductSettings::releaseSettingsDocument(); }
 
     /** An attribute of the product settings file as it stands on disk ("<missing>" when absent). */
     static juce::String storedSetting (const juce::String& section, const juce::String& key)
