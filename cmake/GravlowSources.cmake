@@ -54,7 +54,7 @@ set_source_files_properties("${CMAKE_SOURCE_DIR}/framework/UpdateCheck.cpp" PROP
 # The update check's fetcher drives libcurl (the library under JUCE's web streams here) itself, so
 # that a fetch in progress can be cancelled at once.
 pkg_check_modules(GRAVLOW_CURL REQUIRED IMPORTED_TARGET libcurl)
-target_link_libraries(gravlow_editor PUBLIC PkgConfig::GRAVLOW_CURL)
+target_link_libraries(gravlow_framework PUBLIC PkgConfig::GRAVLOW_CURL)
 
 # The embedded files: the factory presets (engine), the fonts (ui) and the shaders (display).
 target_link_libraries(gravlow_engine PUBLIC gravlow_resources)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/AsyncUrl.h"
+#include "framework/AsyncUrl.h"
 #include "framework/UpdateCheck.h"
 
 #include <functional>

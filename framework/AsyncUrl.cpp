@@ -1,4 +1,4 @@
-#include "editor/AsyncUrl.h"
+#include "framework/AsyncUrl.h"
 
 #include <curl/curl.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/AsyncUrl.h"
+#include "framework/AsyncUrl.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessagePump.h"
 
