@@ -12,10 +12,8 @@ namespace
 constexpr int framesCounted = 50;
 constexpr int curtainFadeFrame = 3;
 constexpr int curtainRemovalFrame = 4;
-constexpr int updateCheckFrame = 30;
 constexpr int updateBannerCycle = 200;
 constexpr int updateBannerFrame = 100;
-constexpr juce::int64 updateNoticeIntervalMs = 86400000;
 
 /** What the toolbar and the preset box show, read under the state manager's mutex. */
 struct StateSnapshot
@@ -97,9 +95,8 @@ void MorveltLabsEditor::timerThreadCallback()
     if (frameCount == curtainFadeFrame && curtain.getAlpha() != 0.5f)
         curtain.setAlpha (0.5f);
 
-    // 3: the update check, once.
-    if (frameCount == updateCheckFrame && globals.getParameter (3).getIntValue() == 1)
-        startUpdateCheck();
+    // 3: the update check, once, when automatic look-ups are on.
+    updateChecker.startAutomaticCheck (frameCount, globals);
 
     // 4: a UI scale written by another instance.
     const auto generation = settingsGeneration.load();
@@ -211,24 +208,12 @@ void MorveltLabsEditor::timerThreadCallback()
                         juce::String::formatted ("Plugin latency changed to %d samples.", audioProcessor.wantedLatency.load()),
                         {}, 1000);
 
-    // 16: update notice, at most once a day across all instances.
+    // 16: update notice, at most once a day across all instances, and once per check here.
     updateBannerPhase = (updateBannerPhase + 1) % updateBannerCycle;
-    if (updateBannerPhase == updateBannerFrame && helpOverlay == nullptr && infoBanner == nullptr && updateAvailable
-        && globals.getParameter (4).getIntValue() == 1)
-    {
-        juce::String lastPopupText;  // missing counts as 0
-        sm.getSetting ("last_update_check", "last_popup_time", {}, lastPopupText);
-        const auto lastPopup = lastPopupText.getLargeIntValue();
-        const auto now = juce::Time::currentTimeMillis();
-        if (now > lastPopup + updateNoticeIntervalMs)
-        {
-            sm.setSetting ("last_update_check", "last_popup_time", juce::String (now));
-            showInfoBanner (juce::Colour (0xff9acd32),
-                            "Version " + latestVersion + " now available! Click here to open the product page.",
-                            "updateNotificationBanner_download", 0);
-            updateAvailable = false;
-        }
-    }
+    if (updateBannerPhase == updateBannerFrame && helpOverlay == nullptr && infoBanner == nullptr
+        && updateChecker.takeDueNotice (UpdateCheck::areUpdateNotificationsOn (globals), UpdateCheck::getNowMs()))
+        showInfoBanner (juce::Colour (UpdateCheck::noticeColourArgb),
+                        UpdateCheck::makeNoticeText (updateChecker.getLatestVersion()), UpdateCheck::noticeActionKey, 0);
 
     // 17: help areas follow the layout.
     if (helpOverlay != nullptr)

@@ -30,7 +30,7 @@ int leadingInteger (const juce::String& text)
 } // namespace
 
 MorveltLabsEditor::MorveltLabsEditor (MorveltLabsAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), audioProcessor (p), stateManager (&p.stateManager)
+    : juce::AudioProcessorEditor (p), updateChecker (p.stateManager), audioProcessor (p), stateManager (&p.stateManager)
 {
     auto& sm = *stateManager;
 
@@ -39,25 +39,14 @@ MorveltLabsEditor::MorveltLabsEditor (MorveltLabsAudioProcessor& p)
 
     frameRate = 25;
     activeCallbackCount = 0;
-    latestVersion = runningVersion;
-    updateAvailable = false;
 
     // Version bookkeeping: a new version (or a first run) starts with itself as the newest known.
-    auto lastKnownVersion = readSetting (sm, "last_update_check", "version");
-    if (readSetting (sm, "current_version", "version") != runningVersion)
-    {
-        sm.setSetting ("current_version", "version", runningVersion);
-        sm.setSetting ("last_update_check", "version", runningVersion);
-        lastKnownVersion = runningVersion;
-    }
-    if (lastKnownVersion.isNotEmpty() && lastKnownVersion != latestVersion)
-        latestVersion = lastKnownVersion;
+    updateChecker.startVersionBookkeeping();
 
     sliderSettingsDirty = true;
     setOpaque (true);
     baseWidth = 400;
     baseHeight = 300;
-    // The update fetcher's listener is added here with the update check.
 
     toolbarHeight = scaled (28.0f);
 
@@ -165,8 +154,10 @@ MorveltLabsEditor::~MorveltLabsEditor()
 
     juce::PopupMenu::dismissAllActiveMenus();
 
-    // The update fetcher is stopped here with the update check; the dialog window, the help
-    // overlay and the banner are deleted here with the overlays.
+    // A look-up in progress is abandoned at once (its thread ends by itself).
+    updateChecker.getFetcher().cancel();
+
+    // The dialog window, the help overlay and the banner are deleted here with the overlays.
 
     releaseDefaultLookAndFeel();
     removeKeyListener (this);
@@ -333,13 +324,15 @@ void MorveltLabsEditor::applyStateText (const juce::String&) {}
 void MorveltLabsEditor::updateControlEnablement() {}
 void MorveltLabsEditor::menuItemChosen (int, juce::Component*) {}
 void MorveltLabsEditor::registerHelpAreas (DynamicHelpOverlay&) {}
-void MorveltLabsEditor::asyncUrlTextLoaded (AsyncUrl*, const juce::String&) {}
-void MorveltLabsEditor::asyncUrlFailed (AsyncUrl*, const juce::String&) {}
 void MorveltLabsEditor::dialogClosed (KZRDialog*) {}
 void MorveltLabsEditor::showInfoBanner (juce::Colour, const juce::String&, const juce::String&, int) {}
-void MorveltLabsEditor::startUpdateCheck() {}
 void MorveltLabsEditor::openSettingsWindow() {}
 void MorveltLabsEditor::setHelpMode (bool) {}
+
+void MorveltLabsEditor::startUpdateCheck()
+{
+    updateChecker.startUpdateCheck();
+}
 
 void MorveltLabsEditor::popupMenuCallback (int result, juce::Component* component)
 {

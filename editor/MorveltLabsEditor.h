@@ -2,9 +2,14 @@
 
 // The maker's editor base. It may use display/, engine/, overlays/, skins/, ui/ and framework/.
 
+#include "editor/UpdateCheckRunner.h"
 #include "framework/MorveltLabsAudioProcessor.h"
 #include "overlays/PresetComboBox.h"
-#include "overlays/SkinStandIns.h"
+#include "skins/LookAndFeelContextMenu.h"
+#include "skins/LookAndFeelOverlay.h"
+#include "skins/LookAndFeelToolbar.h"
+#include "skins/LookAndFeelToolbarAB.h"
+#include "skins/LookAndFeelToolbarSymbol.h"
 #include "ui/BetterSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,7 +19,6 @@
 #include <cstdint>
 #include <map>
 
-class AsyncUrl;
 class DynamicHelpOverlay;
 class InfoBanner;
 class KZRDialog;
@@ -53,9 +57,6 @@ class MorveltLabsEditor : public juce::AudioProcessorEditor,
                           public juce::ActionListener
 {
 public:
-    /** The version this build is. */
-    static constexpr const char* runningVersion = "1.0.6";
-
     /** Builds the editor base for the processor (derived editors only). Reads and writes the
         version, "ui_scale" and "refreshRate" settings and starts the frame clock. */
     explicit MorveltLabsEditor (MorveltLabsAudioProcessor& processor);
@@ -151,10 +152,6 @@ public:
     /** The toolbar's help areas (with help mode). */
     virtual void registerHelpAreas (DynamicHelpOverlay& overlay);
 
-    /** The update check's answer and failure (with the update check). */
-    virtual void asyncUrlTextLoaded (AsyncUrl* source, const juce::String& text);
-    virtual void asyncUrlFailed (AsyncUrl* source, const juce::String& error);
-
     /** Deletes the dialog window (with the overlays). */
     virtual void dialogClosed (KZRDialog* dialog);
 
@@ -166,10 +163,12 @@ public:
         component is still a MorveltLabsEditor; 0 (dismissed) is dropped. */
     static void popupMenuCallback (int result, juce::Component* component);
 
-    /** Banner, update check and settings window entry points. They do nothing until the banner,
-        the update check and the settings window are built. */
-    void showInfoBanner (juce::Colour colour, const juce::String& text, const juce::String& actionKey, int timeoutMs);
+    /** Starts a look-up of the newest version (nothing while one runs). */
     void startUpdateCheck();
+
+    /** Banner and settings window entry points. They do nothing until the banner and the
+        settings window are built. */
+    void showInfoBanner (juce::Colour colour, const juce::String& text, const juce::String& actionKey, int timeoutMs);
     void openSettingsWindow();
 
     /** Help mode on or off from the help button (with help mode). */
@@ -220,10 +219,10 @@ public:
     LookAndFeelToolbarSymbol toolbarSymbolLookAndFeel;
     LookAndFeelOverlay overlayLookAndFeel;       ///< the process-wide default while this editor holds it
     LookAndFeelContextMenu contextMenuLookAndFeel;
-    juce::String latestVersion;                  ///< the newest version known from update checks
-    bool updateAvailable = false;
     TimerThread timerThread;
-    // The update fetcher (AsyncUrl) takes its place here with the update check.
+    /** The update check: it keeps the newest known version and whether it is an update
+        (getLatestVersion, isUpdateAvailable). */
+    UpdateCheckRunner updateChecker;
     int baseWidth = 400, baseHeight = 300;       ///< design size below the toolbar
     int toolbarHeight = 28;
     float uiScale = 1.0f;

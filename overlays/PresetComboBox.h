@@ -1,6 +1,6 @@
 #pragma once
 
-#include "overlays/SkinStandIns.h"
+#include "skins/LookAndFeelContextMenu.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -18,8 +18,8 @@ TEST_F (EditorConstruction, FirstOpenWritesTheVersionsTheFrameRateAndTheScale)
         EXPECT_EQ (storedSetting ("last_update_check", "version"), "1.0.6");
         EXPECT_EQ (storedSetting ("refreshRate", "fps"), "25");
         EXPECT_EQ (storedSetting ("ui_scale", "scale"), "1.0");
-        EXPECT_EQ (editor.latestVersion, "1.0.6");
-        EXPECT_FALSE (editor.updateAvailable);
+        EXPECT_EQ (editor.updateChecker.getLatestVersion(), "1.0.6");
+        EXPECT_FALSE (editor.updateChecker.isUpdateAvailable());
         EXPECT_EQ (editor.frameRate, 25);
         EXPECT_EQ (editor.timerThread.intervalMs, 40);
         EXPECT_EQ (editor.toolbarHeight, 28);
@@ -56,7 +56,7 @@ TEST_F (EditorConstruction, TheNewestKnownVersionComesFromTheLastUpdateCheckUnle
 
         TestEditor editor (processor, false);
         const auto label = juce::String (c.storedCurrent != nullptr ? c.storedCurrent : "missing") + " / " + c.storedLastKnown;
-        EXPECT_EQ (editor.latestVersion, c.expectedLatest) << label;
+        EXPECT_EQ (editor.updateChecker.getLatestVersion(), c.expectedLatest) << label;
         EXPECT_EQ (storedSetting ("current_version", "version"), "1.0.6") << label;
         EXPECT_EQ (storedSetting ("last_update_check", "version"), c.expectedLastKnownAfter) << label;
     }

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "support/LoopbackHttpServer.h"
 
 using namespace gravlow::test;
 
@@ -322,4 +323,44 @@ TEST_F (EditorUpkeep, DisplayRequestsEndTheFrameWithTheNewDataBitsCleared)
     ASSERT_TRUE (link.payloads[0].isArray());
     EXPECT_EQ (juce::JSON::toString (link.payloads[0], true), "[1, 3]");
     processor.setRemoteLink (nullptr);
+}
+
+TEST_F (EditorUpkeep, TheAutomaticUpdateCheckStartsOnceAtTheThirtiethFrameAndItsNoticeIsTakenOnADay)
+{
+    LoopbackHttpServer server;
+    ASSERT_TRUE (server.isRunning()) << "python3 could not start the loopback server";
+    ::setenv (UpdateCheck::makerUrlVariable, server.url ("/version").toRawUTF8(), 1);  // answers "1.0.7"
+
+    for (bool on : { false, true })
+    {
+        clearSettings();
+        TestProcessor processor;
+        TestEditor editor (processor);
+        processor.globalSettings.getParameter (3).setValue (true, on ? 1.0 : 0.0);  // checkForUpdate
+        processor.globalSettings.getParameter (4).setValue (true, 1.0);             // showUpdateNotifications
+        const int before = server.getRequests().size();
+
+        runFrames (editor, 29);
+        EXPECT_FALSE (editor.updateChecker.isChecking()) << on;
+        runFrames (editor, 40);  // frame 30 and beyond: at most one look-up
+
+        if (! on)
+        {
+            juce::Thread::sleep (300);
+            EXPECT_EQ (server.getRequests().size(), before);
+            continue;
+        }
+
+        ASSERT_TRUE (server.waitForRequests (before + 1, 10000));
+        pumpMessages (10000, [&] { return ! editor.updateChecker.isChecking(); });
+        EXPECT_TRUE (editor.updateChecker.isUpdateAvailable());
+        EXPECT_EQ (editor.updateChecker.getLatestVersion(), "1.0.7");
+
+        // The notice is considered at the 100th frame of every 200; once taken it is gone.
+        runFrames (editor, 100);
+        EXPECT_FALSE (editor.updateChecker.isUpdateAvailable());
+        EXPECT_NE (storedSetting ("last_update_check", "last_popup_time"), "<missing>");
+        EXPECT_EQ (server.getRequests().size(), before + 1);
+    }
+    ::unsetenv (UpdateCheck::makerUrlVariable);
 }
