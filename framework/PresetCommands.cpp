@@ -467,8 +467,8 @@ juce::String PresetCommands::getFailureText (Outcome outcome)
     switch (outcome)
     {
         case Outcome::noFreeSlot:
-            return "All available preset slots are already in use. You'll have to delete at least one preset "
-                   "before creating a new one.";
+            // One line in a banner: shorter than the cannot-create dialog's caption.
+            return "All user preset slots are in use: delete one to make room.";
         case Outcome::fileError:
             return "The settings file could not be written, so nothing was changed.";
         case Outcome::refused:

@@ -266,7 +266,9 @@ TEST_F (EditorDialogs, AFailedSaveShowsWhyAndKeepsTheSlot)
         EXPECT_EQ (e.dialogWindow, nullptr) << c.name << ": the dialog still closes";
         ASSERT_NE (e.infoBanner, nullptr) << c.name;
         EXPECT_EQ (e.infoBanner->text, PresetCommands::getFailureText (c.outcome)) << c.name;
-        EXPECT_TRUE (e.infoBanner->text.isNotEmpty());
+        EXPECT_LE (FontStore::getRegularFont (15.5f).getStringWidthFloat (e.infoBanner->text),
+                   (float) e.infoBanner->getTextArea().getWidth())
+            << c.name << ": the notice fits on its line";
         EXPECT_FALSE (e.infoBanner->isTimerRunning()) << c.name << ": a failure stays until it is closed";
     }
 }
