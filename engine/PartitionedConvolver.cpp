@@ -110,6 +110,7 @@ PartitionedConvolver::Segment::Segment (const Segment& other)
       output { other.output[0], other.output[1] },
       currentOutput (other.currentOutput),
       position (other.position),
+      startPhase (other.startPhase),
       size (other.size),
       fftSize (other.fftSize),
       spectrum (other.spectrum),
@@ -141,6 +142,7 @@ void PartitionedConvolver::Segment::resize (uint32_t newSize)
 
     size = newSize;
     fftSize = 2u * newSize;
+    startPhase = newSize != 0 ? startPhase % newSize : 0u;
 
     for (auto* block : { &input, &output[0], &output[1], &spectrum, &scratch, &accumulator, &kernelTime,
                          &kernelSpectrum, &stagedSpectrum, &blend })
@@ -151,10 +153,12 @@ void PartitionedConvolver::Segment::resize (uint32_t newSize)
     clearRunningState();
 }
 
-void PartitionedConvolver::Segment::clearRunningState() noexcept
+void PartitionedConvolver::Segment::clearRunningState (uint32_t framesSinceReset) noexcept
 {
     currentOutput = 0;
-    position = 0;
+    position = size != 0 ? int32_t ((startPhase + framesSinceReset) % size) : 0;
+    // The part of the block before the write position holds the silence before this point.
+    zeroDoubles (input.data(), uint32_t (position));
     output[0].clear();
     output[1].clear();
 
@@ -237,6 +241,9 @@ void PartitionedConvolver::Head::configure()
 
 double PartitionedConvolver::Head::processSample (double x) noexcept
 {
+    if (++cycleFrame >= span)
+        cycleFrame = 0;
+
     // Crossfade start.
     if (crossfadePending && crossfadeRemaining == 0)
     {
@@ -281,6 +288,9 @@ double PartitionedConvolver::Head::processSample (double x) noexcept
 
 void PartitionedConvolver::Head::primeSample (double x) noexcept
 {
+    if (++cycleFrame >= span)
+        cycleFrame = 0;
+
     current.push (x);
 
     // A running fade resumes at the next processed sample; its incoming history has to see the
@@ -312,9 +322,10 @@ void PartitionedConvolver::Head::reset() noexcept
     }
 
     crossfadeRemaining = 0;
+    cycleFrame = 0;
 
     for (auto& segment : segments)
-        segment.clearRunningState();
+        segment.clearRunningState (0);
 }
 
 //==============================================================================
@@ -359,6 +370,9 @@ void PartitionedConvolver::Tail::accumulateKernels (const std::vector<AlignedBlo
 
 double PartitionedConvolver::Tail::processSample (double x) noexcept
 {
+    if (++cycleFrame >= size)
+        cycleFrame = 0;
+
     if (activePartitions == 0)
         return 0.0;
 
@@ -392,6 +406,9 @@ double PartitionedConvolver::Tail::processSample (double x) noexcept
 
 void PartitionedConvolver::Tail::primeSample (double x) noexcept
 {
+    if (++cycleFrame >= size)
+        cycleFrame = 0;
+
     if (activePartitions == 0)
         return;
 
@@ -412,8 +429,20 @@ void PartitionedConvolver::Tail::primeSample (double x) noexcept
 
 void PartitionedConvolver::Tail::reset() noexcept
 {
+    cycleFrame = 0;
+    clearOnSchedule (0);
+}
+
+void PartitionedConvolver::Tail::restartOnSchedule() noexcept
+{
+    clearOnSchedule (cycleFrame);
+}
+
+void PartitionedConvolver::Tail::clearOnSchedule (uint32_t framesSinceReset) noexcept
+{
     currentOutput = 0;
-    position = 0;
+    position = int32_t ((startPhase + framesSinceReset) % size);
+    zeroDoubles (input.data(), uint32_t (position));
     output[0].clear();
     output[1].clear();
     delayLinePosition = 0;
@@ -536,7 +565,7 @@ bool PartitionedConvolver::installKernelSet (KernelSet& set, bool crossfade) noe
     if (set.firstActiveSegment != head.firstActiveSegment)
     {
         for (std::size_t k = 0; k < head.firstActiveSegment && k < head.segments.size(); ++k)
-            head.segments[k].clearRunningState();
+            head.segments[k].clearRunningState (head.cycleFrame);
 
         head.firstActiveSegment = set.firstActiveSegment;
     }
@@ -571,11 +600,30 @@ bool PartitionedConvolver::installKernelSet (KernelSet& set, bool crossfade) noe
 
     tail.crossfadePending = crossfade;
 
+    // A tail that was silent starts from cleared state, on the schedule counted from the reset.
     if (set.filledPartitions > 0 && tail.activePartitions == 0)
-        tail.reset();
+        tail.restartOnSchedule();
 
     tail.activePartitions = set.filledPartitions;
     return true;
+}
+
+void PartitionedConvolver::setStartPhases (const StartPhases& phases) noexcept
+{
+    for (std::size_t k = 0; k < head.segments.size() && k < phases.segments.size(); ++k)
+        head.segments[k].startPhase = phases.segments[k] % head.segments[k].size;
+
+    tail.startPhase = phases.tail % tail.size;
+    reset();
+}
+
+PartitionedConvolver::StartPhases PartitionedConvolver::getStartPhases() const noexcept
+{
+    StartPhases phases;
+    for (std::size_t k = 0; k < head.segments.size() && k < phases.segments.size(); ++k)
+        phases.segments[k] = head.segments[k].startPhase;
+    phases.tail = tail.startPhase;
+    return phases;
 }
 
 void PartitionedConvolver::setImpulseResponse (const double* response, int32_t length, bool crossfade)
