@@ -862,9 +862,35 @@ constexpr int stackScratchLimit = 2048;
 
 //==============================================================================
 
+namespace
+{
+bool fastPassesTake (int32_t N, int32_t kind) noexcept
+{
+    return kind == fftKindReal && N >= 64 && (N & (N - 1)) == 0;
+}
+} // namespace
+
+bool fftKernelsAvailable (FftKernels kernels) noexcept
+{
+    return kernels != FftKernels::avx2 || fftkernels::avx2Available();
+}
+
 FftSetup* fftNewSetup (int32_t N, int32_t kind)
 {
+    return fftNewSetupWith (N, kind, FftKernels::automatic);
+}
+
+FftSetup* fftNewSetupWith (int32_t N, int32_t kind, FftKernels kernels)
+{
     if (N <= 0 || (kind != fftKindReal && kind != fftKindComplex))
+        return nullptr;
+
+    if (kernels == FftKernels::automatic)
+        kernels = ! fastPassesTake (N, kind) ? FftKernels::reference
+                  : fftkernels::avx2Available() ? FftKernels::avx2
+                                                : FftKernels::portable;
+
+    if (kernels != FftKernels::reference && (! fastPassesTake (N, kind) || ! fftKernelsAvailable (kernels)))
         return nullptr;
 
     if (kind == fftKindReal && (N & 1) != 0)
@@ -887,6 +913,15 @@ FftSetup* fftNewSetup (int32_t N, int32_t kind)
         makeRealTwiddles (*setup);
     else
         makeComplexTwiddles (*setup);
+
+    setup->kernels = kernels;
+
+    if (kernels != FftKernels::reference)
+    {
+        const auto isa = kernels == FftKernels::avx2 ? fftkernels::Isa::avx2 : fftkernels::Isa::portable;
+        setup->fastTwiddles.allocate (fftkernels::twiddleCount (N / 2, isa));
+        fftkernels::makePlan (setup->fastPlan, N / 2, isa, setup->fastTwiddles.data());
+    }
 
     return setup;
 }
@@ -933,6 +968,16 @@ void fftTransform (const FftSetup* setup, const double* input, double* output, d
     if (scratch == nullptr)
     {
         transformWithOwnScratch (setup, input, output, direction, ordered);
+        return;
+    }
+
+    if (setup->kernels == FftKernels::avx2 || setup->kernels == FftKernels::portable)
+    {
+        const bool vector = setup->kernels == FftKernels::avx2;
+        if (direction == fftForward)
+            (vector ? fftkernels::forwardAvx2 : fftkernels::forwardPortable) (setup->fastPlan, input, output, scratch, ordered != 0);
+        else
+            (vector ? fftkernels::backwardAvx2 : fftkernels::backwardPortable) (setup->fastPlan, input, output, scratch, ordered != 0);
         return;
     }
 
@@ -989,6 +1034,12 @@ FFT_VECTOR_CLONES void fftZConvolveAccumulate (const FftSetup* setup, const doub
 
     const int n = 2 * setup->complexCount;
     int start = 0;
+
+    if (setup->kernels == FftKernels::avx2)
+    {
+        fftkernels::zConvolveAccumulateRealAvx2 (n, a, b, ab, scale);
+        return;
+    }
 
     if (setup->kind == fftKindReal)
     {

@@ -426,3 +426,77 @@ TEST (Fft, ZConvolveAccumulateGivesCircularConvolution)
         }
     }
 }
+
+//==============================================================================
+
+class FftKernelSet : public ::testing::TestWithParam<FftKernels>
+{
+};
+
+TEST_P (FftKernelSet, RealPowerOfTwoTransformsAgreeWithTheReferencePasses)
+{
+    const auto kernels = GetParam();
+    if (! fftKernelsAvailable (kernels))
+        GTEST_SKIP() << "this processor lacks the instructions";
+
+    for (int n = 64; n <= (1 << 20); n *= 2)
+    {
+        FftSetupPtr fast (fftNewSetupWith (n, fftKindReal, kernels));
+        FftSetupPtr reference (fftNewSetupWith (n, fftKindReal, FftKernels::reference));
+        ASSERT_NE (fast, nullptr) << n;
+        ASSERT_NE (reference, nullptr) << n;
+        EXPECT_EQ (fast->kernels, kernels);
+        EXPECT_EQ (reference->kernels, FftKernels::reference);
+
+        const auto x = randomSignal ((size_t) n, 300u + (unsigned) n);
+        std::vector<double> scratch ((size_t) n);
+        for (int direction : { fftForward, fftBackward })
+        {
+            for (int ordered = 0; ordered <= 1; ++ordered)
+            {
+                const auto expected = transform (*reference, x, direction, ordered);
+                const auto actual = transform (*fast, x, direction, ordered);
+                EXPECT_LE (maxAbsDifference (actual, expected), 1e-12 * rms (expected))
+                    << "size " << n << " direction " << direction << " ordered " << ordered;
+
+                auto inPlace = x;
+                fftTransform (fast.get(), inPlace.data(), inPlace.data(), scratch.data(), direction, ordered);
+                EXPECT_EQ (inPlace, actual) << "in place, size " << n << " direction " << direction << " ordered " << ordered;
+            }
+        }
+    }
+
+    // The spectra's multiply-accumulate, on the odd positions of the unordered layout.
+    for (int n : { 64, 1024, 16384 })
+    {
+        FftSetupPtr fast (fftNewSetupWith (n, fftKindReal, kernels));
+        FftSetupPtr reference (fftNewSetupWith (n, fftKindReal, FftKernels::reference));
+        const auto a = randomSignal ((size_t) n, 1u), b = randomSignal ((size_t) n, 2u);
+        auto expected = randomSignal ((size_t) n, 3u);
+        auto actual = expected;
+        fftZConvolveAccumulate (reference.get(), a.data(), b.data(), expected.data(), 0.25);
+        fftZConvolveAccumulate (fast.get(), a.data(), b.data(), actual.data(), 0.25);
+        EXPECT_LE (maxAbsDifference (actual, expected), 1e-15 * rms (expected) * 8) << "size " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Fft, FftKernelSet, ::testing::Values (FftKernels::portable, FftKernels::avx2),
+                          [] (const auto& info) { return info.param == FftKernels::avx2 ? std::string ("avx2") : std::string ("portable"); });
+
+TEST (Fft, SetupsRunTheFastestPassesTheSizeAllows)
+{
+    const auto fastest = fftKernelsAvailable (FftKernels::avx2) ? FftKernels::avx2 : FftKernels::portable;
+    for (int n : { 64, 512, 16384, 262144 })
+        EXPECT_EQ (makeSetup (n, fftKindReal)->kernels, fastest) << n;
+
+    // FFTPACK's passes for what the radix-4 ones do not take.
+    EXPECT_EQ (makeSetup (32, fftKindReal)->kernels, FftKernels::reference);
+    EXPECT_EQ (makeSetup (60, fftKindReal)->kernels, FftKernels::reference);
+    EXPECT_EQ (makeSetup (1024, fftKindComplex)->kernels, FftKernels::reference);
+    for (auto kernels : { FftKernels::portable, FftKernels::avx2 })
+    {
+        EXPECT_EQ (FftSetupPtr (fftNewSetupWith (60, fftKindReal, kernels)), nullptr);
+        EXPECT_EQ (FftSetupPtr (fftNewSetupWith (32, fftKindReal, kernels)), nullptr);
+        EXPECT_EQ (FftSetupPtr (fftNewSetupWith (1024, fftKindComplex, kernels)), nullptr);
+    }
+}

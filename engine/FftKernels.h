@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/*
+    The fast real transforms behind fftTransform, for power-of-two sizes N >= 64 (internal to the
+    FFT; nothing outside engine/Fft*.cpp uses this header).
+
+    A real sequence of N = 2M samples is read as M complex values z_m = x_2m + i x_2m+1 (the same
+    memory), transformed by a radix-4 Stockham FFT of size M (one radix-2 pass last when M is an odd
+    power of two) and split into the real spectrum: X_k = E_k + W_N^k O_k with
+    E_k = (Z_k + conj Z_M-k) / 2 and O_k = (Z_k - conj Z_M-k) / 2i. The backward transform runs the
+    same steps in reverse. Results equal FFTPACK's (layouts, sign and scale) to rounding.
+
+    Two sets of butterflies share the one template of passes (FftPasses.h): AVX2 with FMA, two
+    complex values per register, and a portable one with one complex value at a time. fftNewSetup
+    picks AVX2 when the processor has it; the twiddle tables are laid out for the set in use.
+*/
+namespace fftkernels
+{
+/** Butterflies the fast path can run. */
+enum class Isa : int32_t
+{
+    portable = 1,
+    avx2 = 2
+};
+
+/** Complex values per vector register of an instruction set: the twiddle layout depends on it. */
+constexpr int lanesOf (Isa isa) noexcept { return isa == Isa::avx2 ? 2 : 1; }
+
+/** The passes of one size, with the offsets of their twiddles (doubles into `twiddles`). */
+struct RealPlan
+{
+    int32_t complexSize = 0; ///< M = N / 2
+    int32_t passCount = 0;   ///< radix-4 passes, plus one radix-2 pass when M is an odd power of two
+    int32_t passTwiddles[16] = {};
+    int32_t splitTwiddles = 0;
+    const double* twiddles = nullptr;
+};
+
+/** Number of doubles the twiddle table of a plan takes. */
+std::size_t twiddleCount (int32_t complexSize, Isa isa) noexcept;
+
+/** Fills a plan's offsets and its twiddle table (twiddleCount doubles at `table`). */
+void makePlan (RealPlan& plan, int32_t complexSize, Isa isa, double* table) noexcept;
+
+/** True when this processor runs the AVX2 and FMA butterflies. */
+bool avx2Available() noexcept;
+
+/** Real transforms: input and output of N doubles (may be the same array), scratch of N doubles
+    (never the input or the output). Layouts and scaling as fftTransform's. */
+void forwardPortable (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;
+void backwardPortable (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;
+void forwardAvx2 (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;
+void backwardAvx2 (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;
+
+/** ab += scale * (a (x) b) over n doubles of the unordered real layout (n even), AVX2 and FMA. */
+void zConvolveAccumulateRealAvx2 (int32_t n, const double* a, const double* b, double* ab, double scale) noexcept;
+} // namespace fftkernels

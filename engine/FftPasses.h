@@ -1,0 +1,282 @@
+#pragma once
+
+// The passes of the fast real transforms (FftKernels.h), written once over a set of vector
+// operations `O` and compiled once per instruction set, each in its own file. Included only by
+// those files; every function here is a template over a type of that file's own anonymous
+// namespace, so no two files share an instantiation.
+//
+// O provides: V (a register of O::lanes complex values, interleaved re, im), lanes, entry (doubles
+// per twiddle entry of the lane-wise tables), load, store (unaligned), add, sub, scale, plusI
+// (u + i v), minusI (u - i v), timesI, negTimesI, conj, reverse (complex order of the lanes),
+// mulEntry / mulConjEntry (by a table entry, or its conjugate), mulScalar / mulConjScalar (one
+// twiddle for every lane), entryRe / entryIm (one lane of an entry) and storeTransposed4.
+
+#include "engine/FftKernels.h"
+
+#include <cstring>
+
+namespace fftkernels
+{
+namespace passes
+{
+/** Radix-4 Stockham butterfly on four registers (forward: sign -1, inverse: sign +1); the outputs
+    before their twiddles. */
+template <class O, bool inverse>
+inline void butterfly4 (typename O::V a, typename O::V b, typename O::V c, typename O::V d, typename O::V& y0,
+                        typename O::V& y1, typename O::V& y2, typename O::V& y3) noexcept
+{
+    const auto apc = O::add (a, c), amc = O::sub (a, c), bpd = O::add (b, d), bmd = O::sub (b, d);
+    y0 = O::add (apc, bpd);
+    y2 = O::sub (apc, bpd);
+    y1 = inverse ? O::plusI (amc, bmd) : O::minusI (amc, bmd);
+    y3 = inverse ? O::minusI (amc, bmd) : O::plusI (amc, bmd);
+}
+
+template <class O, bool inverse>
+inline typename O::V twiddleEntry (typename O::V y, const double* w) noexcept
+{
+    return inverse ? O::mulConjEntry (y, w) : O::mulEntry (y, w);
+}
+
+template <class O, bool inverse>
+inline typename O::V twiddleScalar (typename O::V y, double wr, double wi) noexcept
+{
+    return inverse ? O::mulConjScalar (y, wr, wi) : O::mulScalar (y, wr, wi);
+}
+
+/** First pass (stride 1, size M): twiddles differ per p, so the lanes run over p; outputs go to
+    4p ... 4p + 3 of each lane, hence the transposed store. Twiddles: per group of lanes, the
+    entries of w, w^2, w^3. */
+template <class O, bool inverse>
+void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw) noexcept
+{
+    const int m = M / 4;
+    for (int p = 0; p < m; p += O::lanes, tw += 3 * O::entry)
+    {
+        typename O::V y0, y1, y2, y3;
+        butterfly4<O, inverse> (O::load (x + 2 * p), O::load (x + 2 * (p + m)), O::load (x + 2 * (p + 2 * m)),
+                                O::load (x + 2 * (p + 3 * m)), y0, y1, y2, y3);
+        O::storeTransposed4 (y + 8 * p, y0, twiddleEntry<O, inverse> (y1, tw), twiddleEntry<O, inverse> (y2, tw + O::entry),
+                             twiddleEntry<O, inverse> (y3, tw + 2 * O::entry));
+    }
+}
+
+/** A pass of stride s >= 4 with m = n / 4 >= 2 twiddle rows: the lanes run over q (contiguous);
+    each row p has one set of twiddles (w, w^2, w^3 as six doubles). */
+template <class O, bool inverse>
+void radix4Middle (int m, int s, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw) noexcept
+{
+    for (int p = 0; p < m; ++p, tw += 6)
+    {
+        const double w1r = tw[0], w1i = tw[1], w2r = tw[2], w2i = tw[3], w3r = tw[4], w3i = tw[5];
+        const double* x0 = x + 2 * s * p;
+        const double* x1 = x + 2 * s * (p + m);
+        const double* x2 = x + 2 * s * (p + 2 * m);
+        const double* x3 = x + 2 * s * (p + 3 * m);
+        double* out = y + 2 * s * 4 * p;
+
+        for (int q = 0; q < 2 * s; q += 2 * O::lanes)
+        {
+            typename O::V y0, y1, y2, y3;
+            butterfly4<O, inverse> (O::load (x0 + q), O::load (x1 + q), O::load (x2 + q), O::load (x3 + q), y0, y1, y2, y3);
+            O::store (out + q, y0);
+            O::store (out + 2 * s + q, twiddleScalar<O, inverse> (y1, w1r, w1i));
+            O::store (out + 4 * s + q, twiddleScalar<O, inverse> (y2, w2r, w2i));
+            O::store (out + 6 * s + q, twiddleScalar<O, inverse> (y3, w3r, w3i));
+        }
+    }
+}
+
+/** Last radix-4 pass (n = 4): one row, no twiddles. */
+template <class O, bool inverse>
+void radix4Last (int s, const double* __restrict__ x, double* __restrict__ y) noexcept
+{
+    for (int q = 0; q < 2 * s; q += 2 * O::lanes)
+    {
+        typename O::V y0, y1, y2, y3;
+        butterfly4<O, inverse> (O::load (x + q), O::load (x + 2 * s + q), O::load (x + 4 * s + q), O::load (x + 6 * s + q),
+                                y0, y1, y2, y3);
+        O::store (y + q, y0);
+        O::store (y + 2 * s + q, y1);
+        O::store (y + 4 * s + q, y2);
+        O::store (y + 6 * s + q, y3);
+    }
+}
+
+/** Last pass of an odd power of two (n = 2): one row, no twiddles. */
+template <class O>
+void radix2Last (int s, const double* __restrict__ x, double* __restrict__ y) noexcept
+{
+    for (int q = 0; q < 2 * s; q += 2 * O::lanes)
+    {
+        const auto a = O::load (x + q), b = O::load (x + 2 * s + q);
+        O::store (y + q, O::add (a, b));
+        O::store (y + 2 * s + q, O::sub (a, b));
+    }
+}
+
+/** The complex FFT of size M: the first pass reads `source` and writes `first`, the passes then
+    alternate between `second` and `first`. Returns the array that holds the result. */
+template <class O, bool inverse>
+const double* complexPasses (const RealPlan& plan, const double* source, double* first, double* second) noexcept
+{
+    const int M = plan.complexSize;
+    const double* in = source;
+    double* out = first;
+    int n = M, s = 1;
+
+    for (int pass = 0; pass < plan.passCount; ++pass)
+    {
+        const double* tw = plan.twiddles + plan.passTwiddles[pass];
+
+        if (n == 2)
+        {
+            radix2Last<O> (s, in, out);
+            n = 1;
+        }
+        else
+        {
+            const int m = n / 4;
+            if (s == 1)
+                radix4First<O, inverse> (M, in, out, tw);
+            else if (m == 1)
+                radix4Last<O, inverse> (s, in, out);
+            else
+                radix4Middle<O, inverse> (m, s, in, out, tw);
+            n = m;
+            s *= 4;
+        }
+
+        in = out;
+        out = (out == first) ? second : first;
+    }
+
+    return in;
+}
+
+/** Z (M complex) to the real spectrum in the chosen layout: bin k at 2k - 1 (unordered) or 2k
+    (ordered); DC at 0; Nyquist at N - 1 (unordered) or 1 (ordered). */
+template <class O>
+void realSplit (int M, const double* __restrict__ z, double* __restrict__ out, const double* __restrict__ tw, bool ordered) noexcept
+{
+    const int offset = ordered ? 0 : -1;
+    const int half = M / 2;
+    constexpr int L = O::lanes;
+    int k = 1;
+
+    for (; k + L - 1 < half; k += L, tw += O::entry)
+    {
+        const int mirror = M - k - (L - 1);
+        const auto a = O::load (z + 2 * k);
+        const auto bc = O::conj (O::reverse (O::load (z + 2 * mirror)));
+        const auto e = O::scale (O::add (a, bc), 0.5);
+        const auto t = O::negTimesI (O::mulEntry (O::scale (O::sub (a, bc), 0.5), tw));
+        O::store (out + 2 * k + offset, O::add (e, t));
+        O::store (out + 2 * mirror + offset, O::reverse (O::conj (O::sub (e, t))));
+    }
+
+    for (int lane = 0; k < half; ++k, ++lane)
+    {
+        const double wr = O::entryRe (tw, lane), wi = O::entryIm (tw, lane);
+        const double ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * (M - k)], bi = -z[2 * (M - k) + 1];
+        const double er = 0.5 * (ar + br), ei = 0.5 * (ai + bi), dr = 0.5 * (ar - br), di = 0.5 * (ai - bi);
+        const double wdr = wr * dr - wi * di, wdi = wr * di + wi * dr;
+        const double tr = wdi, ti = -wdr; // -i (w d)
+        out[2 * k + offset] = er + tr;
+        out[2 * k + offset + 1] = ei + ti;
+        out[2 * (M - k) + offset] = er - tr;
+        out[2 * (M - k) + offset + 1] = -(ei - ti);
+    }
+
+    out[2 * half + offset] = z[2 * half];
+    out[2 * half + offset + 1] = -z[2 * half + 1];
+    const double z0r = z[0], z0i = z[1];
+    out[0] = z0r + z0i;
+    out[ordered ? 1 : 2 * M - 1] = z0r - z0i;
+}
+
+/** The reverse of realSplit, times 2: the spectrum in its layout to the Z whose inverse complex
+    FFT is the real backward transform (forward then backward multiplies by N). */
+template <class O>
+void realMerge (int M, const double* __restrict__ in, double* __restrict__ z, const double* __restrict__ tw, bool ordered) noexcept
+{
+    const int offset = ordered ? 0 : -1;
+    const int half = M / 2;
+    constexpr int L = O::lanes;
+    int k = 1;
+
+    for (; k + L - 1 < half; k += L, tw += O::entry)
+    {
+        const int mirror = M - k - (L - 1);
+        const auto a = O::load (in + 2 * k + offset);
+        const auto bc = O::conj (O::reverse (O::load (in + 2 * mirror + offset)));
+        const auto sum = O::add (a, bc);
+        const auto ip = O::timesI (O::mulConjEntry (O::sub (a, bc), tw));
+        O::store (z + 2 * k, O::add (sum, ip));
+        O::store (z + 2 * mirror, O::reverse (O::conj (O::sub (sum, ip))));
+    }
+
+    for (int lane = 0; k < half; ++k, ++lane)
+    {
+        const double wr = O::entryRe (tw, lane), wi = O::entryIm (tw, lane);
+        const double ar = in[2 * k + offset], ai = in[2 * k + offset + 1];
+        const double br = in[2 * (M - k) + offset], bi = -in[2 * (M - k) + offset + 1];
+        const double sr = ar + br, si = ai + bi, dr = ar - br, di = ai - bi;
+        const double pr = wr * dr + wi * di, pi = wr * di - wi * dr; // conj (w) d
+        const double ipr = -pi, ipi = pr;
+        z[2 * k] = sr + ipr;
+        z[2 * k + 1] = si + ipi;
+        z[2 * (M - k)] = sr - ipr;
+        z[2 * (M - k) + 1] = -(si - ipi);
+    }
+
+    z[2 * half] = 2.0 * in[2 * half + offset];
+    z[2 * half + 1] = -2.0 * in[2 * half + offset + 1];
+    const double dc = in[0], nyquist = in[ordered ? 1 : 2 * M - 1];
+    z[0] = dc + nyquist;
+    z[1] = dc - nyquist;
+}
+
+template <class O>
+void forward (const RealPlan& plan, const double* input, double* output, double* scratch, bool ordered) noexcept
+{
+    // The passes end in scratch, from which the split writes output.
+    const double* source = input;
+    double* first = output;
+    double* second = scratch;
+
+    if (plan.passCount % 2 == 1)
+    {
+        first = scratch;
+        second = output;
+    }
+    else if (input == output)
+    {
+        std::memcpy (scratch, input, sizeof (double) * size_t (2 * plan.complexSize));
+        source = scratch;
+    }
+
+    const double* z = complexPasses<O, false> (plan, source, first, second);
+    realSplit<O> (plan.complexSize, z, output, plan.twiddles + plan.splitTwiddles, ordered);
+}
+
+template <class O>
+void backward (const RealPlan& plan, const double* input, double* output, double* scratch, bool ordered) noexcept
+{
+    // The merge writes where the passes start so that they end in output.
+    const double* tw = plan.twiddles + plan.splitTwiddles;
+
+    if (plan.passCount % 2 == 1 || input == output)
+    {
+        realMerge<O> (plan.complexSize, input, scratch, tw, ordered);
+        const double* result = complexPasses<O, true> (plan, scratch, output, scratch);
+        if (result != output)
+            std::memcpy (output, result, sizeof (double) * size_t (2 * plan.complexSize));
+        return;
+    }
+
+    realMerge<O> (plan.complexSize, input, output, tw, ordered);
+    complexPasses<O, true> (plan, output, scratch, output);
+}
+} // namespace passes
+} // namespace fftkernels
