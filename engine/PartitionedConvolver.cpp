@@ -32,6 +32,24 @@ void zeroDoubles (double* destination, std::size_t count) noexcept
         std::memset (destination, 0, count * sizeof (double));
 }
 
+/** Asks the cache for `count` doubles (one request per 64-byte line). */
+void prefetchDoubles (const double* data, std::size_t count, bool forWriting) noexcept
+{
+#if defined(__GNUC__)
+    for (std::size_t i = 0; i < count; i += 8)
+    {
+        if (forWriting)
+            __builtin_prefetch (data + i, 1, 3);
+        else
+            __builtin_prefetch (data + i, 0, 3);
+    }
+#else
+    (void) data;
+    (void) count;
+    (void) forWriting;
+#endif
+}
+
 /** output[j] = (j / n) * blend[j] + (1 - j / n) * output[j], j = 0 .. n - 1: a one-block linear
     fade from the old kernel's result to the new one's. */
 CONVOLVER_VECTOR_CLONES void blendIntoOutput (double* __restrict__ output, const double* __restrict__ blend, std::size_t n) noexcept
@@ -354,6 +372,50 @@ void PartitionedConvolver::Tail::configure (uint32_t length)
 
     delayLinePosition = 0;
     activePartitions = std::min (activePartitions, partitionCount);
+    discardPrecomputedSum();
+}
+
+void PartitionedConvolver::Tail::discardPrecomputedSum() noexcept
+{
+    precomputedSteps = 0;
+    nextStepPosition = activePartitions > 0 ? stepPosition (0) : -1;
+}
+
+int32_t PartitionedConvolver::Tail::stepPosition (uint32_t step) const noexcept
+{
+    // Steps run two sub-blocks of 32 frames after a multiple of four from the block's start,
+    // where the engine's schedule has only small transforms, spread evenly, the last one two
+    // sub-blocks before the boundary, so that the accumulator is still in the cache there.
+    const uint32_t groups = size / 128u;
+    const uint32_t spacing = std::max (1u, groups / std::max (1u, activePartitions));
+    const uint32_t fromEnd = (activePartitions - 1u - step) * spacing;
+    const uint32_t group = fromEnd < groups ? groups - 1u - fromEnd : 0u;
+    return int32_t (group * 128u + 64u + 15u);
+}
+
+void PartitionedConvolver::Tail::runStep() noexcept
+{
+    const uint32_t step = precomputedSteps;
+
+    if (step == 0)
+        accumulator.clear();
+    else
+        fftZConvolveAccumulate (fft.get(), delayLine[(uint32_t (delayLinePosition) + step) % partitionCount].data(),
+                                kernels[step].data(), accumulator.data(), 1.0 / double (fftSize));
+
+    precomputedSteps = step + 1;
+    nextStepPosition = precomputedSteps < activePartitions ? stepPosition (precomputedSteps) : -1;
+
+    // After the last step, two sub-blocks before the boundary, the boundary's other buffers are
+    // brought into the cache, so that its transforms do not wait for memory.
+    if (precomputedSteps == activePartitions)
+    {
+        prefetchDoubles (input.data(), size, false);
+        prefetchDoubles (delayLine[uint32_t (delayLinePosition)].data(), fftSize, true);
+        prefetchDoubles (kernels[0].data(), fftSize, false);
+        prefetchDoubles (scratch.data(), fftSize, true);
+        prefetchDoubles (output[1u - currentOutput].data(), fftSize, true);
+    }
 }
 
 void PartitionedConvolver::Tail::accumulateKernels (const std::vector<AlignedBlock>& set, int32_t newest) noexcept
@@ -381,11 +443,19 @@ double PartitionedConvolver::Tail::processSample (double x) noexcept
     const double y = output[o][uint32_t (position)] + output[1u - o][uint32_t (position) + size];
 
     if (++position < int32_t (size))
+    {
+        if (position == nextStepPosition)
+            runStep();
         return y;
+    }
 
+    // Boundary: the sum's missing steps, then the newest block's product with partition 0.
     const int32_t d = delayLinePosition;
     fftTransform (fft.get(), input.data(), delayLine[uint32_t (d)].data(), scratch.data(), fftForward, 0);
-    accumulateKernels (kernels, d);
+    while (precomputedSteps < activePartitions)
+        runStep();
+    fftZConvolveAccumulate (fft.get(), delayLine[uint32_t (d)].data(), kernels[0].data(), accumulator.data(), 1.0 / double (fftSize));
+    discardPrecomputedSum();
     currentOutput = 1u - o;
     position = 0;
     delayLinePosition = (d > 0 ? d : int32_t (partitionCount)) - 1;
@@ -425,6 +495,7 @@ void PartitionedConvolver::Tail::primeSample (double x) noexcept
     position = 0;
     delayLinePosition = (d > 0 ? d : int32_t (partitionCount)) - 1;
     output[currentOutput].clear();
+    discardPrecomputedSum();
 }
 
 void PartitionedConvolver::Tail::reset() noexcept
@@ -446,6 +517,7 @@ void PartitionedConvolver::Tail::clearOnSchedule (uint32_t framesSinceReset) noe
     output[0].clear();
     output[1].clear();
     delayLinePosition = 0;
+    discardPrecomputedSum();
 
     for (auto& slot : delayLine)
         slot.clear();
@@ -605,6 +677,7 @@ bool PartitionedConvolver::installKernelSet (KernelSet& set, bool crossfade) noe
         tail.restartOnSchedule();
 
     tail.activePartitions = set.filledPartitions;
+    tail.discardPrecomputedSum();
     return true;
 }
 

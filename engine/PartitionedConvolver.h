@@ -185,6 +185,10 @@ public:
             reset (used when the tail becomes active). */
         void restartOnSchedule() noexcept;
 
+        /** Drops the part of the next boundary's sum made so far; the boundary makes it whole.
+            Called whenever the kernels or the number of active partitions change. */
+        void discardPrecomputedSum() noexcept;
+
         uint32_t partitionCount = 0;
         std::vector<AlignedBlock> kernels, stagedKernels, delayLine;
         uint32_t activePartitions = 0;
@@ -194,7 +198,17 @@ public:
             partition is active. */
         uint32_t cycleFrame = 0;
 
+        /** The sum of the next boundary is made in steps during the block, since all but its
+            newest term are known from the block's start: step 0 clears the accumulator, step i
+            (1 ... activePartitions - 1) adds partition i's product with its older spectrum. The
+            boundary runs the steps still missing and adds the newest block's product. */
+        uint32_t precomputedSteps = 0;
+        /** Write position at which the next step runs (-1: none before the boundary). */
+        int32_t nextStepPosition = -1;
+
     private:
+        void runStep() noexcept;
+        int32_t stepPosition (uint32_t step) const noexcept;
         void clearOnSchedule (uint32_t framesSinceReset) noexcept;
         void accumulateKernels (const std::vector<AlignedBlock>& set, int32_t newest) noexcept;
     };

@@ -430,6 +430,50 @@ TEST (Convolver, PartsThatWereInactiveStartFromClearedStateOnTheSchedule)
     }
 }
 
+TEST (Convolver, TailSumMadeDuringTheBlockFollowsAResponseInstalledAtOnce)
+{
+    // The tail makes its next boundary's sum in steps during the block. A response installed at
+    // once (as the all-pass is) after some steps must reach every term of that sum: the tail's
+    // next result equals, bit for bit, that of a convolver that had the new response all along.
+    for (uint32_t tailPhase : { 0u, 5000u })
+    {
+        StartPhases phases;
+        phases.tail = tailPhase;
+        auto changed = makeConvolver (65536, phases), reference = makeConvolver (65536, phases);
+        const auto a = randomSignal (5 * B, 91), b = randomSignal (5 * B, 92);
+        changed->setImpulseResponse (a.data(), (int) a.size(), false);
+        reference->setImpulseResponse (b.data(), (int) b.size(), false);
+        ASSERT_EQ (changed->tail.activePartitions, 4u);
+
+        const auto x = randomSignal (4 * B, 93);
+        size_t n = 0;
+        for (; n < 2 * B; ++n)
+        {
+            changed->tail.processSample (x[n]);
+            reference->tail.processSample (x[n]);
+        }
+        // Run into the block until some of the steps are done, then install.
+        while (changed->tail.precomputedSteps < 2)
+        {
+            changed->tail.processSample (x[n]);
+            reference->tail.processSample (x[n++]);
+        }
+        changed->setImpulseResponse (b.data(), (int) b.size(), false);
+
+        const int32_t boundaryIn = int32_t (B) - changed->tail.position;
+        for (int32_t i = 0; i < boundaryIn; ++i, ++n)
+        {
+            changed->tail.processSample (x[n]);
+            reference->tail.processSample (x[n]);
+        }
+        ASSERT_EQ (changed->tail.position, 0) << "at the boundary";
+        const auto& newest = changed->tail.output[changed->tail.currentOutput];
+        const auto& expected = reference->tail.output[reference->tail.currentOutput];
+        for (size_t j = 0; j < newest.size(); ++j)
+            ASSERT_EQ (newest[j], expected[j]) << "element " << j << ", tail phase " << tailPhase;
+    }
+}
+
 TEST (Convolver, CompleteStagedSetLeavesNoStalePartitions)
 {
     auto convolver = makeConvolver (65536);
