@@ -1,9 +1,12 @@
 // Convolver and FFT timings at 48 kHz with one 32768-tap response: our zero-latency partitioned
-// convolver against juce::dsp::Convolution in its zero-latency mode, and our FFT against FFTW.
-// After the Google Benchmark table a summary prints the figures that matter for the product.
-// The summary's times are the benchmark thread's CPU time, so that other work on a busy machine
-// (preemption) does not count; the worst block is also given in wall-clock time.
+// convolver (with the start phases the engine gives its minimum-phase left convolver) against
+// juce::dsp::Convolution in its zero-latency mode, and our FFT against FFTW at every size the
+// convolver uses, with each set of our passes (the fastest this processor runs, the portable ones
+// and FFTPACK's). After the Google Benchmark table a summary prints the figures that matter for
+// the product. The summary's times are the benchmark thread's CPU time, so that other work on a
+// busy machine (preemption) does not count; the worst block is also given in wall-clock time.
 
+#include "engine/ConvolverSchedule.h"
 #include "engine/Fft.h"
 #include "engine/PartitionedConvolver.h"
 
@@ -29,7 +32,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int responseLength = 32768;
 constexpr uint32_t tailLength = 65536; // the 48 kHz design size
 constexpr int hostBlocks[] = { 32, 64, 256, 1024 };
-constexpr int fftSizes[] = { 512, 2048, 8192, 16384 };
+constexpr int fftSizes[] = { 512, 1024, 2048, 4096, 8192, 16384 };
 
 using WallClock = std::chrono::steady_clock;
 
@@ -90,6 +93,7 @@ std::unique_ptr<PartitionedConvolver> makeOurs (int length)
 {
     auto convolver = std::make_unique<PartitionedConvolver>();
     convolver->tail.configure (tailLength);
+    convolver->setStartPhases (ConvolverSchedule::startPhases (ConvolverSchedule::minimumPhaseLeft));
     const auto h = makeResponse (length, 1);
     convolver->setImpulseResponse (h.data(), length, false);
     return convolver;
@@ -182,10 +186,30 @@ void juceAtBlockSize (benchmark::State& state)
     results["juce/" + std::to_string (blockSize)] = ns;
 }
 
+const char* kernelName (FftKernels kernels)
+{
+    switch (kernels)
+    {
+        case FftKernels::automatic: return "ourfft";
+        case FftKernels::reference: return "fftpack";
+        case FftKernels::portable: return "portable";
+        case FftKernels::avx2: return "avx2";
+    }
+    return "";
+}
+
+/** Args: size, passes (FftKernels). */
 void ourFft (benchmark::State& state)
 {
     const int n = (int) state.range (0);
-    FftSetupPtr setup (fftNewSetup (n, fftKindReal));
+    const auto kernels = (FftKernels) state.range (1);
+    state.SetLabel (kernelName (kernels));
+    FftSetupPtr setup (fftNewSetupWith (n, fftKindReal, kernels));
+    if (setup == nullptr)
+    {
+        state.SkipWithError ("passes not available");
+        return;
+    }
     auto data = makeInput ((size_t) n);
     AlignedBlock a ((size_t) n), b ((size_t) n), scratch ((size_t) n);
     std::copy (data.begin(), data.end(), a.begin());
@@ -204,7 +228,7 @@ void ourFft (benchmark::State& state)
 
     const double ns = (Clock::now() - start).count() / double (count);
     state.counters["ns_per_pair"] = ns;
-    results["ourfft/" + std::to_string (n)] = ns;
+    results[std::string (kernelName (kernels)) + "/" + std::to_string (n)] = ns;
 }
 
 void fftwFft (benchmark::State& state)
@@ -240,8 +264,21 @@ void fftwFft (benchmark::State& state)
 
 BENCHMARK (oursAtBlockSize)->Arg (32)->Arg (64)->Arg (256)->Arg (1024)->MinTime (1.0);
 BENCHMARK (juceAtBlockSize)->Arg (32)->Arg (64)->Arg (256)->Arg (1024)->MinTime (1.0);
-BENCHMARK (ourFft)->Arg (512)->Arg (2048)->Arg (8192)->Arg (16384);
-BENCHMARK (fftwFft)->Arg (512)->Arg (2048)->Arg (8192)->Arg (16384);
+void fftSizeArguments (benchmark::internal::Benchmark* b)
+{
+    for (int n : fftSizes)
+        b->Arg (n);
+}
+
+void ourFftArguments (benchmark::internal::Benchmark* b)
+{
+    for (auto kernels : { FftKernels::automatic, FftKernels::portable, FftKernels::reference })
+        for (int n : fftSizes)
+            b->Args ({ n, (int64_t) kernels });
+}
+
+BENCHMARK (ourFft)->Apply (ourFftArguments);
+BENCHMARK (fftwFft)->Apply (fftSizeArguments);
 
 //==============================================================================
 // Figures measured outside Google Benchmark's loop.
@@ -249,9 +286,10 @@ BENCHMARK (fftwFft)->Arg (512)->Arg (2048)->Arg (8192)->Arg (16384);
 struct WorstBlock
 {
     double cpuMicroseconds, wallMicroseconds;
-    /** Median over the blocks in which every segment and the tail transform (each 8192 samples):
-        the structural worst case, without the outliers a busy machine adds. */
-    double boundaryMedianMicroseconds;
+    /** The structural worst block: per position of a block in the 8192-sample transform cycle the
+        median over all cycles, the largest of those; without the outliers a busy machine adds. */
+    double cycleMedianMicroseconds;
+    double meanMicroseconds;
 };
 
 /** Worst time of one 64-sample block over `seconds` of audio. */
@@ -259,11 +297,13 @@ WorstBlock worstBlock (double seconds)
 {
     auto convolver = makeOurs (responseLength);
     const auto& x = input();
-    const int blockSize = 64;
+    constexpr int blockSize = 64;
     const size_t blocks = size_t (seconds * sampleRate / blockSize);
     std::vector<double> block (blockSize);
-    WorstBlock worst { 0, 0, 0 };
-    std::vector<double> boundaryBlocks;
+    WorstBlock worst { 0, 0, 0, 0 };
+    constexpr size_t positions = 8192 / blockSize;
+    std::vector<std::vector<double>> byPosition (positions);
+    double total = 0;
     size_t offset = 0;
 
     for (size_t b = 0; b < blocks; ++b)
@@ -280,13 +320,17 @@ WorstBlock worstBlock (double seconds)
         benchmark::DoNotOptimize (block.data());
         worst.cpuMicroseconds = std::max (worst.cpuMicroseconds, us);
         worst.wallMicroseconds = std::max (worst.wallMicroseconds, wallUs);
-        if (((b + 1) * blockSize) % 8192 == 0)
-            boundaryBlocks.push_back (us);
+        byPosition[b % positions].push_back (us);
+        total += us;
         offset += blockSize;
     }
 
-    std::sort (boundaryBlocks.begin(), boundaryBlocks.end());
-    worst.boundaryMedianMicroseconds = boundaryBlocks.empty() ? 0.0 : boundaryBlocks[boundaryBlocks.size() / 2];
+    for (auto& same : byPosition)
+    {
+        std::nth_element (same.begin(), same.begin() + (long) same.size() / 2, same.end());
+        worst.cycleMedianMicroseconds = std::max (worst.cycleMedianMicroseconds, same[same.size() / 2]);
+    }
+    worst.meanMicroseconds = total / double (blocks);
     return worst;
 }
 
@@ -348,9 +392,25 @@ Split timeSplit()
     return { direct, head - direct, tail, (fadingNs - steadyNs) / double (rounds * period) };
 }
 
+std::string loadAverage()
+{
+    std::FILE* file = std::fopen ("/proc/loadavg", "r");
+    double a = 0, b = 0, c = 0;
+    if (file != nullptr)
+    {
+        if (std::fscanf (file, "%lf %lf %lf", &a, &b, &c) != 3)
+            a = b = c = 0;
+        std::fclose (file);
+    }
+    char text[64];
+    std::snprintf (text, sizeof (text), "%.2f %.2f %.2f", a, b, c);
+    return text;
+}
+
 void printSummary()
 {
-    std::printf ("\n=== Summary (48 kHz, %d-tap response, one channel) ===\n", responseLength);
+    std::printf ("\n=== Summary (48 kHz, %d-tap response, one channel; load average %s) ===\n", responseLength,
+                 loadAverage().c_str());
     std::printf ("ns per sample per channel (mean, thread CPU time):\n");
     std::printf ("  block   ours      JUCE zero-latency   ours/JUCE\n");
     for (int blockSize : hostBlocks)
@@ -362,18 +422,26 @@ void printSummary()
 
     const double periodUs = 64.0 / sampleRate * 1e6;
     const auto worst = worstBlock (20.0);
-    std::printf ("worst 64-sample block over 20 s: %.1f us CPU = %.1f %% of its %.0f us period"
-                 " (wall clock %.1f us)\n", worst.cpuMicroseconds, 100.0 * worst.cpuMicroseconds / periodUs,
-                 periodUs, worst.wallMicroseconds);
-    std::printf ("  median of the blocks where all transforms fall due (every 8192 samples): %.1f us CPU = %.1f %%\n",
-                 worst.boundaryMedianMicroseconds, 100.0 * worst.boundaryMedianMicroseconds / periodUs);
+    std::printf ("64-sample blocks over 20 s: mean %.1f us CPU = %.1f %% of its %.0f us period\n", worst.meanMicroseconds,
+                 100.0 * worst.meanMicroseconds / periodUs, periodUs);
+    std::printf ("  structural worst (largest per-position median in the 8192-sample cycle): %.1f us CPU = %.1f %%"
+                 " = %.1f x the mean block\n",
+                 worst.cycleMedianMicroseconds, 100.0 * worst.cycleMedianMicroseconds / periodUs,
+                 worst.meanMicroseconds > 0 ? worst.cycleMedianMicroseconds / worst.meanMicroseconds : 0.0);
+    std::printf ("  single worst: %.1f us CPU = %.1f %% (wall clock %.1f us)\n", worst.cpuMicroseconds,
+                 100.0 * worst.cpuMicroseconds / periodUs, worst.wallMicroseconds);
 
-    std::printf ("real FFT, forward + backward, unordered (ours) vs r2c + c2r (FFTW_MEASURE):\n");
+    FftSetupPtr probe (fftNewSetup (512, fftKindReal));
+    std::printf ("real FFT, forward + backward, unordered layout, vs FFTW's r2c + c2r (FFTW_MEASURE); ours = %s passes:\n",
+                 probe->kernels == FftKernels::avx2 ? "AVX2/FMA" : probe->kernels == FftKernels::portable ? "portable" : "FFTPACK");
+    std::printf ("      N   ours ns   portable ns   FFTPACK ns    FFTW ns   ours/FFTW   FFTPACK/FFTW\n");
     for (int n : fftSizes)
     {
-        const double ours = results["ourfft/" + std::to_string (n)];
-        const double fftw = results["fftw/" + std::to_string (n)];
-        std::printf ("  N = %5d   ours %9.0f ns   FFTW %9.0f ns   ratio %.2f\n", n, ours, fftw, fftw > 0 ? ours / fftw : 0.0);
+        const auto key = "/" + std::to_string (n);
+        const double ours = results["ourfft" + key], portable = results["portable" + key];
+        const double fftpack = results["fftpack" + key], fftw = results["fftw" + key];
+        std::printf ("  %5d  %8.0f  %12.0f  %11.0f  %9.0f   %9.2f   %12.2f\n", n, ours, portable, fftpack, fftw,
+                     fftw > 0 ? ours / fftw : 0.0, fftw > 0 ? fftpack / fftw : 0.0);
     }
 
     const auto split = timeSplit();

@@ -5,12 +5,60 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace fftkernels
 {
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
+#if defined(__SSE2__)
+/** One complex value per register: SSE2, which every x86-64 processor has. */
+struct PortableOps
+{
+    using V = __m128d;
+    static constexpr int lanes = 1;
+    static constexpr int entry = 2; // wr, wi
+
+    static V load (const double* p) noexcept { return _mm_loadu_pd (p); }
+    static void store (double* p, V v) noexcept { _mm_storeu_pd (p, v); }
+    static V add (V a, V b) noexcept { return _mm_add_pd (a, b); }
+    static V sub (V a, V b) noexcept { return _mm_sub_pd (a, b); }
+    static V scale (V a, double s) noexcept { return _mm_mul_pd (a, _mm_set1_pd (s)); }
+    static V swap (V v) noexcept { return _mm_shuffle_pd (v, v, 1); }
+    static V negateRe (V v) noexcept { return _mm_xor_pd (v, _mm_set_pd (0.0, -0.0)); }
+    static V negateIm (V v) noexcept { return _mm_xor_pd (v, _mm_set_pd (-0.0, 0.0)); }
+    static V plusI (V u, V v) noexcept { return _mm_add_pd (u, timesI (v)); }
+    static V minusI (V u, V v) noexcept { return _mm_sub_pd (u, timesI (v)); }
+    static V timesI (V v) noexcept { return negateRe (swap (v)); }
+    static V negTimesI (V v) noexcept { return negateIm (swap (v)); }
+    static V conj (V v) noexcept { return negateIm (v); }
+    static V reverse (V v) noexcept { return v; }
+    static V mulScalar (V y, double wr, double wi) noexcept
+    {
+        // (yr wr - yi wi, yi wr + yr wi)
+        return _mm_add_pd (_mm_mul_pd (y, _mm_set1_pd (wr)), _mm_mul_pd (swap (y), _mm_set_pd (wi, -wi)));
+    }
+    static V mulConjScalar (V y, double wr, double wi) noexcept
+    {
+        return _mm_add_pd (_mm_mul_pd (y, _mm_set1_pd (wr)), _mm_mul_pd (swap (y), _mm_set_pd (-wi, wi)));
+    }
+    static V mulEntry (V y, const double* w) noexcept { return mulScalar (y, w[0], w[1]); }
+    static V mulConjEntry (V y, const double* w) noexcept { return mulConjScalar (y, w[0], w[1]); }
+    static double entryRe (const double* w, int) noexcept { return w[0]; }
+    static double entryIm (const double* w, int) noexcept { return w[1]; }
+    static void storeTransposed4 (double* y, V y0, V y1, V y2, V y3) noexcept
+    {
+        store (y, y0);
+        store (y + 2, y1);
+        store (y + 4, y2);
+        store (y + 6, y3);
+    }
+};
+#else
 /** One complex value per register: plain doubles, for any processor. */
 struct PortableOps
 {
@@ -50,6 +98,7 @@ struct PortableOps
         store (y + 6, y3);
     }
 };
+#endif
 
 /** Writes `lanes` twiddles e^(-i angle_l) as one entry of the lane-wise layout: wr, wi for one
     lane; wr0 wr0 wr1 wr1 wi0 wi0 wi1 wi1 for two. Lanes past `valid` get 1. */
