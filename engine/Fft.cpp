@@ -1026,6 +1026,16 @@ void fftTransform (const FftSetup* setup, const double* input, double* output, d
         std::memcpy (output, result, size_t (count) * sizeof (double));
 }
 
+void fftForwardZeroPadded (const FftSetup* setup, const double* input, double* output, double* scratch) noexcept
+{
+    if (setup != nullptr && scratch != nullptr && setup->kernels == FftKernels::avx2)
+        fftkernels::forwardZeroPaddedAvx2 (setup->fastPlan, input, output, scratch);
+    else if (setup != nullptr && scratch != nullptr && setup->kernels == FftKernels::portable)
+        fftkernels::forwardZeroPaddedPortable (setup->fastPlan, input, output, scratch);
+    else
+        fftTransform (setup, input, output, scratch, fftForward, 0);
+}
+
 FFT_VECTOR_CLONES void fftZConvolveAccumulate (const FftSetup* setup, const double* a, const double* b, double* ab,
                                                double scale) noexcept
 {

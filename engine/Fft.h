@@ -120,6 +120,11 @@ using FftSetupPtr = std::unique_ptr<FftSetup, FftSetupDeleter>;
 void fftTransform (const FftSetup* setup, const double* input, double* output, double* scratch,
                    int32_t direction, int32_t ordered) noexcept;
 
+/** The forward transform in the unordered layout of an input whose second half (N/2 ... N - 1)
+    is zero, as the convolver's zero-padded blocks are: the radix-4 passes do not read that half.
+    Otherwise as fftTransform (setup, input, output, scratch, fftForward, 0). */
+void fftForwardZeroPadded (const FftSetup* setup, const double* input, double* output, double* scratch) noexcept;
+
 /** ab += scale * (a (x) b): bin-wise complex products of two spectra in the unordered layout,
     accumulated into ab. For the real kind DC (position 0) and Nyquist (position N - 1) are real and
     bin k (1 <= k < N/2) sits at (2k - 1, 2k). No alignment is required. Never allocates. */

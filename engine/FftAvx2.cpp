@@ -76,6 +76,11 @@ void backwardAvx2 (const RealPlan& plan, const double* input, double* output, do
     passes::backward<Avx2Ops> (plan, input, output, scratch, ordered);
 }
 
+void forwardZeroPaddedAvx2 (const RealPlan& plan, const double* input, double* output, double* scratch) noexcept
+{
+    passes::forward<Avx2Ops, true> (plan, input, output, scratch, false);
+}
+
 void zConvolveAccumulateRealAvx2 (int32_t n, const double* a, const double* b, double* ab, double scale) noexcept
 {
     // DC and Nyquist are real; the complex bins sit at (2k - 1, 2k).
@@ -119,6 +124,11 @@ void forwardAvx2 (const RealPlan& plan, const double* input, double* output, dou
 void backwardAvx2 (const RealPlan& plan, const double* input, double* output, double* scratch, bool ordered) noexcept
 {
     backwardPortable (plan, input, output, scratch, ordered);
+}
+
+void forwardZeroPaddedAvx2 (const RealPlan& plan, const double* input, double* output, double* scratch) noexcept
+{
+    forwardZeroPaddedPortable (plan, input, output, scratch);
 }
 
 void zConvolveAccumulateRealAvx2 (int32_t, const double*, const double*, double*, double) noexcept {}

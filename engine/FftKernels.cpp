@@ -132,7 +132,7 @@ int forEachPass (int32_t M, F&& f) noexcept
     for (int n = M, s = 1; n > 1; ++pass)
     {
         f (pass, n, s);
-        const int radix = n == 2 ? 2 : 4;
+        const int radix = n == 2 ? 2 : (n == 8 && s > 1) ? 8 : 4;
         n /= radix;
         s *= radix;
     }
@@ -147,7 +147,7 @@ std::size_t twiddleCount (int32_t M, Isa isa) noexcept
     forEachPass (M, [&] (int pass, int n, int) {
         if (pass == 0)
             count += std::size_t (3 * entrySize (lanes) * (M / 4 / lanes));
-        else if (n >= 8)
+        else if (n >= 16)
             count += std::size_t (6 * (n / 4));
     });
     count += std::size_t (entrySize (lanes) * ((M / 2 + lanes - 1) / lanes + 1));
@@ -177,7 +177,7 @@ void makePlan (RealPlan& plan, int32_t M, Isa isa, double* table) noexcept
                     at = putEntry (at, lanes, angles, lanes);
                 }
         }
-        else if (n >= 8)
+        else if (n >= 16)
         {
             for (int p = 0; p < m; ++p)
                 for (int t = 1; t <= 3; ++t)
@@ -220,5 +220,10 @@ void forwardPortable (const RealPlan& plan, const double* input, double* output,
 void backwardPortable (const RealPlan& plan, const double* input, double* output, double* scratch, bool ordered) noexcept
 {
     passes::backward<PortableOps> (plan, input, output, scratch, ordered);
+}
+
+void forwardZeroPaddedPortable (const RealPlan& plan, const double* input, double* output, double* scratch) noexcept
+{
+    passes::forward<PortableOps, true> (plan, input, output, scratch, false);
 }
 } // namespace fftkernels

@@ -8,8 +8,8 @@
     FFT; nothing outside engine/Fft*.cpp uses this header).
 
     A real sequence of N = 2M samples is read as M complex values z_m = x_2m + i x_2m+1 (the same
-    memory), transformed by a radix-4 Stockham FFT of size M (one radix-2 pass last when M is an odd
-    power of two) and split into the real spectrum: X_k = E_k + W_N^k O_k with
+    memory), transformed by a radix-4 Stockham FFT of size M (a radix-8 pass last when M is an
+    odd power of two) and split into the real spectrum: X_k = E_k + W_N^k O_k with
     E_k = (Z_k + conj Z_M-k) / 2 and O_k = (Z_k - conj Z_M-k) / 2i. The backward transform runs the
     same steps in reverse. Results equal FFTPACK's (layouts, sign and scale) to rounding.
 
@@ -33,7 +33,7 @@ constexpr int lanesOf (Isa isa) noexcept { return isa == Isa::avx2 ? 2 : 1; }
 struct RealPlan
 {
     int32_t complexSize = 0; ///< M = N / 2
-    int32_t passCount = 0;   ///< radix-4 passes, plus one radix-2 pass when M is an odd power of two
+    int32_t passCount = 0;   ///< radix-4 passes; the last one radix 8 when M is an odd power of two
     int32_t passTwiddles[16] = {};
     int32_t splitTwiddles = 0;
     const double* twiddles = nullptr;
@@ -54,6 +54,10 @@ void forwardPortable (const RealPlan&, const double* input, double* output, doub
 void backwardPortable (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;
 void forwardAvx2 (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;
 void backwardAvx2 (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;
+
+/** Forward, unordered, of an input whose second half is zero (only the first half is read). */
+void forwardZeroPaddedPortable (const RealPlan&, const double* input, double* output, double* scratch) noexcept;
+void forwardZeroPaddedAvx2 (const RealPlan&, const double* input, double* output, double* scratch) noexcept;
 
 /** ab += scale * (a (x) b) over n doubles of the unordered real layout (n even), AVX2 and FMA. */
 void zConvolveAccumulateRealAvx2 (int32_t n, const double* a, const double* b, double* ab, double scale) noexcept;

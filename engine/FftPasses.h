@@ -46,16 +46,28 @@ inline typename O::V twiddleScalar (typename O::V y, double wr, double wi) noexc
 
 /** First pass (stride 1, size M): twiddles differ per p, so the lanes run over p; outputs go to
     4p ... 4p + 3 of each lane, hence the transposed store. Twiddles: per group of lanes, the
-    entries of w, w^2, w^3. */
-template <class O, bool inverse>
+    entries of w, w^2, w^3. With upperHalfZero the second half of x is known to be zero and is
+    not read (a zero-padded block). */
+template <class O, bool inverse, bool upperHalfZero = false>
 void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw) noexcept
 {
     const int m = M / 4;
     for (int p = 0; p < m; p += O::lanes, tw += 3 * O::entry)
     {
         typename O::V y0, y1, y2, y3;
-        butterfly4<O, inverse> (O::load (x + 2 * p), O::load (x + 2 * (p + m)), O::load (x + 2 * (p + 2 * m)),
-                                O::load (x + 2 * (p + 3 * m)), y0, y1, y2, y3);
+        if constexpr (upperHalfZero)
+        {
+            const auto a = O::load (x + 2 * p), b = O::load (x + 2 * (p + m));
+            y0 = O::add (a, b);
+            y2 = O::sub (a, b);
+            y1 = inverse ? O::plusI (a, b) : O::minusI (a, b);
+            y3 = inverse ? O::minusI (a, b) : O::plusI (a, b);
+        }
+        else
+        {
+            butterfly4<O, inverse> (O::load (x + 2 * p), O::load (x + 2 * (p + m)), O::load (x + 2 * (p + 2 * m)),
+                                    O::load (x + 2 * (p + 3 * m)), y0, y1, y2, y3);
+        }
         O::storeTransposed4 (y + 8 * p, y0, twiddleEntry<O, inverse> (y1, tw), twiddleEntry<O, inverse> (y2, tw + O::entry),
                              twiddleEntry<O, inverse> (y3, tw + 2 * O::entry));
     }
@@ -103,7 +115,41 @@ void radix4Last (int s, const double* __restrict__ x, double* __restrict__ y) no
     }
 }
 
-/** Last pass of an odd power of two (n = 2): one row, no twiddles. */
+/** Last pass of an odd power of two (n = 8): one row, no outer twiddles; a radix-2 step with the
+    eighth roots of unity, then two radix-4 butterflies. */
+template <class O, bool inverse>
+void radix8Last (int s, const double* __restrict__ x, double* __restrict__ y) noexcept
+{
+    constexpr double c = 0.70710678118654752440;
+    for (int q = 0; q < 2 * s; q += 2 * O::lanes)
+    {
+        typename O::V u[4], v[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto a = O::load (x + 2 * s * k + q), b = O::load (x + 2 * s * (k + 4) + q);
+            u[k] = O::add (a, b);
+            v[k] = O::sub (a, b);
+        }
+        // v_k times W_8^k (forward e^(-i pi k / 4), inverse its conjugate).
+        v[1] = O::scale (inverse ? O::plusI (v[1], v[1]) : O::minusI (v[1], v[1]), c);
+        v[2] = inverse ? O::timesI (v[2]) : O::negTimesI (v[2]);
+        v[3] = O::scale (inverse ? O::minusI (v[3], v[3]) : O::plusI (v[3], v[3]), -c);
+
+        typename O::V e0, e1, e2, e3, o0, o1, o2, o3;
+        butterfly4<O, inverse> (u[0], u[1], u[2], u[3], e0, e1, e2, e3);
+        butterfly4<O, inverse> (v[0], v[1], v[2], v[3], o0, o1, o2, o3);
+        O::store (y + q, e0);
+        O::store (y + 2 * s + q, o0);
+        O::store (y + 4 * s + q, e1);
+        O::store (y + 6 * s + q, o1);
+        O::store (y + 8 * s + q, e2);
+        O::store (y + 10 * s + q, o2);
+        O::store (y + 12 * s + q, e3);
+        O::store (y + 14 * s + q, o3);
+    }
+}
+
+/** Last pass of n = 2 (not reached for the sizes the plans take; kept for completeness). */
 template <class O>
 void radix2Last (int s, const double* __restrict__ x, double* __restrict__ y) noexcept
 {
@@ -117,7 +163,7 @@ void radix2Last (int s, const double* __restrict__ x, double* __restrict__ y) no
 
 /** The complex FFT of size M: the first pass reads `source` and writes `first`, the passes then
     alternate between `second` and `first`. Returns the array that holds the result. */
-template <class O, bool inverse>
+template <class O, bool inverse, bool upperHalfZero = false>
 const double* complexPasses (const RealPlan& plan, const double* source, double* first, double* second) noexcept
 {
     const int M = plan.complexSize;
@@ -134,11 +180,16 @@ const double* complexPasses (const RealPlan& plan, const double* source, double*
             radix2Last<O> (s, in, out);
             n = 1;
         }
+        else if (n == 8 && s > 1)
+        {
+            radix8Last<O, inverse> (s, in, out);
+            n = 1;
+        }
         else
         {
             const int m = n / 4;
             if (s == 1)
-                radix4First<O, inverse> (M, in, out, tw);
+                radix4First<O, inverse, upperHalfZero> (M, in, out, tw);
             else if (m == 1)
                 radix4Last<O, inverse> (s, in, out);
             else
@@ -237,7 +288,7 @@ void realMerge (int M, const double* __restrict__ in, double* __restrict__ z, co
     z[1] = dc - nyquist;
 }
 
-template <class O>
+template <class O, bool upperHalfZero = false>
 void forward (const RealPlan& plan, const double* input, double* output, double* scratch, bool ordered) noexcept
 {
     // The passes end in scratch, from which the split writes output.
@@ -256,7 +307,7 @@ void forward (const RealPlan& plan, const double* input, double* output, double*
         source = scratch;
     }
 
-    const double* z = complexPasses<O, false> (plan, source, first, second);
+    const double* z = complexPasses<O, false, upperHalfZero> (plan, source, first, second);
     realSplit<O> (plan.complexSize, z, output, plan.twiddles + plan.splitTwiddles, ordered);
 }
 

@@ -198,7 +198,7 @@ double PartitionedConvolver::Segment::processSample (double x) noexcept
 
     // Block complete: convolve it; its result is read over the next two blocks.
     const double scale = 1.0 / double (fftSize);
-    fftTransform (fft.get(), input.data(), spectrum.data(), scratch.data(), fftForward, 0);
+    fftForwardZeroPadded (fft.get(), input.data(), spectrum.data(), scratch.data());
     accumulator.clear();
     fftZConvolveAccumulate (fft.get(), spectrum.data(), kernelSpectrum.data(), accumulator.data(), scale);
     currentOutput = 1u - o;
@@ -451,7 +451,7 @@ double PartitionedConvolver::Tail::processSample (double x) noexcept
 
     // Boundary: the sum's missing steps, then the newest block's product with partition 0.
     const int32_t d = delayLinePosition;
-    fftTransform (fft.get(), input.data(), delayLine[uint32_t (d)].data(), scratch.data(), fftForward, 0);
+    fftForwardZeroPadded (fft.get(), input.data(), delayLine[uint32_t (d)].data(), scratch.data());
     while (precomputedSteps < activePartitions)
         runStep();
     fftZConvolveAccumulate (fft.get(), delayLine[uint32_t (d)].data(), kernels[0].data(), accumulator.data(), 1.0 / double (fftSize));
@@ -490,7 +490,7 @@ void PartitionedConvolver::Tail::primeSample (double x) noexcept
     // The delay line is written as when processing, so its older slots hold this signal's spectra
     // and not those from before the priming began.
     const int32_t d = delayLinePosition;
-    fftTransform (fft.get(), input.data(), delayLine[uint32_t (d)].data(), scratch.data(), fftForward, 0);
+    fftForwardZeroPadded (fft.get(), input.data(), delayLine[uint32_t (d)].data(), scratch.data());
     currentOutput = 1u - currentOutput;
     position = 0;
     delayLinePosition = (d > 0 ? d : int32_t (partitionCount)) - 1;
@@ -576,7 +576,7 @@ void PartitionedConvolver::buildKernelSet (KernelSet& set, const double* respons
 
         copyDoubles (set.kernelTime.data(), set.headImpulse.data() + K, K);
         zeroDoubles (set.kernelTime.data() + K, K);
-        fftTransform (segment.fft.get(), set.kernelTime.data(), set.segmentSpectra[k].data(), set.scratch.data(), fftForward, 0);
+        fftForwardZeroPadded (segment.fft.get(), set.kernelTime.data(), set.segmentSpectra[k].data(), set.scratch.data());
         set.firstActiveSegment = uint32_t (k);
     }
 
@@ -597,7 +597,7 @@ void PartitionedConvolver::buildKernelSet (KernelSet& set, const double* respons
             const uint32_t h = std::min (tailBlockSize, t - first);
             copyDoubles (set.kernelTime.data(), response + tailOffset + first, h);
             zeroDoubles (set.kernelTime.data() + h, fftSizeB - h);
-            fftTransform (tail.fft.get(), set.kernelTime.data(), set.tailKernels[p].data(), set.scratch.data(), fftForward, 0);
+            fftForwardZeroPadded (tail.fft.get(), set.kernelTime.data(), set.tailKernels[p].data(), set.scratch.data());
             ++set.filledPartitions;
         }
         else

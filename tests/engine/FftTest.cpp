@@ -4,8 +4,10 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -464,6 +466,20 @@ TEST_P (FftKernelSet, RealPowerOfTwoTransformsAgreeWithTheReferencePasses)
                 EXPECT_EQ (inPlace, actual) << "in place, size " << n << " direction " << direction << " ordered " << ordered;
             }
         }
+    }
+
+    // A zero-padded block: the same spectrum, and the second half is not even read.
+    for (int n : { 64, 128, 1024, 16384 })
+    {
+        FftSetupPtr fast (fftNewSetupWith (n, fftKindReal, kernels));
+        auto padded = randomSignal ((size_t) n, 700u + (unsigned) n);
+        std::fill (padded.begin() + n / 2, padded.end(), 0.0);
+        const auto expected = transform (*fast, padded, fftForward, 0);
+        auto unread = padded;
+        std::fill (unread.begin() + n / 2, unread.end(), std::numeric_limits<double>::quiet_NaN());
+        std::vector<double> actual ((size_t) n), scratch ((size_t) n);
+        fftForwardZeroPadded (fast.get(), unread.data(), actual.data(), scratch.data());
+        EXPECT_EQ (actual, expected) << "size " << n;
     }
 
     // The spectra's multiply-accumulate, on the odd positions of the unordered layout.
