@@ -1036,6 +1036,81 @@ void fftForwardZeroPadded (const FftSetup* setup, const double* input, double* o
         fftTransform (setup, input, output, scratch, fftForward, 0);
 }
 
+namespace
+{
+bool runsFastPasses (const FftSetup* setup) noexcept
+{
+    return setup != nullptr && (setup->kernels == FftKernels::avx2 || setup->kernels == FftKernels::portable);
+}
+} // namespace
+
+void fftStagedForwardAdvance (const FftSetup* setup, FftStagedForward& state, const double* input, int32_t available,
+                              double* output, double* scratch, double* spare) noexcept
+{
+    if (! runsFastPasses (setup))
+        return;
+
+    double* buffers[] = { output, scratch, spare };
+    if (setup->kernels == FftKernels::avx2)
+        fftkernels::stagedForwardAdvanceAvx2 (setup->fastPlan, state.rows, input, available, buffers);
+    else
+        fftkernels::stagedForwardAdvancePortable (setup->fastPlan, state.rows, input, available, buffers);
+}
+
+void fftStagedForwardFinish (const FftSetup* setup, FftStagedForward& state, const double* input, double* output,
+                             double* scratch, double* spare) noexcept
+{
+    if (! runsFastPasses (setup))
+    {
+        state = {};
+        fftForwardZeroPadded (setup, input, output, scratch);
+        return;
+    }
+
+    double* buffers[] = { output, scratch, spare };
+    if (setup->kernels == FftKernels::avx2)
+        fftkernels::stagedForwardFinishAvx2 (setup->fastPlan, state.rows, input, buffers);
+    else
+        fftkernels::stagedForwardFinishPortable (setup->fastPlan, state.rows, input, buffers);
+}
+
+void fftStagedBackwardBegin (const FftSetup* setup, FftStagedBackward& state, const double* input, double* output,
+                             double* scratch, int32_t readySamples) noexcept
+{
+    // The passes must end in output: an even number of them.
+    if (! runsFastPasses (setup) || setup->fastPlan.passCount % 2 != 0 || input == output)
+    {
+        fftTransform (setup, input, output, scratch, fftBackward, 0);
+        state.columns = 0;
+        state.complete = true;
+        return;
+    }
+
+    state.complete = false;
+    if (setup->kernels == FftKernels::avx2)
+        fftkernels::stagedBackwardBeginAvx2 (setup->fastPlan, state.columns, input, output, scratch, readySamples);
+    else
+        fftkernels::stagedBackwardBeginPortable (setup->fastPlan, state.columns, input, output, scratch, readySamples);
+    fftStagedBackwardAdvance (setup, state, output, scratch, readySamples);
+}
+
+void fftStagedBackwardAdvance (const FftSetup* setup, FftStagedBackward& state, double* output, double* scratch,
+                               int32_t readySamples) noexcept
+{
+    if (state.complete || ! runsFastPasses (setup))
+        return;
+
+    if (setup->kernels == FftKernels::avx2)
+        fftkernels::stagedBackwardAdvanceAvx2 (setup->fastPlan, state.columns, output, scratch, readySamples);
+    else
+        fftkernels::stagedBackwardAdvancePortable (setup->fastPlan, state.columns, output, scratch, readySamples);
+
+    // Complete once the last pass (of stride M / 4 or M / 8) has all its columns.
+    const int32_t M = setup->fastPlan.complexSize;
+    const int32_t lastStride = 1 << (2 * (setup->fastPlan.passCount - 1));
+    state.complete = state.columns >= lastStride || state.columns >= M;
+}
+
 FFT_VECTOR_CLONES void fftZConvolveAccumulate (const FftSetup* setup, const double* a, const double* b, double* ab,
                                                double scale) noexcept
 {

@@ -125,6 +125,46 @@ void fftTransform (const FftSetup* setup, const double* input, double* output, d
     Otherwise as fftTransform (setup, input, output, scratch, fftForward, 0). */
 void fftForwardZeroPadded (const FftSetup* setup, const double* input, double* output, double* scratch) noexcept;
 
+/** A forward transform of a zero-padded block (as fftForwardZeroPadded) made in parts while the
+    block fills, so that little of it is left for the moment the block is complete. */
+struct FftStagedForward
+{
+    int32_t rows[3] = {}; ///< rows done of the first passes
+};
+
+/** Runs the parts of a staged forward transform that the input's first `available` doubles
+    determine (they must not change afterwards). output, scratch and spare: three distinct arrays
+    of N doubles, none of them the input, left alone by the caller until the transform is
+    finished. Does nothing with FFTPACK's passes. Never allocates. */
+void fftStagedForwardAdvance (const FftSetup* setup, FftStagedForward& state, const double* input, int32_t available,
+                              double* output, double* scratch, double* spare) noexcept;
+
+/** Finishes a staged forward transform once the whole input is there: output then holds the same
+    spectrum as fftForwardZeroPadded gives, to the last bit. state is ready for the next block. */
+void fftStagedForwardFinish (const FftSetup* setup, FftStagedForward& state, const double* input, double* output,
+                             double* scratch, double* spare) noexcept;
+
+/** A backward transform (unordered layout) made in parts as its output is read: each part makes
+    final the outputs from the start up to a given count, which is what a reader that goes
+    through the output in order needs. */
+struct FftStagedBackward
+{
+    int32_t columns = 0;  ///< columns of the passes done
+    bool complete = true; ///< the whole output is final
+};
+
+/** Starts a staged backward transform of input into output, making its first `readySamples`
+    values final. scratch: N doubles, left alone by the caller (as is output, apart from reading
+    its final values) until the transform is complete. Sizes whose passes do not allow it, and
+    FFTPACK's passes, transform the whole at once. Never allocates. */
+void fftStagedBackwardBegin (const FftSetup* setup, FftStagedBackward& state, const double* input, double* output,
+                             double* scratch, int32_t readySamples) noexcept;
+
+/** Makes the first `readySamples` outputs final (N or more: all). The numbers are those of
+    fftTransform's backward unordered transform, to the last bit. */
+void fftStagedBackwardAdvance (const FftSetup* setup, FftStagedBackward& state, double* output, double* scratch,
+                               int32_t readySamples) noexcept;
+
 /** ab += scale * (a (x) b): bin-wise complex products of two spectra in the unordered layout,
     accumulated into ab. For the real kind DC (position 0) and Nyquist (position N - 1) are real and
     bin k (1 <= k < N/2) sits at (2k - 1, 2k). No alignment is required. Never allocates. */

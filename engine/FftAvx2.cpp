@@ -81,6 +81,26 @@ void forwardZeroPaddedAvx2 (const RealPlan& plan, const double* input, double* o
     passes::forward<Avx2Ops, true> (plan, input, output, scratch, false);
 }
 
+void stagedForwardAdvanceAvx2 (const RealPlan& plan, int32_t* rows, const double* input, int32_t available, double* const* buffers) noexcept
+{
+    passes::stagedForwardAdvance<Avx2Ops> (plan, rows, input, available, buffers);
+}
+
+void stagedForwardFinishAvx2 (const RealPlan& plan, int32_t* rows, const double* input, double* const* buffers) noexcept
+{
+    passes::stagedForwardFinish<Avx2Ops> (plan, rows, input, buffers);
+}
+
+void stagedBackwardBeginAvx2 (const RealPlan& plan, int32_t& columns, const double* input, double* output, double* scratch, int32_t ready) noexcept
+{
+    passes::stagedBackwardBegin<Avx2Ops> (plan, columns, input, output, scratch, ready);
+}
+
+void stagedBackwardAdvanceAvx2 (const RealPlan& plan, int32_t& columns, double* output, double* scratch, int32_t ready) noexcept
+{
+    passes::stagedBackwardAdvance<Avx2Ops> (plan, columns, output, scratch, ready);
+}
+
 void zConvolveAccumulateRealAvx2 (int32_t n, const double* a, const double* b, double* ab, double scale) noexcept
 {
     // DC and Nyquist are real; the complex bins sit at (2k - 1, 2k).
@@ -132,6 +152,26 @@ void forwardZeroPaddedAvx2 (const RealPlan& plan, const double* input, double* o
 }
 
 void zConvolveAccumulateRealAvx2 (int32_t, const double*, const double*, double*, double) noexcept {}
+
+void stagedForwardAdvanceAvx2 (const RealPlan& plan, int32_t* rows, const double* input, int32_t available, double* const* buffers) noexcept
+{
+    stagedForwardAdvancePortable (plan, rows, input, available, buffers);
+}
+
+void stagedForwardFinishAvx2 (const RealPlan& plan, int32_t* rows, const double* input, double* const* buffers) noexcept
+{
+    stagedForwardFinishPortable (plan, rows, input, buffers);
+}
+
+void stagedBackwardBeginAvx2 (const RealPlan& plan, int32_t& columns, const double* input, double* output, double* scratch, int32_t ready) noexcept
+{
+    stagedBackwardBeginPortable (plan, columns, input, output, scratch, ready);
+}
+
+void stagedBackwardAdvanceAvx2 (const RealPlan& plan, int32_t& columns, double* output, double* scratch, int32_t ready) noexcept
+{
+    stagedBackwardAdvancePortable (plan, columns, output, scratch, ready);
+}
 } // namespace fftkernels
 
 #endif

@@ -222,6 +222,26 @@ void backwardPortable (const RealPlan& plan, const double* input, double* output
     passes::backward<PortableOps> (plan, input, output, scratch, ordered);
 }
 
+void stagedForwardAdvancePortable (const RealPlan& plan, int32_t* rows, const double* input, int32_t available, double* const* buffers) noexcept
+{
+    passes::stagedForwardAdvance<PortableOps> (plan, rows, input, available, buffers);
+}
+
+void stagedForwardFinishPortable (const RealPlan& plan, int32_t* rows, const double* input, double* const* buffers) noexcept
+{
+    passes::stagedForwardFinish<PortableOps> (plan, rows, input, buffers);
+}
+
+void stagedBackwardBeginPortable (const RealPlan& plan, int32_t& columns, const double* input, double* output, double* scratch, int32_t ready) noexcept
+{
+    passes::stagedBackwardBegin<PortableOps> (plan, columns, input, output, scratch, ready);
+}
+
+void stagedBackwardAdvancePortable (const RealPlan& plan, int32_t& columns, double* output, double* scratch, int32_t ready) noexcept
+{
+    passes::stagedBackwardAdvance<PortableOps> (plan, columns, output, scratch, ready);
+}
+
 void forwardZeroPaddedPortable (const RealPlan& plan, const double* input, double* output, double* scratch) noexcept
 {
     passes::forward<PortableOps, true> (plan, input, output, scratch, false);

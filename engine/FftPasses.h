@@ -44,15 +44,16 @@ inline typename O::V twiddleScalar (typename O::V y, double wr, double wi) noexc
     return inverse ? O::mulConjScalar (y, wr, wi) : O::mulScalar (y, wr, wi);
 }
 
-/** First pass (stride 1, size M): twiddles differ per p, so the lanes run over p; outputs go to
-    4p ... 4p + 3 of each lane, hence the transposed store. Twiddles: per group of lanes, the
-    entries of w, w^2, w^3. With upperHalfZero the second half of x is known to be zero and is
-    not read (a zero-padded block). */
+/** First pass (stride 1, size M), rows p0 ... p1 - 1 (multiples of O::lanes): twiddles differ
+    per p, so the lanes run over p; outputs go to 4p ... 4p + 3 of each lane, hence the
+    transposed store. Twiddles: per group of lanes, the entries of w, w^2, w^3. With upperHalfZero
+    the second half of x is known to be zero and is not read (a zero-padded block). */
 template <class O, bool inverse, bool upperHalfZero = false>
-void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw) noexcept
+void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw, int p0, int p1) noexcept
 {
     const int m = M / 4;
-    for (int p = 0; p < m; p += O::lanes, tw += 3 * O::entry)
+    tw += (p0 / O::lanes) * 3 * O::entry;
+    for (int p = p0; p < p1; p += O::lanes, tw += 3 * O::entry)
     {
         typename O::V y0, y1, y2, y3;
         if constexpr (upperHalfZero)
@@ -73,21 +74,24 @@ void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, c
     }
 }
 
-/** A pass of stride s >= 4 with m = n / 4 >= 2 twiddle rows: the lanes run over q (contiguous);
-    each row p has one set of twiddles (w, w^2, w^3 as six doubles). */
+/** A pass of stride s >= 4 with m = n / 4 >= 2 twiddle rows, rows p0 ... p1 - 1 and columns
+    q0 ... q1 - 1 (multiples of O::lanes): the lanes run over q (contiguous); each row p has one
+    set of twiddles (w, w^2, w^3 as six doubles). */
 template <class O, bool inverse>
-void radix4Middle (int m, int s, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw) noexcept
+void radix4Middle (int m, int s, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw,
+                   int p0, int p1, int q0, int q1) noexcept
 {
-    for (int p = 0; p < m; ++p, tw += 6)
+    for (int p = p0; p < p1; ++p)
     {
-        const double w1r = tw[0], w1i = tw[1], w2r = tw[2], w2i = tw[3], w3r = tw[4], w3i = tw[5];
+        const double* w = tw + 6 * p;
+        const double w1r = w[0], w1i = w[1], w2r = w[2], w2i = w[3], w3r = w[4], w3i = w[5];
         const double* x0 = x + 2 * s * p;
         const double* x1 = x + 2 * s * (p + m);
         const double* x2 = x + 2 * s * (p + 2 * m);
         const double* x3 = x + 2 * s * (p + 3 * m);
         double* out = y + 2 * s * 4 * p;
 
-        for (int q = 0; q < 2 * s; q += 2 * O::lanes)
+        for (int q = 2 * q0; q < 2 * q1; q += 2 * O::lanes)
         {
             typename O::V y0, y1, y2, y3;
             butterfly4<O, inverse> (O::load (x0 + q), O::load (x1 + q), O::load (x2 + q), O::load (x3 + q), y0, y1, y2, y3);
@@ -99,11 +103,11 @@ void radix4Middle (int m, int s, const double* __restrict__ x, double* __restric
     }
 }
 
-/** Last radix-4 pass (n = 4): one row, no twiddles. */
+/** Last radix-4 pass (n = 4), columns q0 ... q1 - 1: one row, no twiddles. */
 template <class O, bool inverse>
-void radix4Last (int s, const double* __restrict__ x, double* __restrict__ y) noexcept
+void radix4Last (int s, const double* __restrict__ x, double* __restrict__ y, int q0, int q1) noexcept
 {
-    for (int q = 0; q < 2 * s; q += 2 * O::lanes)
+    for (int q = 2 * q0; q < 2 * q1; q += 2 * O::lanes)
     {
         typename O::V y0, y1, y2, y3;
         butterfly4<O, inverse> (O::load (x + q), O::load (x + 2 * s + q), O::load (x + 4 * s + q), O::load (x + 6 * s + q),
@@ -115,13 +119,13 @@ void radix4Last (int s, const double* __restrict__ x, double* __restrict__ y) no
     }
 }
 
-/** Last pass of an odd power of two (n = 8): one row, no outer twiddles; a radix-2 step with the
-    eighth roots of unity, then two radix-4 butterflies. */
+/** Last pass of an odd power of two (n = 8), columns q0 ... q1 - 1: one row, no outer twiddles;
+    a radix-2 step with the eighth roots of unity, then two radix-4 butterflies. */
 template <class O, bool inverse>
-void radix8Last (int s, const double* __restrict__ x, double* __restrict__ y) noexcept
+void radix8Last (int s, const double* __restrict__ x, double* __restrict__ y, int q0, int q1) noexcept
 {
     constexpr double c = 0.70710678118654752440;
-    for (int q = 0; q < 2 * s; q += 2 * O::lanes)
+    for (int q = 2 * q0; q < 2 * q1; q += 2 * O::lanes)
     {
         typename O::V u[4], v[4];
         for (int k = 0; k < 4; ++k)
@@ -149,16 +153,57 @@ void radix8Last (int s, const double* __restrict__ x, double* __restrict__ y) no
     }
 }
 
-/** Last pass of n = 2 (not reached for the sizes the plans take; kept for completeness). */
-template <class O>
-void radix2Last (int s, const double* __restrict__ x, double* __restrict__ y) noexcept
+/** Pass k of size M has stride s = 4^k and size n = M / s. Its m = n / 4 rows (one for the last
+    pass) each combine the rows p + j m of the pass before; its s columns q each feed the outputs
+    q + s r, and column q of pass k reads only columns q mod (s / 4) of the pass before. */
+struct PassShape
 {
-    for (int q = 0; q < 2 * s; q += 2 * O::lanes)
-    {
-        const auto a = O::load (x + q), b = O::load (x + 2 * s + q);
-        O::store (y + q, O::add (a, b));
-        O::store (y + 2 * s + q, O::sub (a, b));
-    }
+    int stride, size, rows;
+    bool first, lastRadix8, lastRadix4;
+};
+
+inline PassShape passShape (int M, int pass) noexcept
+{
+    PassShape shape {};
+    shape.stride = 1 << (2 * pass);
+    shape.size = M / shape.stride;
+    shape.first = pass == 0;
+    shape.lastRadix8 = shape.size == 8 && ! shape.first;
+    shape.lastRadix4 = shape.size == 4 && ! shape.first;
+    shape.rows = (shape.lastRadix8 || shape.lastRadix4) ? 1 : shape.size / 4;
+    return shape;
+}
+
+/** Rows p0 ... p1 - 1 of a first or middle pass, all columns. */
+template <class O, bool inverse, bool upperHalfZero = false>
+void passRows (const RealPlan& plan, int pass, const double* in, double* out, int p0, int p1) noexcept
+{
+    const auto shape = passShape (plan.complexSize, pass);
+    const double* tw = plan.twiddles + plan.passTwiddles[pass];
+    if (shape.first)
+        radix4First<O, inverse, upperHalfZero> (plan.complexSize, in, out, tw, p0, p1);
+    else if (shape.lastRadix8)
+        radix8Last<O, inverse> (shape.stride, in, out, 0, shape.stride);
+    else if (shape.lastRadix4)
+        radix4Last<O, inverse> (shape.stride, in, out, 0, shape.stride);
+    else
+        radix4Middle<O, inverse> (shape.rows, shape.stride, in, out, tw, p0, p1, 0, shape.stride);
+}
+
+/** Columns q0 ... q1 - 1 of a pass, all rows (the first pass, of one column, runs whole). */
+template <class O, bool inverse>
+void passColumns (const RealPlan& plan, int pass, const double* in, double* out, int q0, int q1) noexcept
+{
+    const auto shape = passShape (plan.complexSize, pass);
+    const double* tw = plan.twiddles + plan.passTwiddles[pass];
+    if (shape.first)
+        radix4First<O, inverse> (plan.complexSize, in, out, tw, 0, shape.rows);
+    else if (shape.lastRadix8)
+        radix8Last<O, inverse> (shape.stride, in, out, q0, q1);
+    else if (shape.lastRadix4)
+        radix4Last<O, inverse> (shape.stride, in, out, q0, q1);
+    else
+        radix4Middle<O, inverse> (shape.rows, shape.stride, in, out, tw, 0, shape.rows, q0, q1);
 }
 
 /** The complex FFT of size M: the first pass reads `source` and writes `first`, the passes then
@@ -166,37 +211,15 @@ void radix2Last (int s, const double* __restrict__ x, double* __restrict__ y) no
 template <class O, bool inverse, bool upperHalfZero = false>
 const double* complexPasses (const RealPlan& plan, const double* source, double* first, double* second) noexcept
 {
-    const int M = plan.complexSize;
     const double* in = source;
     double* out = first;
-    int n = M, s = 1;
 
     for (int pass = 0; pass < plan.passCount; ++pass)
     {
-        const double* tw = plan.twiddles + plan.passTwiddles[pass];
-
-        if (n == 2)
-        {
-            radix2Last<O> (s, in, out);
-            n = 1;
-        }
-        else if (n == 8 && s > 1)
-        {
-            radix8Last<O, inverse> (s, in, out);
-            n = 1;
-        }
+        if (pass == 0)
+            passRows<O, inverse, upperHalfZero> (plan, pass, in, out, 0, passShape (plan.complexSize, pass).rows);
         else
-        {
-            const int m = n / 4;
-            if (s == 1)
-                radix4First<O, inverse, upperHalfZero> (M, in, out, tw);
-            else if (m == 1)
-                radix4Last<O, inverse> (s, in, out);
-            else
-                radix4Middle<O, inverse> (m, s, in, out, tw);
-            n = m;
-            s *= 4;
-        }
+            passRows<O, inverse> (plan, pass, in, out, 0, passShape (plan.complexSize, pass).rows);
 
         in = out;
         out = (out == first) ? second : first;
@@ -329,5 +352,110 @@ void backward (const RealPlan& plan, const double* input, double* output, double
     realMerge<O> (plan.complexSize, input, output, tw, ordered);
     complexPasses<O, true> (plan, output, scratch, output);
 }
+//==============================================================================
+// Transforms in parts (FftKernels.h, staged transforms): the same passes over the same rows and
+// columns as forward () and backward (), so the numbers are the same to the last bit.
+
+/** Forward of a zero-padded block while it fills: the rows of the first passes (three at most,
+    never the last) that the first `available` real samples fix. Pass k writes buffers[k]. */
+template <class O>
+void stagedForwardAdvance (const RealPlan& plan, int32_t* rows, const double* input, int available, double* const* buffers) noexcept
+{
+    const int M = plan.complexSize;
+    const int staged = plan.passCount - 1 < 3 ? plan.passCount - 1 : 3;
+
+    // Row p of the first pass reads z_p and z_p+M/4 (z_p+M/2 and z_p+3M/4 are the zero half); row p
+    // of a later pass reads the rows p + j m (j = 0 ... 3) of the pass before.
+    int limit = available / 2 - M / 4;
+    for (int k = 0; k < staged; ++k)
+    {
+        const auto shape = passShape (M, k);
+        if (k > 0)
+            limit = rows[k - 1] - 3 * shape.rows;
+        int target = limit < 0 ? 0 : limit > shape.rows ? shape.rows : limit;
+        if (k == 0)
+            target -= target % O::lanes;
+        if (target <= rows[k])
+            continue;
+
+        if (k == 0)
+            passRows<O, false, true> (plan, 0, input, buffers[0], rows[0], target);
+        else
+            passRows<O, false> (plan, k, buffers[k - 1], buffers[k], rows[k], target);
+        rows[k] = target;
+    }
+}
+
+/** Completes a staged forward transform into buffers[0], unordered; resets `rows`. */
+template <class O>
+void stagedForwardFinish (const RealPlan& plan, int32_t* rows, const double* input, double* const* buffers) noexcept
+{
+    const int M = plan.complexSize;
+    const int staged = plan.passCount - 1 < 3 ? plan.passCount - 1 : 3;
+
+    for (int k = 0; k < staged; ++k)
+    {
+        const int count = passShape (M, k).rows;
+        if (k == 0)
+            passRows<O, false, true> (plan, 0, input, buffers[0], rows[0], count);
+        else
+            passRows<O, false> (plan, k, buffers[k - 1], buffers[k], rows[k], count);
+        rows[k] = 0;
+    }
+
+    // The other passes alternate between the two buffers the last staged pass did not write,
+    // ending in one that is not buffers[0], from which the split writes buffers[0].
+    double* free[2];
+    int f = 0;
+    for (int b = 0; b < 3; ++b)
+        if (b != staged - 1)
+            free[f++] = buffers[b];
+    const int remaining = plan.passCount - staged;
+    const bool endsInSecond = free[0] == buffers[0]; // free[1] is then the one to end in
+    int next = (remaining % 2 == 1) == endsInSecond ? 1 : 0;
+
+    const double* in = buffers[staged - 1];
+    for (int k = staged; k < plan.passCount; ++k, next = 1 - next)
+    {
+        passRows<O, false> (plan, k, in, free[next], 0, passShape (M, k).rows);
+        in = free[next];
+    }
+    realSplit<O> (M, in, buffers[0], plan.twiddles + plan.splitTwiddles, false);
+}
+
+/** Runs the columns of every pass up to those that the first `ready` real outputs need. The merge
+    wrote output; pass k reads output (k even) or scratch and writes the other one. */
+template <class O>
+void stagedBackwardAdvance (const RealPlan& plan, int32_t& columns, double* output, double* scratch, int ready) noexcept
+{
+    const int M = plan.complexSize;
+    const int last = passShape (M, plan.passCount - 1).stride;
+    int target = (ready + 1) / 2;
+    target += (O::lanes - target % O::lanes) % O::lanes;
+    if (target > last)
+        target = last;
+    if (target <= columns)
+        return;
+
+    for (int k = 0; k < plan.passCount; ++k)
+    {
+        const int stride = passShape (M, k).stride;
+        const int from = columns < stride ? columns : stride, to = target < stride ? target : stride;
+        if (to > from)
+            passColumns<O, true> (plan, k, k % 2 == 0 ? output : scratch, k % 2 == 0 ? scratch : output, from, to);
+    }
+    columns = target;
+}
+
+/** Starts a staged backward transform (unordered input; an even number of passes, so that the
+    last one writes output): the merge, then the columns the first `ready` outputs need. */
+template <class O>
+void stagedBackwardBegin (const RealPlan& plan, int32_t& columns, const double* input, double* output, double* scratch, int ready) noexcept
+{
+    realMerge<O> (plan.complexSize, input, output, plan.twiddles + plan.splitTwiddles, false);
+    columns = 0;
+    stagedBackwardAdvance<O> (plan, columns, output, scratch, ready);
+}
+
 } // namespace passes
 } // namespace fftkernels

@@ -352,6 +352,7 @@ void PartitionedConvolver::Head::reset() noexcept
 PartitionedConvolver::Tail::Tail()
 {
     resize (tailBlockSize);
+    nextInputPart = firstInputPart();
 }
 
 void PartitionedConvolver::Tail::configure (uint32_t length)
@@ -373,6 +374,7 @@ void PartitionedConvolver::Tail::configure (uint32_t length)
     delayLinePosition = 0;
     activePartitions = std::min (activePartitions, partitionCount);
     discardPrecomputedSum();
+    discardStagedTransforms();
 }
 
 void PartitionedConvolver::Tail::discardPrecomputedSum() noexcept
@@ -438,6 +440,10 @@ double PartitionedConvolver::Tail::processSample (double x) noexcept
     if (activePartitions == 0)
         return 0.0;
 
+    // The newest output is final up to nextOutputPart.
+    if (position >= nextOutputPart)
+        advanceOutput();
+
     const uint32_t o = currentOutput;
     input[uint32_t (position)] = x;
     const double y = output[o][uint32_t (position)] + output[1u - o][uint32_t (position) + size];
@@ -446,32 +452,91 @@ double PartitionedConvolver::Tail::processSample (double x) noexcept
     {
         if (position == nextStepPosition)
             runStep();
+        if (position >= nextInputPart)
+            advanceInput();
         return y;
     }
 
-    // Boundary: the sum's missing steps, then the newest block's product with partition 0.
-    const int32_t d = delayLinePosition;
-    fftForwardZeroPadded (fft.get(), input.data(), delayLine[uint32_t (d)].data(), scratch.data());
+    // Boundary: the rest of the input's transform, the sum's missing steps, then the newest
+    // block's product with partition 0.
+    const int32_t d = finishInputTransform();
     while (precomputedSteps < activePartitions)
         runStep();
     fftZConvolveAccumulate (fft.get(), delayLine[uint32_t (d)].data(), kernels[0].data(), accumulator.data(), 1.0 / double (fftSize));
     discardPrecomputedSum();
+    stepToNextBlock();
     currentOutput = 1u - o;
-    position = 0;
-    delayLinePosition = (d > 0 ? d : int32_t (partitionCount)) - 1;
-    fftTransform (fft.get(), accumulator.data(), output[currentOutput].data(), scratch.data(), fftBackward, 0);
 
     if (crossfadePending)
     {
         // The staged set is complete (zeros past its response), so a swap replaces every partition.
+        fftTransform (fft.get(), accumulator.data(), output[currentOutput].data(), scratch.data(), fftBackward, 0);
         kernels.swap (stagedKernels);
         crossfadePending = false;
         accumulateKernels (kernels, d);
         fftTransform (fft.get(), accumulator.data(), blend.data(), scratch.data(), fftBackward, 0);
         blendIntoOutput (output[currentOutput].data(), blend.data(), fftSize);
+        return y;
     }
 
+    // The new output is made final just ahead of the reads, over the block's first frames.
+    fftStagedBackwardBegin (fft.get(), stagedOutput, accumulator.data(), output[currentOutput].data(), scratch.data(),
+                            int32_t (outputPartFrames));
+    nextOutputPart = stagedOutput.complete ? noPart : int32_t (outputPartFrames);
     return y;
+}
+
+int32_t PartitionedConvolver::Tail::finishInputTransform() noexcept
+{
+    // The previous output's transform is complete long before (it runs over the first frames of
+    // a block); it shares scratch with the input's.
+    completeOutput();
+
+    const int32_t d = delayLinePosition;
+    fftStagedForwardFinish (fft.get(), stagedInput, input.data(), delayLine[uint32_t (d)].data(), scratch.data(), spectrum.data());
+    nextInputPart = firstInputPart();
+    return d;
+}
+
+void PartitionedConvolver::Tail::stepToNextBlock() noexcept
+{
+    position = 0;
+    delayLinePosition = (delayLinePosition > 0 ? delayLinePosition : int32_t (partitionCount)) - 1;
+}
+
+int32_t PartitionedConvolver::Tail::firstInputPart() const noexcept
+{
+    // The first pass of a zero-padded transform has nothing to do before the block's second half.
+    return int32_t (size / 2 + inputPartFrames);
+}
+
+void PartitionedConvolver::Tail::advanceInput() noexcept
+{
+    completeOutput();
+    fftStagedForwardAdvance (fft.get(), stagedInput, input.data(), position, delayLine[uint32_t (delayLinePosition)].data(),
+                             scratch.data(), spectrum.data());
+    nextInputPart = position + int32_t (inputPartFrames);
+}
+
+void PartitionedConvolver::Tail::advanceOutput() noexcept
+{
+    fftStagedBackwardAdvance (fft.get(), stagedOutput, output[currentOutput].data(), scratch.data(),
+                              position + int32_t (outputPartFrames));
+    nextOutputPart = stagedOutput.complete ? noPart : position + int32_t (outputPartFrames);
+}
+
+void PartitionedConvolver::Tail::completeOutput() noexcept
+{
+    if (! stagedOutput.complete)
+        fftStagedBackwardAdvance (fft.get(), stagedOutput, output[currentOutput].data(), scratch.data(), int32_t (fftSize));
+    nextOutputPart = noPart;
+}
+
+void PartitionedConvolver::Tail::discardStagedTransforms() noexcept
+{
+    completeOutput();
+    stagedInput = {};
+    nextInputPart = firstInputPart();
 }
 
 void PartitionedConvolver::Tail::primeSample (double x) noexcept
@@ -485,15 +550,17 @@ void PartitionedConvolver::Tail::primeSample (double x) noexcept
     input[uint32_t (position)] = x;
 
     if (++position < int32_t (size))
+    {
+        if (position >= nextInputPart)
+            advanceInput();
         return;
+    }
 
     // The delay line is written as when processing, so its older slots hold this signal's spectra
     // and not those from before the priming began.
-    const int32_t d = delayLinePosition;
-    fftForwardZeroPadded (fft.get(), input.data(), delayLine[uint32_t (d)].data(), scratch.data());
+    finishInputTransform();
+    stepToNextBlock();
     currentOutput = 1u - currentOutput;
-    position = 0;
-    delayLinePosition = (d > 0 ? d : int32_t (partitionCount)) - 1;
     output[currentOutput].clear();
     discardPrecomputedSum();
 }
@@ -516,8 +583,10 @@ void PartitionedConvolver::Tail::clearOnSchedule (uint32_t framesSinceReset) noe
     zeroDoubles (input.data(), uint32_t (position));
     output[0].clear();
     output[1].clear();
+    stagedOutput = {};
     delayLinePosition = 0;
     discardPrecomputedSum();
+    discardStagedTransforms();
 
     for (auto& slot : delayLine)
         slot.clear();

@@ -206,9 +206,29 @@ public:
         /** Write position at which the next step runs (-1: none before the boundary). */
         int32_t nextStepPosition = -1;
 
+        /** The transforms are staged too (FftStagedForward, FftStagedBackward): the first passes of
+            the input block's transform run while the block's second half fills, into the
+            delay-line slot it goes to, scratch and spectrum; the later passes of the newest
+            output's run over the next block's first frames, each part just ahead of the reads. The
+            boundary is left with the rest: about half of each. */
+        FftStagedForward stagedInput;
+        FftStagedBackward stagedOutput;
+        /** Write positions of the next parts (noPart: none). */
+        int32_t nextInputPart = noPart, nextOutputPart = noPart;
+
+        static constexpr uint32_t inputPartFrames = 32, outputPartFrames = 32;
+        static constexpr int32_t noPart = 0x7fffffff;
+
     private:
         void runStep() noexcept;
         int32_t stepPosition (uint32_t step) const noexcept;
+        int32_t finishInputTransform() noexcept;
+        void stepToNextBlock() noexcept;
+        int32_t firstInputPart() const noexcept;
+        void advanceInput() noexcept;
+        void advanceOutput() noexcept;
+        void completeOutput() noexcept;
+        void discardStagedTransforms() noexcept;
         void clearOnSchedule (uint32_t framesSinceReset) noexcept;
         void accumulateKernels (const std::vector<AlignedBlock>& set, int32_t newest) noexcept;
     };

@@ -516,3 +516,57 @@ TEST (Fft, SetupsRunTheFastestPassesTheSizeAllows)
         EXPECT_EQ (FftSetupPtr (fftNewSetupWith (1024, fftKindComplex, kernels)), nullptr);
     }
 }
+
+TEST_P (FftKernelSet, StagedTransformsGiveTheSameNumbersInParts)
+{
+    const auto kernels = GetParam();
+    if (! fftKernelsAvailable (kernels))
+        GTEST_SKIP() << "this processor lacks the instructions";
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Even and odd numbers of passes; 16384 is the convolver's tail.
+    for (int n : { 64, 128, 256, 512, 2048, 8192, 16384 })
+    {
+        SCOPED_TRACE (n);
+        FftSetupPtr setup (fftNewSetupWith (n, fftKindReal, kernels));
+        std::mt19937 rng ((unsigned) n);
+        std::uniform_int_distribution<int> step (1, n / 8);
+
+        // Forward: the block fills in uneven steps; what is not there yet (and the zero half) is
+        // NaN, so a part that read it would show.
+        auto block = randomSignal ((size_t) n, 40u + (unsigned) n);
+        std::fill (block.begin() + n / 2, block.end(), 0.0);
+        std::vector<double> expected ((size_t) n), scratch ((size_t) n);
+        fftForwardZeroPadded (setup.get(), block.data(), expected.data(), scratch.data());
+
+        std::vector<double> filling ((size_t) n, nan), output ((size_t) n), spare ((size_t) n);
+        FftStagedForward forward;
+        for (int available = 0; available < n / 2;)
+        {
+            available = std::min (n / 2, available + step (rng));
+            std::copy (block.begin(), block.begin() + available, filling.begin());
+            fftStagedForwardAdvance (setup.get(), forward, filling.data(), available, output.data(), scratch.data(), spare.data());
+        }
+        fftStagedForwardFinish (setup.get(), forward, filling.data(), output.data(), scratch.data(), spare.data());
+        EXPECT_EQ (output, expected) << "forward";
+
+        // Backward: each part makes final the outputs up to the count asked for.
+        const auto spectrum = randomSignal ((size_t) n, 60u + (unsigned) n);
+        const auto whole = transform (*setup, spectrum, fftBackward, 0);
+        std::vector<double> inParts ((size_t) n, nan);
+        FftStagedBackward backward;
+        int ready = step (rng);
+        fftStagedBackwardBegin (setup.get(), backward, spectrum.data(), inParts.data(), scratch.data(), ready);
+        while (true)
+        {
+            for (int i = 0; i < std::min (ready, n); ++i)
+                ASSERT_EQ (inParts[(size_t) i], whole[(size_t) i]) << "output " << i << " of the first " << ready;
+            if (ready >= n)
+                break;
+            ready += step (rng);
+            fftStagedBackwardAdvance (setup.get(), backward, inParts.data(), scratch.data(), ready);
+        }
+        EXPECT_TRUE (backward.complete);
+        EXPECT_EQ (inParts, whole) << "backward";
+    }
+}

@@ -474,6 +474,30 @@ TEST (Convolver, TailSumMadeDuringTheBlockFollowsAResponseInstalledAtOnce)
     }
 }
 
+TEST (Convolver, ProcessingThatResumesAfterABriefPrimeReadsTheFinishedOutput)
+{
+    // The tail makes its newest output final just ahead of the reads, over the first frames after
+    // its boundary. Priming a few of those frames (no boundary of any part among them) and then
+    // processing again gives exactly what processing all along gives.
+    const auto h = randomSignal (3 * B, 95);
+    auto primed = makeConvolver (65536), processed = makeConvolver (65536);
+    primed->setImpulseResponse (h.data(), (int) h.size(), false);
+    processed->setImpulseResponse (h.data(), (int) h.size(), false);
+
+    const auto x = randomSignal (4 * B, 96);
+    const size_t primeFrom = 2 * B + 40, primeTo = 2 * B + 90; // boundaries fall on multiples of 256
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        const double expected = processed->processSample (x[n]);
+        if (n >= primeFrom && n < primeTo)
+        {
+            primed->primeSample (x[n]);
+            continue;
+        }
+        ASSERT_EQ (primed->processSample (x[n]), expected) << "sample " << n;
+    }
+}
+
 TEST (Convolver, CompleteStagedSetLeavesNoStalePartitions)
 {
     auto convolver = makeConvolver (65536);
