@@ -1045,12 +1045,12 @@ bool runsFastPasses (const FftSetup* setup) noexcept
 } // namespace
 
 void fftStagedForwardAdvance (const FftSetup* setup, FftStagedForward& state, const double* input, int32_t available,
-                              double* output, double* scratch, double* spare) noexcept
+                              double* output, double* scratch, double* spare, double* spare2) noexcept
 {
     if (! runsFastPasses (setup))
         return;
 
-    double* buffers[] = { output, scratch, spare };
+    double* buffers[] = { output, scratch, spare, spare2 };
     if (setup->kernels == FftKernels::avx2)
         fftkernels::stagedForwardAdvanceAvx2 (setup->fastPlan, state.rows, input, available, buffers);
     else
@@ -1058,7 +1058,7 @@ void fftStagedForwardAdvance (const FftSetup* setup, FftStagedForward& state, co
 }
 
 void fftStagedForwardFinish (const FftSetup* setup, FftStagedForward& state, const double* input, double* output,
-                             double* scratch, double* spare) noexcept
+                             double* scratch, double* spare, double* spare2) noexcept
 {
     if (! runsFastPasses (setup))
     {
@@ -1067,7 +1067,7 @@ void fftStagedForwardFinish (const FftSetup* setup, FftStagedForward& state, con
         return;
     }
 
-    double* buffers[] = { output, scratch, spare };
+    double* buffers[] = { output, scratch, spare, spare2 };
     if (setup->kernels == FftKernels::avx2)
         fftkernels::stagedForwardFinishAvx2 (setup->fastPlan, state.rows, input, buffers);
     else

@@ -129,20 +129,20 @@ void fftForwardZeroPadded (const FftSetup* setup, const double* input, double* o
     block fills, so that little of it is left for the moment the block is complete. */
 struct FftStagedForward
 {
-    int32_t rows[3] = {}; ///< rows done of the first passes
+    int32_t rows[4] = {}; ///< rows done of the first passes
 };
 
 /** Runs the parts of a staged forward transform that the input's first `available` doubles
-    determine (they must not change afterwards). output, scratch and spare: three distinct arrays
-    of N doubles, none of them the input, left alone by the caller until the transform is
-    finished. Does nothing with FFTPACK's passes. Never allocates. */
+    determine (they must not change afterwards). output, scratch and the two spares: four
+    distinct arrays of N doubles, none of them the input, left alone by the caller until the
+    transform is finished. Does nothing with FFTPACK's passes. Never allocates. */
 void fftStagedForwardAdvance (const FftSetup* setup, FftStagedForward& state, const double* input, int32_t available,
-                              double* output, double* scratch, double* spare) noexcept;
+                              double* output, double* scratch, double* spare, double* spare2) noexcept;
 
 /** Finishes a staged forward transform once the whole input is there: output then holds the same
     spectrum as fftForwardZeroPadded gives, to the last bit. state is ready for the next block. */
 void fftStagedForwardFinish (const FftSetup* setup, FftStagedForward& state, const double* input, double* output,
-                             double* scratch, double* spare) noexcept;
+                             double* scratch, double* spare, double* spare2) noexcept;
 
 /** A backward transform (unordered layout) made in parts as its output is read: each part makes
     final the outputs from the start up to a given count, which is what a reader that goes

@@ -356,13 +356,20 @@ void backward (const RealPlan& plan, const double* input, double* output, double
 // Transforms in parts (FftKernels.h, staged transforms): the same passes over the same rows and
 // columns as forward () and backward (), so the numbers are the same to the last bit.
 
-/** Forward of a zero-padded block while it fills: the rows of the first passes (three at most,
-    never the last) that the first `available` real samples fix. Pass k writes buffers[k]. */
+/** Passes of a staged forward transform run as the block fills: four at most, never the last. */
+inline int stagedForwardPasses (const RealPlan& plan) noexcept
+{
+    return plan.passCount - 1 < 4 ? plan.passCount - 1 : 4;
+}
+
+/** Forward of a zero-padded block while it fills: the rows of the first passes
+    (stagedForwardPasses) that the first `available` real samples fix. Pass k writes buffers[k]
+    (four distinct arrays). */
 template <class O>
 void stagedForwardAdvance (const RealPlan& plan, int32_t* rows, const double* input, int available, double* const* buffers) noexcept
 {
     const int M = plan.complexSize;
-    const int staged = plan.passCount - 1 < 3 ? plan.passCount - 1 : 3;
+    const int staged = stagedForwardPasses (plan);
 
     // Row p of the first pass reads z_p and z_p+M/4 (z_p+M/2 and z_p+3M/4 are the zero half); row p
     // of a later pass reads the rows p + j m (j = 0 ... 3) of the pass before.
@@ -391,7 +398,7 @@ template <class O>
 void stagedForwardFinish (const RealPlan& plan, int32_t* rows, const double* input, double* const* buffers) noexcept
 {
     const int M = plan.complexSize;
-    const int staged = plan.passCount - 1 < 3 ? plan.passCount - 1 : 3;
+    const int staged = stagedForwardPasses (plan);
 
     for (int k = 0; k < staged; ++k)
     {
@@ -403,16 +410,14 @@ void stagedForwardFinish (const RealPlan& plan, int32_t* rows, const double* inp
         rows[k] = 0;
     }
 
-    // The other passes alternate between the two buffers the last staged pass did not write,
-    // ending in one that is not buffers[0], from which the split writes buffers[0].
+    // The other passes alternate between two buffers that are neither buffers[0] (which the
+    // split writes) nor the last staged pass's.
     double* free[2];
     int f = 0;
-    for (int b = 0; b < 3; ++b)
+    for (int b = 1; b < 4 && f < 2; ++b)
         if (b != staged - 1)
             free[f++] = buffers[b];
-    const int remaining = plan.passCount - staged;
-    const bool endsInSecond = free[0] == buffers[0]; // free[1] is then the one to end in
-    int next = (remaining % 2 == 1) == endsInSecond ? 1 : 0;
+    int next = 0;
 
     const double* in = buffers[staged - 1];
     for (int k = staged; k < plan.passCount; ++k, next = 1 - next)

@@ -493,7 +493,8 @@ int32_t PartitionedConvolver::Tail::finishInputTransform() noexcept
     completeOutput();
 
     const int32_t d = delayLinePosition;
-    fftStagedForwardFinish (fft.get(), stagedInput, input.data(), delayLine[uint32_t (d)].data(), scratch.data(), spectrum.data());
+    fftStagedForwardFinish (fft.get(), stagedInput, input.data(), delayLine[uint32_t (d)].data(), scratch.data(), spectrum.data(),
+                            kernelTime.data());
     nextInputPart = firstInputPart();
     return d;
 }
@@ -514,8 +515,12 @@ void PartitionedConvolver::Tail::advanceInput() noexcept
 {
     completeOutput();
     fftStagedForwardAdvance (fft.get(), stagedInput, input.data(), position, delayLine[uint32_t (delayLinePosition)].data(),
-                             scratch.data(), spectrum.data());
+                             scratch.data(), spectrum.data(), kernelTime.data());
+    // One part per 32 frames, the last one just before the boundary, so that only the rows that
+    // its last samples fix are left for it.
     nextInputPart = position + int32_t (inputPartFrames);
+    if (position < int32_t (size - lastInputPartBefore) && nextInputPart > int32_t (size - lastInputPartBefore))
+        nextInputPart = int32_t (size - lastInputPartBefore);
 }
 
 void PartitionedConvolver::Tail::advanceOutput() noexcept

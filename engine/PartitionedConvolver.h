@@ -208,7 +208,8 @@ public:
 
         /** The transforms are staged too (FftStagedForward, FftStagedBackward): the first passes of
             the input block's transform run while the block's second half fills, into the
-            delay-line slot it goes to, scratch and spectrum; the later passes of the newest
+            delay-line slot it goes to, scratch, spectrum and kernelTime (which play no other part
+            in the tail); the later passes of the newest
             output's run over the next block's first frames, each part just ahead of the reads. The
             boundary is left with the rest: about half of each. */
         FftStagedForward stagedInput;
@@ -216,7 +217,7 @@ public:
         /** Write positions of the next parts (noPart: none). */
         int32_t nextInputPart = noPart, nextOutputPart = noPart;
 
-        static constexpr uint32_t inputPartFrames = 32, outputPartFrames = 32;
+        static constexpr uint32_t inputPartFrames = 32, outputPartFrames = 32, lastInputPartBefore = 8;
         static constexpr int32_t noPart = 0x7fffffff;
 
     private:

@@ -539,15 +539,16 @@ TEST_P (FftKernelSet, StagedTransformsGiveTheSameNumbersInParts)
         std::vector<double> expected ((size_t) n), scratch ((size_t) n);
         fftForwardZeroPadded (setup.get(), block.data(), expected.data(), scratch.data());
 
-        std::vector<double> filling ((size_t) n, nan), output ((size_t) n), spare ((size_t) n);
+        std::vector<double> filling ((size_t) n, nan), output ((size_t) n), spare ((size_t) n), spare2 ((size_t) n);
         FftStagedForward forward;
         for (int available = 0; available < n / 2;)
         {
             available = std::min (n / 2, available + step (rng));
             std::copy (block.begin(), block.begin() + available, filling.begin());
-            fftStagedForwardAdvance (setup.get(), forward, filling.data(), available, output.data(), scratch.data(), spare.data());
+            fftStagedForwardAdvance (setup.get(), forward, filling.data(), available, output.data(), scratch.data(),
+                                     spare.data(), spare2.data());
         }
-        fftStagedForwardFinish (setup.get(), forward, filling.data(), output.data(), scratch.data(), spare.data());
+        fftStagedForwardFinish (setup.get(), forward, filling.data(), output.data(), scratch.data(), spare.data(), spare2.data());
         EXPECT_EQ (output, expected) << "forward";
 
         // Backward: each part makes final the outputs up to the count asked for.
