@@ -46,6 +46,13 @@
     sample carries them all. The schedule depends only on the frames since the reset, never on how
     the caller splits them into blocks; a part that becomes active later joins it.
 
+    The tail spreads its own work too. Its boundary needs the newest block's transform, that
+    block's product with partition 0 and the inverse transform of the sum; everything else runs
+    during the blocks: the sum's older terms in steps (precomputedSteps), the first passes of the
+    block's transform while its second half fills, and the later passes of the inverse just
+    ahead of the reads over the next block's first frames (FftStagedForward, FftStagedBackward).
+    The numbers are those of the one-go transforms; only the order of the sum's terms differs.
+
     Threads: the convolver has no locks of its own. Processing, priming, reset and installing run
     under the owner's process lock; setImpulseResponse too. processSample, primeSample, reset and
     installKernelSet never allocate.
