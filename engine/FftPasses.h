@@ -410,13 +410,15 @@ void stagedForwardFinish (const RealPlan& plan, int32_t* rows, const double* inp
         rows[k] = 0;
     }
 
-    // The other passes alternate between two buffers that are neither buffers[0] (which the
-    // split writes) nor the last staged pass's.
-    double* free[2];
-    int f = 0;
-    for (int b = 1; b < 4 && f < 2; ++b)
-        if (b != staged - 1)
-            free[f++] = buffers[b];
+    // The other passes alternate between buffers[1] and the last staged pass's buffer (its data
+    // are consumed by the first of them), neither of them buffers[0], which the split writes;
+    // so the boundary touches as few buffers as it can.
+    double* free[2] = { buffers[1], buffers[staged - 1] };
+    if (staged - 1 <= 1)
+    {
+        free[0] = buffers[2];
+        free[1] = buffers[staged - 1 == 1 ? 1 : 3];
+    }
     int next = 0;
 
     const double* in = buffers[staged - 1];
