@@ -25,13 +25,17 @@ uint32_t firstSubBlock (int convolver, int part) noexcept
     }
 }
 
+uint32_t firstBoundaryFrame (int convolver, int part) noexcept
+{
+    const uint32_t K = part == tailPart ? PartitionedConvolver::tailBlockSize : (cycleFrames / 2) >> part;
+    const uint32_t frame = firstSubBlock (convolver, part) * subBlockFrames + (part == tailPart ? K - 1u : 0u);
+    return frame % K;
+}
+
 PartitionedConvolver::StartPhases startPhases (int convolver) noexcept
 {
     // The transforms of a part of block size K run at the frames n with (n + 1 + phase) mod K = 0.
-    auto phaseFor = [convolver] (int part, uint32_t K) {
-        const uint32_t frame = (firstSubBlock (convolver, part) * subBlockFrames) % K;
-        return K - 1u - frame;
-    };
+    auto phaseFor = [convolver] (int part, uint32_t K) { return K - 1u - firstBoundaryFrame (convolver, part); };
 
     PartitionedConvolver::StartPhases phases;
     uint32_t K = cycleFrames / 2;

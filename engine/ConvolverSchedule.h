@@ -18,8 +18,13 @@
         every fourth sub-block, so that any two are at least 128 frames apart and a host block of
         up to 64 frames never holds two;
       - the 256- and 512-frame segments fill the sub-blocks between them;
-      - every transform falls on the first frame of its sub-block, so any 32 consecutive frames
-        hold at most one, however the host cuts its blocks.
+      - every segment's transforms fall on the first frame of its sub-block, so any 32
+        consecutive frames hold at most one, however the host cuts its blocks;
+      - a tail's boundary falls on the last frame before its sub-block: the block's own transform
+        and product run there (the tail makes the rest of its sum during the block), and the
+        inverse transform, which the next frame's output needs first, at the start of the tail's
+        sub-block. A host's block of 32 or 64 frames (counted from the reset) thus holds at most
+        one of the two halves.
     The block sizes do not depend on the sample rate (only the number of tail partitions does),
     so one table serves every rate. The mono engine runs the left convolvers only, with the same
     phases.
@@ -41,6 +46,10 @@ constexpr int tailPart = 5;
 /** The sub-block (0 ... 255 of the cycle) of the first transform of a part after the reset; the
     later ones follow every (block size / 32) sub-blocks. */
 uint32_t firstSubBlock (int convolver, int part) noexcept;
+
+/** The frame (0 ... block size - 1, after the reset) of a part's first block boundary: the first
+    frame of its sub-block, or for a tail the frame before. */
+uint32_t firstBoundaryFrame (int convolver, int part) noexcept;
 
 /** The start phases that put a convolver's transforms where firstSubBlock says. */
 PartitionedConvolver::StartPhases startPhases (int convolver) noexcept;

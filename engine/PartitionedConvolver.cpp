@@ -32,24 +32,6 @@ void zeroDoubles (double* destination, std::size_t count) noexcept
         std::memset (destination, 0, count * sizeof (double));
 }
 
-/** Asks the cache for `count` doubles (one request per 64-byte line). */
-void prefetchDoubles (const double* data, std::size_t count, bool forWriting) noexcept
-{
-#if defined(__GNUC__)
-    for (std::size_t i = 0; i < count; i += 8)
-    {
-        if (forWriting)
-            __builtin_prefetch (data + i, 1, 3);
-        else
-            __builtin_prefetch (data + i, 0, 3);
-    }
-#else
-    (void) data;
-    (void) count;
-    (void) forWriting;
-#endif
-}
-
 /** output[j] = (j / n) * blend[j] + (1 - j / n) * output[j], j = 0 .. n - 1: a one-block linear
     fade from the old kernel's result to the new one's. */
 CONVOLVER_VECTOR_CLONES void blendIntoOutput (double* __restrict__ output, const double* __restrict__ blend, std::size_t n) noexcept
@@ -386,9 +368,10 @@ void PartitionedConvolver::Tail::discardPrecomputedSum() noexcept
 int32_t PartitionedConvolver::Tail::stepPosition (uint32_t step) const noexcept
 {
     // Steps run two sub-blocks of 32 frames after a multiple of four from the block's start,
-    // where the engine's schedule has only small transforms, spread evenly, the last one two
-    // sub-blocks before the boundary, so that the accumulator is still in the cache there.
-    const uint32_t groups = size / 128u;
+    // where the engine's schedule has only small transforms, spread evenly; the last one six
+    // sub-blocks before the boundary, out of the host block that ends with it (which holds the
+    // last parts of the block's transform).
+    const uint32_t groups = size / 128u - 1u;
     const uint32_t spacing = std::max (1u, groups / std::max (1u, activePartitions));
     const uint32_t fromEnd = (activePartitions - 1u - step) * spacing;
     const uint32_t group = fromEnd < groups ? groups - 1u - fromEnd : 0u;
@@ -407,17 +390,6 @@ void PartitionedConvolver::Tail::runStep() noexcept
 
     precomputedSteps = step + 1;
     nextStepPosition = precomputedSteps < activePartitions ? stepPosition (precomputedSteps) : -1;
-
-    // After the last step, two sub-blocks before the boundary, the boundary's other buffers are
-    // brought into the cache, so that its transforms do not wait for memory.
-    if (precomputedSteps == activePartitions)
-    {
-        prefetchDoubles (input.data(), size, false);
-        prefetchDoubles (delayLine[uint32_t (delayLinePosition)].data(), fftSize, true);
-        prefetchDoubles (kernels[0].data(), fftSize, false);
-        prefetchDoubles (scratch.data(), fftSize, true);
-        prefetchDoubles (output[1u - currentOutput].data(), fftSize, true);
-    }
 }
 
 void PartitionedConvolver::Tail::accumulateKernels (const std::vector<AlignedBlock>& set, int32_t newest) noexcept
@@ -479,10 +451,10 @@ double PartitionedConvolver::Tail::processSample (double x) noexcept
         return y;
     }
 
-    // The new output is made final just ahead of the reads, over the block's first frames.
-    fftStagedBackwardBegin (fft.get(), stagedOutput, accumulator.data(), output[currentOutput].data(), scratch.data(),
-                            int32_t (outputPartFrames));
-    nextOutputPart = stagedOutput.complete ? noPart : int32_t (outputPartFrames);
+    // The new output is made final just ahead of the reads, from the next frame on: its first
+    // part, before the first read, starts the inverse transform of the sum.
+    outputTransformPending = true;
+    nextOutputPart = 0;
     return y;
 }
 
@@ -525,16 +497,30 @@ void PartitionedConvolver::Tail::advanceInput() noexcept
 
 void PartitionedConvolver::Tail::advanceOutput() noexcept
 {
-    fftStagedBackwardAdvance (fft.get(), stagedOutput, output[currentOutput].data(), scratch.data(),
-                              position + int32_t (outputPartFrames));
+    makeOutputFinal (position + int32_t (outputPartFrames));
     nextOutputPart = stagedOutput.complete ? noPart : position + int32_t (outputPartFrames);
 }
 
 void PartitionedConvolver::Tail::completeOutput() noexcept
 {
-    if (! stagedOutput.complete)
-        fftStagedBackwardAdvance (fft.get(), stagedOutput, output[currentOutput].data(), scratch.data(), int32_t (fftSize));
+    makeOutputFinal (int32_t (fftSize));
     nextOutputPart = noPart;
+}
+
+void PartitionedConvolver::Tail::makeOutputFinal (int32_t samples) noexcept
+{
+    // Until then the accumulator holds the sum: nothing writes it before the output's transform
+    // has started (the sum's first step comes later in the block, and every other user of the
+    // accumulator completes the output first).
+    if (outputTransformPending)
+    {
+        outputTransformPending = false;
+        fftStagedBackwardBegin (fft.get(), stagedOutput, accumulator.data(), output[currentOutput].data(), scratch.data(), samples);
+    }
+    else if (! stagedOutput.complete)
+    {
+        fftStagedBackwardAdvance (fft.get(), stagedOutput, output[currentOutput].data(), scratch.data(), samples);
+    }
 }
 
 void PartitionedConvolver::Tail::discardStagedTransforms() noexcept
@@ -589,6 +575,7 @@ void PartitionedConvolver::Tail::clearOnSchedule (uint32_t framesSinceReset) noe
     output[0].clear();
     output[1].clear();
     stagedOutput = {};
+    outputTransformPending = false;
     delayLinePosition = 0;
     discardPrecomputedSum();
     discardStagedTransforms();

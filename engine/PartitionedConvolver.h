@@ -221,6 +221,9 @@ public:
             boundary is left with the rest: about half of each. */
         FftStagedForward stagedInput;
         FftStagedBackward stagedOutput;
+        /** The newest output's transform starts with its first part, at the first read after the
+            boundary: a boundary on the last frame of a host's block leaves it to the next block. */
+        bool outputTransformPending = false;
         /** Write positions of the next parts (noPart: none). */
         int32_t nextInputPart = noPart, nextOutputPart = noPart;
 
@@ -236,6 +239,7 @@ public:
         void advanceInput() noexcept;
         void advanceOutput() noexcept;
         void completeOutput() noexcept;
+        void makeOutputFinal (int32_t samples) noexcept;
         void discardStagedTransforms() noexcept;
         void clearOnSchedule (uint32_t framesSinceReset) noexcept;
         void accumulateKernels (const std::vector<AlignedBlock>& set, int32_t newest) noexcept;

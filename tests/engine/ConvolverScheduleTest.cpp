@@ -52,7 +52,7 @@ class ConvolverScheduleAtRate : public ::testing::TestWithParam<double>
 {
 };
 
-TEST_P (ConvolverScheduleAtRate, NoSubBlockHoldsTwoTransformsAndLargeOnesKeepApart)
+TEST_P (ConvolverScheduleAtRate, NoSubBlockOrHostBlockHoldsTwoLargeTransforms)
 {
     // Mixed phase, so that all four convolvers process (and transform) every sub-block.
     const double fs = GetParam();
@@ -66,7 +66,8 @@ TEST_P (ConvolverScheduleAtRate, NoSubBlockHoldsTwoTransformsAndLargeOnesKeepApa
 
     constexpr int subBlocks = 2 * (int) ConvolverSchedule::subBlocksPerCycle;
     const auto input = noise (2, subBlocks * 32, 5);
-    std::vector<int> largeFrames, transformsPerSubBlock ((size_t) subBlocks, 0), largePerSubBlock ((size_t) subBlocks, 0);
+    std::vector<int> largeFrames;
+    std::vector<int> segmentsPerSubBlock ((size_t) subBlocks, 0), largePerSubBlock ((size_t) subBlocks, 0);
     const double* in[] = { input[0].data(), input[1].data() };
     std::vector<double> out0 (input[0].size()), out1 (input[1].size());
     double* out[] = { out0.data(), out1.data() };
@@ -86,12 +87,23 @@ TEST_P (ConvolverScheduleAtRate, NoSubBlockHoldsTwoTransformsAndLargeOnesKeepApa
             if (before[i] + 32 < K)
                 continue; // no block boundary in this sub-block
 
-            ++transformsPerSubBlock[(size_t) s];
-            if (parts[i].large)
+            const int frame = s * 32 + (K - 1 - before[i]);
+            const bool tail = K == (int32_t) PartitionedConvolver::tailBlockSize;
+            if (! tail)
+                ++segmentsPerSubBlock[(size_t) s];
+            if (! parts[i].large)
+                continue;
+
+            // A tail's boundary holds the block's transform and product; the inverse transform
+            // runs at the next frame, the first one that reads it.
+            ++largePerSubBlock[(size_t) s];
+            if (tail && s + 1 < subBlocks)
+                ++largePerSubBlock[(size_t) (frame + 1) / 32];
+            if (s < (int) ConvolverSchedule::subBlocksPerCycle)
             {
-                ++largePerSubBlock[(size_t) s];
-                if (s < (int) ConvolverSchedule::subBlocksPerCycle)
-                    largeFrames.push_back (s * 32 + (K - 1 - before[i]));
+                largeFrames.push_back (frame);
+                if (tail)
+                    largeFrames.push_back (frame + 1);
             }
         }
     }
@@ -99,18 +111,15 @@ TEST_P (ConvolverScheduleAtRate, NoSubBlockHoldsTwoTransformsAndLargeOnesKeepApa
     for (int s = 0; s < subBlocks; ++s)
     {
         EXPECT_LE (largePerSubBlock[(size_t) s], 1) << "sub-block " << s << " at " << fs << " Hz";
-        EXPECT_LE (transformsPerSubBlock[(size_t) s], 1) << "sub-block " << s << " at " << fs << " Hz";
+        EXPECT_LE (segmentsPerSubBlock[(size_t) s], 1) << "sub-block " << s << " at " << fs << " Hz";
     }
 
-    // 4 x (8 + 4 + 2 + 1) large transforms per cycle, at least 128 frames apart (also across the
-    // end of the cycle), so that no host block of up to 64 frames holds two.
-    ASSERT_EQ (largeFrames.size(), 60u);
-    std::sort (largeFrames.begin(), largeFrames.end());
-    for (size_t i = 0; i < largeFrames.size(); ++i)
-    {
-        const int next = i + 1 < largeFrames.size() ? largeFrames[i + 1] : largeFrames[0] + (int) ConvolverSchedule::cycleFrames;
-        EXPECT_GE (next - largeFrames[i], 128) << "frame " << largeFrames[i];
-    }
+    // 4 x (8 + 4 + 2) large segment transforms and 4 tails in two halves per cycle; no host block
+    // of 64 frames counted from the reset holds two of them.
+    ASSERT_EQ (largeFrames.size(), 4u * (8 + 4 + 2) + 4u * 2);
+    std::vector<int> perHostBlock (ConvolverSchedule::cycleFrames / 64, 0);
+    for (int frame : largeFrames)
+        EXPECT_LE (++perHostBlock[(size_t) (frame / 64) % perHostBlock.size()], 1) << "frame " << frame << " at " << fs << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P (ConvolverSchedule, ConvolverScheduleAtRate, ::testing::Values (44100.0, 48000.0, 96000.0),

@@ -467,6 +467,14 @@ TEST (Convolver, TailSumMadeDuringTheBlockFollowsAResponseInstalledAtOnce)
             reference->tail.processSample (x[n]);
         }
         ASSERT_EQ (changed->tail.position, 0) << "at the boundary";
+
+        // The new result is complete half a block on (it is made just ahead of the reads).
+        for (size_t i = 0; i < B / 2; ++i, ++n)
+        {
+            changed->tail.processSample (x[n]);
+            reference->tail.processSample (x[n]);
+        }
+        ASSERT_TRUE (changed->tail.stagedOutput.complete);
         const auto& newest = changed->tail.output[changed->tail.currentOutput];
         const auto& expected = reference->tail.output[reference->tail.currentOutput];
         for (size_t j = 0; j < newest.size(); ++j)
