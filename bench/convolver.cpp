@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -334,6 +335,80 @@ WorstBlock worstBlock (double seconds)
     return worst;
 }
 
+/** Forward + backward pairs of one size, ours (each set of passes) and FFTW's, timed in
+    alternating batches so that all of them see the same load; the median batch of each, in ns
+    per pair. */
+struct FftRace
+{
+    double ours, portable, fftpack, fftw;
+};
+
+FftRace raceFfts (int n)
+{
+    struct Contender
+    {
+        std::function<void()> pair;
+        std::vector<double> batches;
+    };
+
+    const auto data = makeInput ((size_t) n);
+    std::vector<FftSetupPtr> setups;
+    std::vector<std::unique_ptr<AlignedBlock[]>> work;
+    std::vector<Contender> contenders;
+    for (auto kernels : { FftKernels::automatic, FftKernels::portable, FftKernels::reference })
+    {
+        setups.emplace_back (fftNewSetupWith (n, fftKindReal, kernels));
+        work.emplace_back (new AlignedBlock[3] { AlignedBlock ((size_t) n), AlignedBlock ((size_t) n), AlignedBlock ((size_t) n) });
+        auto* setup = setups.back().get();
+        auto* w = work.back().get();
+        std::copy (data.begin(), data.end(), w[0].begin());
+        contenders.push_back ({ [setup, w, n] {
+                                   fftTransform (setup, w[0].data(), w[1].data(), w[2].data(), fftForward, 0);
+                                   fftTransform (setup, w[1].data(), w[0].data(), w[2].data(), fftBackward, 0);
+                                   w[0][0] *= 1.0 / n;
+                                   benchmark::DoNotOptimize (w[0].data());
+                               },
+                                {} });
+    }
+
+    auto* time = fftw_alloc_real ((size_t) n);
+    auto* freq = fftw_alloc_complex ((size_t) n / 2 + 1);
+    auto forward = fftw_plan_dft_r2c_1d (n, time, freq, FFTW_MEASURE);
+    auto backward = fftw_plan_dft_c2r_1d (n, freq, time, FFTW_MEASURE);
+    std::copy (data.begin(), data.end(), time);
+    contenders.push_back ({ [=] {
+                               fftw_execute (forward);
+                               fftw_execute (backward);
+                               time[0] *= 1.0 / n;
+                               benchmark::DoNotOptimize (time);
+                           },
+                            {} });
+
+    const int pairsPerBatch = std::max (4, 400000 / n);
+    for (int round = 0; round < 41; ++round)
+    {
+        for (auto& c : contenders)
+        {
+            const auto start = Clock::now();
+            for (int i = 0; i < pairsPerBatch; ++i)
+                c.pair();
+            c.batches.push_back ((Clock::now() - start).count() / pairsPerBatch);
+        }
+    }
+
+    fftw_destroy_plan (forward);
+    fftw_destroy_plan (backward);
+    fftw_free (time);
+    fftw_free (freq);
+
+    auto median = [] (std::vector<double> v) {
+        std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    return { median (contenders[0].batches), median (contenders[1].batches), median (contenders[2].batches),
+             median (contenders[3].batches) };
+}
+
 template <typename Fn>
 double nanosecondsPerSample (size_t samples, Fn&& perSample)
 {
@@ -432,16 +507,15 @@ void printSummary()
                  100.0 * worst.cpuMicroseconds / periodUs, worst.wallMicroseconds);
 
     FftSetupPtr probe (fftNewSetup (512, fftKindReal));
-    std::printf ("real FFT, forward + backward, unordered layout, vs FFTW's r2c + c2r (FFTW_MEASURE); ours = %s passes:\n",
+    std::printf ("real FFT, forward + backward, unordered layout, vs FFTW's r2c + c2r (FFTW_MEASURE), raced in\n"
+                 "alternating batches (median batch); ours = %s passes:\n",
                  probe->kernels == FftKernels::avx2 ? "AVX2/FMA" : probe->kernels == FftKernels::portable ? "portable" : "FFTPACK");
     std::printf ("      N   ours ns   portable ns   FFTPACK ns    FFTW ns   ours/FFTW   FFTPACK/FFTW\n");
     for (int n : fftSizes)
     {
-        const auto key = "/" + std::to_string (n);
-        const double ours = results["ourfft" + key], portable = results["portable" + key];
-        const double fftpack = results["fftpack" + key], fftw = results["fftw" + key];
-        std::printf ("  %5d  %8.0f  %12.0f  %11.0f  %9.0f   %9.2f   %12.2f\n", n, ours, portable, fftpack, fftw,
-                     fftw > 0 ? ours / fftw : 0.0, fftw > 0 ? fftpack / fftw : 0.0);
+        const auto race = raceFfts (n);
+        std::printf ("  %5d  %8.0f  %12.0f  %11.0f  %9.0f   %9.2f   %12.2f\n", n, race.ours, race.portable, race.fftpack,
+                     race.fftw, race.ours / race.fftw, race.fftpack / race.fftw);
     }
 
     const auto split = timeSplit();
