@@ -5,7 +5,7 @@
 
 /*
     The fast real transforms behind fftTransform, for power-of-two sizes N >= 64 (internal to the
-    FFT; nothing outside engine/Fft*.cpp uses this header).
+    FFT: Fft.h includes it for the plan a setup holds; only engine/Fft*.cpp call into it).
 
     A real sequence of N = 2M samples is read as M complex values z_m = x_2m + i x_2m+1 (the same
     memory), transformed by a radix-4 Stockham FFT of size M (a radix-8 pass last when M is an
