@@ -246,6 +246,36 @@ TEST_F (SettingsFiles, LoadSnapPointsFromTheSnapSectionOrTheDefault)
     EXPECT_EQ (p.getSnapPointsText(), "0,5,10,15,20");
 }
 
+TEST_F (SettingsFiles, SetSettingTellsWhetherTheFileHoldsTheValue)
+{
+    // Written, and unchanged: both held.
+    EXPECT_TRUE (ProductSettings::setSetting (productFile, productPath, "on_load", "flag", "0"));
+    EXPECT_TRUE (ProductSettings::setSetting (productFile, productPath, "on_load", "flag", "0"));
+
+    // The maker folder replaced by a plain file: the document is still in memory, but neither a
+    // changed value nor a new key can be written. Neither is kept in memory.
+    const auto folder = makerFolder();
+    const auto saved = folder.getSiblingFile ("saved maker folder");
+    saved.deleteRecursively();
+    ASSERT_TRUE (folder.moveFileTo (saved));
+    ASSERT_TRUE (folder.replaceWithText ("not a folder"));
+
+    EXPECT_FALSE (ProductSettings::setSetting (productFile, productPath, "on_load", "flag", "1"));
+    EXPECT_FALSE (ProductSettings::setSetting (productFile, productPath, "on_load", "other", "1"));
+
+    juce::String out;
+    EXPECT_TRUE (ProductSettings::getSetting (productFile, productPath, "on_load", "flag", {}, out));
+    EXPECT_EQ (out, "0");
+    EXPECT_FALSE (ProductSettings::getSetting (productFile, productPath, "on_load", "other", {}, out));
+
+    // A file that cannot be read gives no document at all: nothing is written, and that is told.
+    folder.deleteFile();
+    ASSERT_TRUE (saved.moveFileTo (folder));
+    ProductSettings::releaseSettingsDocument();
+    makerFile (productFile).replaceWithText ("<MorveltLabs><on_load flag=");
+    EXPECT_FALSE (ProductSettings::setSetting (productFile, productPath, "on_load", "flag", "1"));
+}
+
 TEST_F (SettingsFiles, UnreadableProductFilesAreNeverOverwritten)
 {
     makerFolder().createDirectory();
