@@ -682,9 +682,9 @@ void SettingsOverlay::showMessage (const LocalDataReport& report, std::function<
 void SettingsOverlay::showReport (const LocalDataReport& report, std::function<void (bool confirmed)> onClosed)
 {
     auto* associated = report.overSettingsWindow ? this : nullptr;
-    auto& lookAndFeel = associated != nullptr ? associated->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
-    auto* box = lookAndFeel.createAlertWindow (report.title, report.message, {}, {}, {}, toIconType (report.icon), 0,
-                                               associated);
+    auto* box = overlayLookAndFeel.createAlertWindow (report.title, report.message, {}, {}, {}, toIconType (report.icon),
+                                                      0, associated);
+    box->setLookAndFeel (&overlayLookAndFeel);
     box->addButton (report.buttonText.isEmpty() ? juce::String ("OK") : report.buttonText, 1,
                     juce::KeyPress (juce::KeyPress::returnKey));
 
@@ -697,8 +697,9 @@ void SettingsOverlay::showReport (const LocalDataReport& report, std::function<v
 void SettingsOverlay::showConfirmation (const LocalDataConfirmation& confirmation,
                                         std::function<void (bool confirmed)> onAnswer)
 {
-    auto* box = getLookAndFeel().createAlertWindow (confirmation.title, confirmation.message, {}, {}, {},
-                                                    juce::MessageBoxIconType::QuestionIcon, 0, this);
+    auto* box = overlayLookAndFeel.createAlertWindow (confirmation.title, confirmation.message, {}, {}, {},
+                                                      juce::MessageBoxIconType::QuestionIcon, 0, this);
+    box->setLookAndFeel (&overlayLookAndFeel);
     box->addButton (confirmation.confirmButton, 1);
     box->addButton (confirmation.cancelButton, 0, juce::KeyPress (juce::KeyPress::returnKey),
                     juce::KeyPress (juce::KeyPress::escapeKey));

@@ -61,8 +61,9 @@ private:
     nothing of the editor for either. The editor runs the check and calls setUpdateStatus when it
     ends.
 
-    Every size is n design units = int ((n + 0.5) x scale). Message boxes are asynchronous and
-    belong to the window: closing the window closes them, and their answers then do nothing.
+    Every size is n design units = int ((n + 0.5) x scale). Message boxes are asynchronous,
+    drawn with the window's overlay look-and-feel and owned by the window: closing the window
+    closes them, and their answers then do nothing.
 
     Message thread only.
 */

@@ -13,7 +13,7 @@ namespace
 juce::File makerFolder() { return juce::File (getMakerFolderPath()); }
 juce::File makerFile (const juce::String& name) { return juce::File (getMakerFolderPath (name)); }
 
-/** Every test starts with no maker folder and no settings document in memory. */
+/** Every test starts with no maker folder and no settings document in memory, and leaves none. */
 class SettingsFiles : public ::testing::Test
 {
 protected:
@@ -23,7 +23,12 @@ protected:
         ProductSettings::releaseSettingsDocument();
         settingsLoadedModifiedMs = 0;
     }
-    void TearDown() override { ProductSettings::releaseSettingsDocument(); }
+    // Nothing is left for the tests of other suites: some cases leave files that cannot be read.
+    void TearDown() override
+    {
+        ProductSettings::releaseSettingsDocument();
+        makerFolder().deleteRecursively();
+    }
 
     juce::String productFile { "KZR Gravlow.conf" };
     juce::String productPath;
