@@ -44,7 +44,9 @@ void MorveltLabsEditor::resized()
     copyAToBButton.setBounds (stateAButton.getRight() + g, m, wAB, h);
     copyBToAButton.setBounds (copyAToBButton.getBounds());
 
-    // The help overlay and the banner are laid out here with the overlays.
+    // The help overlay is laid out here with help mode.
+    if (infoBanner != nullptr)
+        infoBanner->setBounds (0, 0, W, toolbarHeight);
 }
 
 //==============================================================================

@@ -2,7 +2,7 @@
 
 #include "../LocalDataTestSupport.h"
 #include "../OverlayTestSupport.h"
-#include "PendingWindowEvents.h"
+#include "support/PendingWindowEvents.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 #include "framework/SystemLauncher.h"
