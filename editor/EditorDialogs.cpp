@@ -138,6 +138,10 @@ void MorveltLabsEditor::actionListenerCallback (const juce::String& message)
     {
         outcome = commands.overwriteDefaultPreset();
     }
+    else if (handleSettingsMessage (message))
+    {
+        return;
+    }
     else if (message == "infoOverlay_checkForUpdate")
     {
         startUpdateCheck();
@@ -153,8 +157,7 @@ void MorveltLabsEditor::actionListenerCallback (const juce::String& message)
     }
     else
     {
-        // "editInstanceNamerOverlay_rename": the dialog has renamed the instance itself. The
-        // settings window's messages come with the settings window.
+        // "editInstanceNamerOverlay_rename": the dialog has renamed the instance itself.
         return;
     }
 

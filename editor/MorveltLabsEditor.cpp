@@ -1,6 +1,7 @@
 #include "editor/MorveltLabsEditor.h"
 
 #include "framework/ProductSettingsDocument.h"
+#include "overlays/SettingsOverlay.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -42,6 +43,11 @@ MorveltLabsEditor::MorveltLabsEditor (MorveltLabsAudioProcessor& p)
 
     // Version bookkeeping: a new version (or a first run) starts with itself as the newest known.
     updateChecker.startVersionBookkeeping();
+    // The settings window, when it is the dialog shown, shows how a look-up ended.
+    updateChecker.onCheckFinished = [this] (const juce::String& errorText) {
+        if (auto* settings = dynamic_cast<SettingsOverlay*> (dialogOverlay))
+            settings->setUpdateStatus (errorText);
+    };
 
     sliderSettingsDirty = true;
     setOpaque (true);
@@ -323,8 +329,8 @@ void MorveltLabsEditor::reapplyScale()
 }
 
 //==============================================================================
-// Entry points whose work comes with later parts of the editor (menus, clipboard, help, settings
-// window). Until then they do nothing.
+// Entry points whose work comes with later parts of the editor (menus, clipboard, help). Until
+// then they do nothing.
 
 void MorveltLabsEditor::showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) {}
 void MorveltLabsEditor::copyStateToClipboard() {}
@@ -332,7 +338,6 @@ void MorveltLabsEditor::pasteStateFromClipboard() {}
 void MorveltLabsEditor::applyStateText (const juce::String&) {}
 void MorveltLabsEditor::updateControlEnablement() {}
 void MorveltLabsEditor::registerHelpAreas (DynamicHelpOverlay&) {}
-void MorveltLabsEditor::openSettingsWindow() {}
 void MorveltLabsEditor::setHelpMode (bool) {}
 
 void MorveltLabsEditor::startUpdateCheck()

@@ -113,7 +113,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     /** Carries out what an overlay announces: the preset commands of the preset dialogs (a failure
-        is shown in a banner), the update check and the product page. The dialog that confirmed is
+        is shown in a banner), the settings window's changes, the update check and the product page. The dialog that confirmed is
         still open meanwhile; its change message closes it afterwards. Unknown messages, and
         messages whose dialog is not the one shown, do nothing. */
     void actionListenerCallback (const juce::String& message) override;
@@ -183,7 +183,8 @@ public:
         already shown is deleted first. */
     void showInfoBanner (juce::Colour colour, const juce::String& text, const juce::String& actionKey, int timeoutMs);
 
-    /** The settings window entry point; it does nothing until the settings window is built. */
+    /** The toolbar's settings button: the settings window in a dialog, its controls showing the
+        current settings, its "Processing" and "About" texts and its update status written. */
     void openSettingsWindow();
 
     /** The context-menu id of "Instance: " (the rename-instance dialog). */
@@ -276,6 +277,10 @@ private:
 
     void stepPreset (bool forward);
     void notifyHost();
+
+    /** A "changeSettings_" message of the settings window: the setting read back from the
+        window shown and stored (a failed write is shown in a banner). False for other messages. */
+    bool handleSettingsMessage (const juce::String& message);
 
     /** Deletes the dialog window with its overlay and forgets both. */
     void deleteDialogWindow();
