@@ -1,5 +1,7 @@
 #include "editor/MorveltLabsEditor.h"
 
+#include "overlays/DynamicHelpOverlay.h"
+
 // The toolbar: layout, commands, the preset box and the bound sliders' gestures.
 
 namespace
@@ -43,6 +45,12 @@ void MorveltLabsEditor::resized()
     stateBButton.setBounds (stateAButton.getBounds());
     copyAToBButton.setBounds (stateAButton.getRight() + g, m, wAB, h);
     copyBToAButton.setBounds (copyAToBButton.getBounds());
+
+    if (helpOverlay != nullptr)
+    {
+        helpOverlay->setBounds (0, 0, W, H);
+        helpOverlay->repaint();
+    }
 
     // The help overlay and the banner are laid out here with the overlays.
 }

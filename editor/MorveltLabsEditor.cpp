@@ -1,6 +1,7 @@
 #include "editor/MorveltLabsEditor.h"
 
 #include "framework/ProductSettingsDocument.h"
+#include "overlays/DynamicHelpOverlay.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -158,6 +159,7 @@ MorveltLabsEditor::~MorveltLabsEditor()
     updateChecker.getFetcher().cancel();
 
     // The dialog window, the help overlay and the banner are deleted here with the overlays.
+    endHelpMode();
 
     releaseDefaultLookAndFeel();
     removeKeyListener (this);
@@ -280,6 +282,8 @@ void MorveltLabsEditor::setScale (float s)
     applyScale();
     setBounds (getX(), getY(), scaled ((float) baseWidth), scaled ((float) baseHeight) + toolbarHeight);
     stateManager->setSetting ("ui_scale", "scale", juce::String (uiScale, 2));
+    if (helpOverlay != nullptr)
+        helpOverlay->setScale (uiScale);
     // The help overlay, the banner and the dialog window take the scale here with the overlays.
     repaint();
 }
@@ -315,7 +319,6 @@ void MorveltLabsEditor::reapplyScale()
 // Entry points whose work comes with later parts of the editor (menus, clipboard, overlays, help,
 // banner, update check). Until then they do nothing.
 
-void MorveltLabsEditor::changeListenerCallback (juce::ChangeBroadcaster*) {}
 void MorveltLabsEditor::actionListenerCallback (const juce::String&) {}
 void MorveltLabsEditor::showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) {}
 void MorveltLabsEditor::copyStateToClipboard() {}
@@ -323,11 +326,16 @@ void MorveltLabsEditor::pasteStateFromClipboard() {}
 void MorveltLabsEditor::applyStateText (const juce::String&) {}
 void MorveltLabsEditor::updateControlEnablement() {}
 void MorveltLabsEditor::menuItemChosen (int, juce::Component*) {}
-void MorveltLabsEditor::registerHelpAreas (DynamicHelpOverlay&) {}
 void MorveltLabsEditor::dialogClosed (KZRDialog*) {}
 void MorveltLabsEditor::showInfoBanner (juce::Colour, const juce::String&, const juce::String&, int) {}
 void MorveltLabsEditor::openSettingsWindow() {}
-void MorveltLabsEditor::setHelpMode (bool) {}
+
+void MorveltLabsEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    // The banner and the dialog window are closed here with the overlays.
+    if (helpOverlay != nullptr && source == static_cast<juce::ChangeBroadcaster*> (helpOverlay))
+        endHelpMode();
+}
 
 void MorveltLabsEditor::startUpdateCheck()
 {
