@@ -51,8 +51,8 @@ void MorveltLabsEditor::resized()
         helpOverlay->setBounds (0, 0, W, H);
         helpOverlay->repaint();
     }
-
-    // The help overlay and the banner are laid out here with the overlays.
+    if (infoBanner != nullptr)
+        infoBanner->setBounds (0, 0, W, toolbarHeight);
 }
 
 //==============================================================================

@@ -158,8 +158,10 @@ MorveltLabsEditor::~MorveltLabsEditor()
     // A look-up in progress is abandoned at once (its thread ends by itself).
     updateChecker.getFetcher().cancel();
 
-    // The dialog window, the help overlay and the banner are deleted here with the overlays.
+    // The overlays go before the look-and-feels they draw with.
+    deleteDialogWindow();
     endHelpMode();
+    deleteInfoBanner();
 
     releaseDefaultLookAndFeel();
     removeKeyListener (this);
@@ -284,7 +286,14 @@ void MorveltLabsEditor::setScale (float s)
     stateManager->setSetting ("ui_scale", "scale", juce::String (uiScale, 2));
     if (helpOverlay != nullptr)
         helpOverlay->setScale (uiScale);
-    // The help overlay, the banner and the dialog window take the scale here with the overlays.
+    if (infoBanner != nullptr)
+        infoBanner->setScale (uiScale);
+    if (dialogWindow != nullptr)
+    {
+        dialogWindow->setScale (uiScale);
+        if (dialogOverlay != nullptr)
+            dialogOverlay->setScale (uiScale);
+    }
     repaint();
 }
 
@@ -316,26 +325,15 @@ void MorveltLabsEditor::reapplyScale()
 }
 
 //==============================================================================
-// Entry points whose work comes with later parts of the editor (menus, clipboard, overlays, help,
-// banner, update check). Until then they do nothing.
+// Entry points whose work comes with later parts of the editor (menus, clipboard, settings
+// window). Until then they do nothing.
 
-void MorveltLabsEditor::actionListenerCallback (const juce::String&) {}
 void MorveltLabsEditor::showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) {}
 void MorveltLabsEditor::copyStateToClipboard() {}
 void MorveltLabsEditor::pasteStateFromClipboard() {}
 void MorveltLabsEditor::applyStateText (const juce::String&) {}
 void MorveltLabsEditor::updateControlEnablement() {}
-void MorveltLabsEditor::menuItemChosen (int, juce::Component*) {}
-void MorveltLabsEditor::dialogClosed (KZRDialog*) {}
-void MorveltLabsEditor::showInfoBanner (juce::Colour, const juce::String&, const juce::String&, int) {}
 void MorveltLabsEditor::openSettingsWindow() {}
-
-void MorveltLabsEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    // The banner and the dialog window are closed here with the overlays.
-    if (helpOverlay != nullptr && source == static_cast<juce::ChangeBroadcaster*> (helpOverlay))
-        endHelpMode();
-}
 
 void MorveltLabsEditor::startUpdateCheck()
 {

@@ -201,7 +201,7 @@ PresetCommands::Outcome PresetCommands::addUserPreset (const juce::String& name)
         sm.modified = false;
     }
 
-    processor.notifyHostOfChanges();
+    tellHost();
     return Outcome::done;
 }
 
@@ -213,7 +213,6 @@ PresetCommands::Outcome PresetCommands::overwriteUserPreset (const juce::String&
 
     auto& sm = processor.stateManager;
     auto& pm = sm.getParamManager();
-    bool renamed = false;
 
     {
         const juce::ScopedLock sl (sm.mutex);
@@ -224,10 +223,7 @@ PresetCommands::Outcome PresetCommands::overwriteUserPreset (const juce::String&
         const Snapshot before (sm);
 
         if (pm.presets[(size_t) current].name != trimmed)
-        {
             sm.renamePreset (current, trimmed);
-            renamed = true;
-        }
 
         const juce::ScopedLock fl (settingsFileLock);
         if (! pm.saveUserPreset (sm.settingsFileName))
@@ -238,8 +234,7 @@ PresetCommands::Outcome PresetCommands::overwriteUserPreset (const juce::String&
         sm.modified = false;
     }
 
-    if (renamed)
-        processor.notifyHostOfChanges();
+    tellHost();
     return Outcome::done;
 }
 
@@ -300,8 +295,7 @@ PresetCommands::Outcome PresetCommands::deleteCurrentUserPreset()
     if (outcome == Outcome::fileError)
         return outcome;
 
-    processor.refreshHostParameters();
-    processor.notifyHostOfChanges();
+    tellHost();
     return outcome;
 }
 
@@ -342,7 +336,7 @@ PresetCommands::Outcome PresetCommands::revertDefaultPreset()
         recomputeFlags (sm);
     }
 
-    processor.refreshHostParameters();
+    tellHost();
     return Outcome::done;
 }
 
@@ -351,26 +345,36 @@ PresetCommands::Outcome PresetCommands::overwriteDefaultPreset()
     auto& sm = processor.stateManager;
     auto& pm = sm.getParamManager();
 
-    const juce::ScopedLock sl (sm.mutex);
-    const juce::ScopedLock fl (settingsFileLock);
-    if (! pm.isValidSlot (0))
-        return Outcome::refused;
-
-    const Snapshot before (sm);
-
-    captureIntoSlot (pm, 0);
-    activateSlot (pm, 0);
-
-    if (! pm.saveUserPreset (sm.settingsFileName))
     {
-        before.restore (sm);
-        return Outcome::fileError;
+        const juce::ScopedLock sl (sm.mutex);
+        const juce::ScopedLock fl (settingsFileLock);
+        if (! pm.isValidSlot (0))
+            return Outcome::refused;
+
+        const Snapshot before (sm);
+
+        captureIntoSlot (pm, 0);
+        activateSlot (pm, 0);
+
+        if (! pm.saveUserPreset (sm.settingsFileName))
+        {
+            before.restore (sm);
+            return Outcome::fileError;
+        }
+
+        pm.presets[0].defined = true;
+        sm.abEqual = pm.equalsInactiveABState();
+        sm.modified = false;
     }
 
-    pm.presets[0].defined = true;
-    sm.abEqual = pm.equalsInactiveABState();
-    sm.modified = false;
+    tellHost();
     return Outcome::done;
+}
+
+void PresetCommands::tellHost()
+{
+    processor.refreshHostParameters();
+    processor.notifyHostOfChanges();
 }
 
 //==============================================================================
@@ -463,8 +467,8 @@ juce::String PresetCommands::getFailureText (Outcome outcome)
     switch (outcome)
     {
         case Outcome::noFreeSlot:
-            return "All available preset slots are already in use. You'll have to delete at least one preset "
-                   "before creating a new one.";
+            // One line in a banner: shorter than the cannot-create dialog's caption.
+            return "All user preset slots are in use: delete one to make room.";
         case Outcome::fileError:
             return "The settings file could not be written, so nothing was changed.";
         case Outcome::refused:

@@ -10,9 +10,13 @@
     Locks: each command takes the state manager's mutex and then settingsFileLock, and releases
     them in the opposite order (the free-slot search of addUserPreset first holds settingsFileLock
     alone, and searches again once it holds both, since another instance may have saved in
-    between). The host is told (refreshHostParameters, notifyHostOfChanges) only after both are
-    released. The host may restore a state on another thread meanwhile: the mutex keeps the two
-    apart.
+    between). The host is told (refreshHostParameters, then notifyHostOfChanges) only after both
+    are released, after every command that was carried out: each may change the current preset
+    or the live values, and after a delete that found a factory preset current. The host may
+    restore a state on another thread meanwhile: the mutex keeps the two apart.
+
+    The host may close the editor from inside that notification: a caller on the editor checks
+    that it still exists before it goes on.
 
     A command whose settings-file write fails changes nothing: the slots, their marks, the live
     values, the A/B states and the undo history are as they were before it, and so is the file.
@@ -36,29 +40,27 @@ public:
 
     /** Stores the live state under name (trimmed; refused when empty) in the first free user slot,
         restores the preset that was current to its saved values, makes the new slot current and
-        writes it to the settings file. The host is notified. */
+        writes it to the settings file. */
     Outcome addUserPreset (const juce::String& name);
 
     /** Saves the live state into the current user slot, renamed first when name (trimmed) differs
         from the slot's name. Refused for an empty name and for any slot that is not a user slot:
-        a write for a factory slot would override that factory preset from the settings file.
-        The host is notified after a rename. */
+        a write for a factory slot would override that factory preset from the settings file. */
     Outcome overwriteUserPreset (const juce::String& name);
 
     /** Deletes the current user preset: marked deleted in the settings file, no longer defined in
         memory (so it cannot be selected again, here or after a reload), removed from the undo
         history (removeFromHistory); the preset that was current before it was selected becomes
         current (slot 0 when the history does not tell). With a factory preset current nothing
-        changes. The host is refreshed and notified in both cases. */
+        changes; the host is told in both cases. */
     Outcome deleteCurrentUserPreset();
 
     /** Makes slot 0 current with its factory values (an undo step records the state before) and
-        marks the stored default state deleted in the settings file. The host's parameters are
-        refreshed. */
+        marks the stored default state deleted in the settings file. */
     Outcome revertDefaultPreset();
 
     /** Stores the live state into slot 0, makes it current and writes it to the settings file as
-        the default state. The host is not notified. */
+        the default state. */
     Outcome overwriteDefaultPreset();
 
     /** Rewrites the undo history once deletedSlot (the current slot) has been deleted: drops the
@@ -73,5 +75,8 @@ public:
     static juce::String getFailureText (Outcome outcome);
 
 private:
+    /** refreshHostParameters, then notifyHostOfChanges; no lock held. */
+    void tellHost();
+
     MorveltLabsAudioProcessor& processor;
 };

@@ -4,7 +4,9 @@
 // banners and windows). This folder builds on skins/ (the overlay look-and-feels) and ui/ (fonts,
 // widgets), and through them on framework/; it never sees the editor.
 
-#include "overlays/OverlaySkins.h"
+#include "skins/LookAndFeelOverlay.h"
+#include "skins/LookAndFeelOverlayButton.h"
+#include "skins/LookAndFeelOverlaySymbol.h"
 #include "ui/FontStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

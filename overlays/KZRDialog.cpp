@@ -31,11 +31,16 @@ void KZRDialog::showOverlay (WindowOverlay* overlay, float uiScale, juce::Compon
     setOpaque (true);
     setAlwaysOnTop (true);
 
-    centreWithSize (getWidth(), getHeight());
+    // Placing the window needs a screen to place it on; without one (no display connection) it
+    // stays where it is.
+    const bool hasScreen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+
+    if (hasScreen)
+        centreWithSize (getWidth(), getHeight());
     setVisible (true);
     enterModalState (false, nullptr, false);
 
-    if (centreAround != nullptr)
+    if (hasScreen && centreAround != nullptr)
         centreAroundComponent (centreAround, getWidth(), getHeight());
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../OverlayTestSupport.h"
-#include "PendingWindowEvents.h"
+#include "support/PendingWindowEvents.h"
 #include "overlays/InfoBanner.h"
 #include "overlays/KZRDialog.h"
 #include "overlays/PresetDialogs.h"

@@ -1,4 +1,4 @@
-#include "PendingWindowEvents.h"
+#include "support/PendingWindowEvents.h"
 
 #include "support/MessagePump.h"
 
