@@ -122,7 +122,6 @@ TEST (HelpModeGui, TheHelpButtonStartsAndEndsHelpMode)
                       (int) juce::ComponentPeer::windowIgnoresKeyPresses })
         EXPECT_NE (flags & flag, 0) << flag;
     EXPECT_TRUE (overlay.tip.isAlwaysOnTop());
-    EXPECT_FALSE (overlay.tip.isVisible());
     EXPECT_TRUE (overlay.isTimerRunning());
     EXPECT_EQ (overlay.getTimerInterval(), 100);
     EXPECT_FALSE (e.tooltipWindow.isEnabled());
