@@ -1,6 +1,8 @@
 #include "editor/MorveltLabsEditor.h"
 
 #include "framework/ProductSettingsDocument.h"
+#include "overlays/DynamicHelpOverlay.h"
+#include "overlays/SettingsOverlay.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -42,6 +44,11 @@ MorveltLabsEditor::MorveltLabsEditor (MorveltLabsAudioProcessor& p)
 
     // Version bookkeeping: a new version (or a first run) starts with itself as the newest known.
     updateChecker.startVersionBookkeeping();
+    // The settings window, when it is the dialog shown, shows how a look-up ended.
+    updateChecker.onCheckFinished = [this] (const juce::String& errorText) {
+        if (auto* settings = dynamic_cast<SettingsOverlay*> (dialogOverlay))
+            settings->setUpdateStatus (errorText);
+    };
 
     sliderSettingsDirty = true;
     setOpaque (true);
@@ -157,7 +164,10 @@ MorveltLabsEditor::~MorveltLabsEditor()
     // A look-up in progress is abandoned at once (its thread ends by itself).
     updateChecker.getFetcher().cancel();
 
-    // The dialog window, the help overlay and the banner are deleted here with the overlays.
+    // The overlays go before the look-and-feels they draw with.
+    deleteDialogWindow();
+    endHelpMode();
+    deleteInfoBanner();
 
     releaseDefaultLookAndFeel();
     removeKeyListener (this);
@@ -280,7 +290,16 @@ void MorveltLabsEditor::setScale (float s)
     applyScale();
     setBounds (getX(), getY(), scaled ((float) baseWidth), scaled ((float) baseHeight) + toolbarHeight);
     stateManager->setSetting ("ui_scale", "scale", juce::String (uiScale, 2));
-    // The help overlay, the banner and the dialog window take the scale here with the overlays.
+    if (helpOverlay != nullptr)
+        helpOverlay->setScale (uiScale);
+    if (infoBanner != nullptr)
+        infoBanner->setScale (uiScale);
+    if (dialogWindow != nullptr)
+    {
+        dialogWindow->setScale (uiScale);
+        if (dialogOverlay != nullptr)
+            dialogOverlay->setScale (uiScale);
+    }
     repaint();
 }
 
@@ -312,22 +331,14 @@ void MorveltLabsEditor::reapplyScale()
 }
 
 //==============================================================================
-// Entry points whose work comes with later parts of the editor (menus, clipboard, overlays, help,
-// banner, update check). Until then they do nothing.
+// Entry points whose work comes with later parts of the editor (menus, clipboard). Until then
+// they do nothing.
 
-void MorveltLabsEditor::changeListenerCallback (juce::ChangeBroadcaster*) {}
-void MorveltLabsEditor::actionListenerCallback (const juce::String&) {}
 void MorveltLabsEditor::showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) {}
 void MorveltLabsEditor::copyStateToClipboard() {}
 void MorveltLabsEditor::pasteStateFromClipboard() {}
 void MorveltLabsEditor::applyStateText (const juce::String&) {}
 void MorveltLabsEditor::updateControlEnablement() {}
-void MorveltLabsEditor::menuItemChosen (int, juce::Component*) {}
-void MorveltLabsEditor::registerHelpAreas (DynamicHelpOverlay&) {}
-void MorveltLabsEditor::dialogClosed (KZRDialog*) {}
-void MorveltLabsEditor::showInfoBanner (juce::Colour, const juce::String&, const juce::String&, int) {}
-void MorveltLabsEditor::openSettingsWindow() {}
-void MorveltLabsEditor::setHelpMode (bool) {}
 
 void MorveltLabsEditor::startUpdateCheck()
 {

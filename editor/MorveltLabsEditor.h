@@ -4,6 +4,9 @@
 
 #include "editor/UpdateCheckRunner.h"
 #include "framework/MorveltLabsAudioProcessor.h"
+#include "framework/PresetCommands.h"
+#include "overlays/InfoBanner.h"
+#include "overlays/KZRDialog.h"
 #include "overlays/PresetComboBox.h"
 #include "skins/LookAndFeelContextMenu.h"
 #include "skins/LookAndFeelOverlay.h"
@@ -20,9 +23,6 @@
 #include <map>
 
 class DynamicHelpOverlay;
-class InfoBanner;
-class KZRDialog;
-class WindowOverlay;
 
 /**
     The editor base under every product editor: the toolbar (undo, redo, preset box and stepping,
@@ -54,7 +54,8 @@ class MorveltLabsEditor : public juce::AudioProcessorEditor,
                           public juce::ComboBox::Listener,
                           public juce::ChangeListener,
                           public juce::KeyListener,
-                          public juce::ActionListener
+                          public juce::ActionListener,
+                          public KZRDialog::Listener
 {
 public:
     /** Builds the editor base for the processor (derived editors only). Reads and writes the
@@ -106,10 +107,15 @@ public:
     /** Command+C copies and Command+V pastes the state (Command is Ctrl on Linux and Windows). */
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
-    /** Closes a banner, the help overlay or the dialog (with the overlays). */
+    /** An overlay asks to be closed: the banner or the dialog that sent it is removed and
+        deleted. A message from any other overlay (a banner timing out while a dialog is open)
+        leaves the dialog alone. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    /** Action messages of overlays and banners (with the overlays). */
+    /** Carries out what an overlay announces: the preset commands of the preset dialogs (a failure
+        is shown in a banner), the settings window's changes, the update check and the product page. The dialog that confirmed is
+        still open meanwhile; its change message closes it afterwards. Unknown messages, and
+        messages whose dialog is not the one shown, do nothing. */
     void actionListenerCallback (const juce::String& message) override;
 
     /** The editor's context menu (with the menu commands). */
@@ -145,15 +151,20 @@ public:
     /** Makes every bound slider's editable text box read-only. */
     virtual void refreshSliders();
 
-    /** A chosen context-menu or state-menu item (never 0). The commands come with the dialogs and
-        menu commands; until then the base does nothing. */
+    /** A chosen context-menu or state-menu item (never 0). The base opens the preset dialogs
+        (PresetMenuCommand: save as new, overwrite or rename, delete, save and revert the default
+        state) and the rename-instance dialog (renameInstanceMenuItem); other ids do nothing here. */
     virtual void menuItemChosen (int result, juce::Component* source);
 
-    /** The toolbar's help areas (with help mode). */
+    /** Clears the overlay's help areas and adds the toolbar's: "undoRedo", "presetManagement",
+        "abStates", "settings" and "help", each with its tip below. Called when help mode starts
+        and on every frame while it is on, so that the areas follow the layout. A product editor
+        overrides it to add its own areas after calling this base (DynamicHelpOverlay::addHelpArea,
+        in editor coordinates, with the placement of each tip). */
     virtual void registerHelpAreas (DynamicHelpOverlay& overlay);
 
-    /** Deletes the dialog window (with the overlays). */
-    virtual void dialogClosed (KZRDialog* dialog);
+    /** The dialog window's close button: the window (with its overlay) is deleted at once. */
+    void dialogClosed (KZRDialog* dialog) override;
 
     /** Clamps fps to 5 .. 100 and restarts the frame clock at 1000 / fps ms. */
     virtual void setFrameRate (int fps);
@@ -166,13 +177,39 @@ public:
     /** Starts a look-up of the newest version (nothing while one runs). */
     void startUpdateCheck();
 
-    /** Banner and settings window entry points. They do nothing until the banner and the
-        settings window are built. */
+    /** Shows overlay in a modal dialog window over the editor, at the editor's scale; a dialog
+        still open is deleted first. The editor owns the window, which owns the overlay, and
+        listens to both. */
+    void showDialog (WindowOverlay* overlay);
+
+    /** A banner over the toolbar with text on (a lighter form of) colour; a click on it sends
+        actionKey when that is not empty. A time-out of 0 keeps it until it is closed. A banner
+        already shown is deleted first. */
     void showInfoBanner (juce::Colour colour, const juce::String& text, const juce::String& actionKey, int timeoutMs);
+
+    /** The toolbar's settings button: the settings window in a dialog, its controls showing the
+        current settings, its "Processing" and "About" texts and its update status written. */
     void openSettingsWindow();
 
-    /** Help mode on or off from the help button (with help mode). */
+    /** The context-menu id of "Instance: " (the rename-instance dialog). */
+    static constexpr int renameInstanceMenuItem = 99;
+
+    /** Help mode on or off (the help button's toggle state). On: a new help overlay over the whole
+        editor with freshly loaded help texts, its tip window on the desktop, its timer at 100 ms and
+        the help areas registered; an overlay already shown is replaced; the ordinary tooltips are
+        off. Off: the overlay goes and the tooltips are back. A user help file that cannot be read
+        as JSON is reported in an alert ("Help.json Error"); help mode starts all the same. */
     void setHelpMode (bool on);
+
+    /** Loads the five help sources into the overlay: the product's and the framework's embedded
+        XML and JSON, and the user's "KZR Gravlow_help.json" in the maker folder (read, never
+        written). Returns why the user's file was not used when it is there but cannot be used
+        (the JSON parser's message, or a check of the file's size, encoding or nesting), else an
+        empty text; a missing or empty file is no error. */
+    static juce::String loadHelpSources (DynamicHelpOverlay& overlay);
+
+    /** The user's help file: the maker folder's "KZR Gravlow_help.json". */
+    static juce::File getUserHelpFile();
 
     /** The nearest size for a design size at the current UI scale: floor (v x uiScale + 0.5). */
     int scaled (float designSize) const noexcept;
@@ -202,6 +239,14 @@ public:
         juce::WaitableEvent done { false };     ///< auto-reset; signalled when the message has run
     };
 
+    /** The ordinary tooltips. While the window is disabled (help mode) it shows none. */
+    class EditorTooltipWindow : public juce::TooltipWindow
+    {
+    public:
+        using juce::TooltipWindow::TooltipWindow;
+        juce::String getTipFor (juce::Component& c) override;
+    };
+
     /** The start-up cover: opaque black over the editor's first frames. */
     class Curtain : public juce::Component
     {
@@ -229,15 +274,15 @@ public:
     juce::Array<BetterSlider*> boundSliders;     ///< the product's parameter sliders
     bool sliderSettingsDirty = true;             ///< the next frame applies the slider mode
     bool scalingAllowed = true;
-    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    EditorTooltipWindow tooltipWindow { nullptr, 700 };
     Curtain curtain;
     juce::ToggleButton undoButton, redoButton, copyAToBButton, copyBToAButton, helpButton, settingsButton,
         stateAButton, stateBButton, previousPresetButton, nextPresetButton;
     PresetComboBox presetComboBox;
-    DynamicHelpOverlay* helpOverlay = nullptr;   ///< owned while help mode is on (with help mode)
-    KZRDialog* dialogWindow = nullptr;           ///< owned while a dialog is shown (with the overlays)
-    WindowOverlay* dialogOverlay = nullptr;      ///< the overlay inside dialogWindow
-    InfoBanner* infoBanner = nullptr;            ///< owned while a banner is shown (with the banner)
+    DynamicHelpOverlay* helpOverlay = nullptr;   ///< owned while help mode is on
+    KZRDialog* dialogWindow = nullptr;           ///< owned while a dialog is shown
+    WindowOverlay* dialogOverlay = nullptr;      ///< the overlay inside dialogWindow (owned by it); null with it
+    InfoBanner* infoBanner = nullptr;            ///< owned while a banner is shown
     MorveltLabsAudioProcessor& audioProcessor;
     StateManager* stateManager;
     int frameCount = 0;                          ///< frames run, up to 50
@@ -257,7 +302,24 @@ private:
     void fillPresetBox();
 
     void stepPreset (bool forward);
+
+    /** Removes and deletes the help overlay, if any, and enables the ordinary tooltips again. */
+    void endHelpMode();
     void notifyHost();
+
+    /** A "changeSettings_" message of the settings window: the setting read back from the
+        window shown and stored (a failed write is shown in a banner). False for other messages. */
+    bool handleSettingsMessage (const juce::String& message);
+
+    /** Deletes the dialog window with its overlay and forgets both. */
+    void deleteDialogWindow();
+
+    /** Removes the banner from the editor and deletes it. */
+    void deleteInfoBanner();
+
+    /** A banner with the failure text of a preset command that did not go through (nothing for
+        done or refused). */
+    void showPresetCommandFailure (PresetCommands::Outcome outcome);
 
     uint64_t registrySerial = 0;                         ///< this editor's number in the registry
     std::atomic<juce::Thread::ThreadID> callbackThread { nullptr };  ///< where the running frame runs

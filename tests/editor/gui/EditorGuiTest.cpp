@@ -163,6 +163,13 @@ TEST (EditorGui, TheStateMenuOfThePresetBoxReportsItsChoiceToTheEditor)
         pumpMessages (2000, [&] { return ! e.chosenMenuItems.empty(); });
         ASSERT_EQ (e.chosenMenuItems.size(), 1u);
         EXPECT_EQ (e.chosenMenuItems[0], c.expectedId);
+
+        // "Save As New..." opens its (modal) dialog: closed again before the next case.
+        if (e.dialogWindow != nullptr)
+            e.dialogWindow->closeButtonPressed();
+        if (auto* peer = e.getPeer())
+            peer->grabFocus();
+        pumpMessages (100);
     }
 
     // Dismissed: nothing reaches the editor.
