@@ -295,7 +295,10 @@ TEST_P (HostedProductEditor, OpensRendersTheLiveDisplayResizesAndClosesWhileAudi
         EXPECT_GT (brightestIn (resized, bypassArea), 100) << format.name << ": the Bypass switch at its new place";
         EXPECT_TRUE (readsLive (readDisplay (resized, scale))) << format.name;
 
-        // Closed while the audio thread runs.
+        // Closed while the audio thread runs. First the host handles what the window system
+        // still has to say about the resize: JUCE's embedding component answers a size change
+        // of the plug-in's window with an asynchronous call on itself, which would outlive it.
+        pumpMessages (500);
         const int blocksBefore = audio.blocks.load();
         window.removeChildComponent (editor.get());
         editor.reset();
