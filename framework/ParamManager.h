@@ -64,6 +64,15 @@ public:
         carries; parameters flagged notRecalledByPresets are left alone). */
     void applyPreset (const PresetState& preset);
 
+    /** Sets every parameter's value (setValue with force) and default from a record, 0 beyond
+        its count, and makes its extra attributes the live ones. */
+    void makeLive (const PresetState& record, bool force = true);
+
+    /** Makes slot index current: stores the live values first, makes the slot's preset live,
+        sets presetIndexChanged when the index changed and marks a preset as chosen. An index
+        outside the slots changes nothing. */
+    void selectSlot (int index);
+
     /** The current slot back to its stored copy, made live (the whole record). Slot 0 and user
         slots lose their defined and modified marks until the file is read again. */
     void revertCurrentPreset();
@@ -103,6 +112,9 @@ public:
         the current extra attributes. The state text is written from it, and read into it. */
     PresetState makeLiveState() const;
 
+    /** Every parameter's value (getValue), by index. */
+    std::vector<double> getLiveValues() const;
+
     //==============================================================================
     std::set<juce::String> extraAttributeKeys;                    ///< attributes preset elements may carry
     std::map<juce::String, juce::String> currentExtraAttributes;  ///< the live extra attributes
@@ -122,9 +134,6 @@ public:
 private:
     /** Stores the live values and extra attributes into one record. */
     void storeInto (PresetState& record) const;
-
-    /** Sets every parameter's value and default from a record (all parameters, forced). */
-    void makeLive (const PresetState& record);
 
     /** The first "preset" child of presetsElement with the given number; with skipDeleted the
         first such that is not deleted. */
