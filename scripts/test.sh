@@ -3,7 +3,7 @@
 #   1. the optimised build: unit tests, GUI tests under xvfb-run, real-host plug-in tests;
 #   2. the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer, linked against
 #      the JUCE modules of the optimised build (only our code is instrumented);
-#   3. the framework's and the engine's threading tests (named *Threading*) with ThreadSanitizer,
+#   3. the framework's, the engine's and the editor's threading tests (named *Threading*) with ThreadSanitizer,
 #      in a build of their own with JUCE instrumented too. GRAVLOW_TSAN=0 skips it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,9 +35,10 @@ if [[ "${GRAVLOW_TSAN:-1}" == 1 ]]; then
     echo "== sanitizer build (thread): the threading tests"
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DGRAVLOW_SANITIZE=thread -DGRAVLOW_BUILD_PLUGIN=OFF -DGRAVLOW_BUILD_BENCH=OFF
-    cmake --build build/tsan -j "$jobs" --target gravlow_framework_tests gravlow_engine_tests
-    for folder in framework engine; do
+    tsan_tests=(gravlow_framework_tests gravlow_engine_tests gravlow_editor_tests)
+    cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]}"
+    for tests in "${tsan_tests[@]}"; do
         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-            "build/tsan/tests/gravlow_${folder}_tests" --gtest_filter='*Threading*'
+            "build/tsan/tests/$tests" --gtest_filter='*Threading*'
     done
 fi
