@@ -327,6 +327,14 @@ void ParamManager::reloadUserPreset (const juce::String& fileName)
     makeLive (slot);
 }
 
+void ParamManager::restoreCurrentSlot (const juce::String& fileName)
+{
+    if (currentIndex >= factoryCount || (currentIndex == 0 && presets[0].defined))
+        reloadUserPreset (fileName);
+    else
+        revertCurrentPreset();
+}
+
 bool ParamManager::deleteUserPreset (const juce::String& fileName, int index)
 {
     const juce::File file (getMakerFolderPath (fileName));

@@ -87,6 +87,11 @@ public:
         values, when the file holds it and it is not deleted) and makes it live. */
     void reloadUserPreset (const juce::String& fileName);
 
+    /** The current slot back as saved: a user slot, or slot 0 while it holds a stored default
+        state, is read back from the settings file (reloadUserPreset); any other slot returns to
+        its stored copy (revertCurrentPreset). */
+    void restoreCurrentSlot (const juce::String& fileName);
+
     /** Marks the element of slot index as deleted in the settings file; the slot itself is not
         changed. @returns true when the file was written. */
     bool deleteUserPreset (const juce::String& fileName, int index);

@@ -106,16 +106,9 @@ void StateManager::restorePresetValues()
     auto& pm = *paramManager;
     recordUndoStep (HistoryEntry::presetRestore);
 
-    // A user slot, or slot 0 overwritten by a saved default preset, comes back as saved.
-    const int i = pm.currentIndex;
-    if (i >= pm.factoryCount || (i == 0 && pm.presets[0].defined))
     {
         const juce::ScopedLock fl (settingsFileLock);
-        pm.reloadUserPreset (settingsFileName);
-    }
-    else
-    {
-        pm.revertCurrentPreset();
+        pm.restoreCurrentSlot (settingsFileName);
     }
 
     abEqual = pm.equalsInactiveABState();
