@@ -43,13 +43,18 @@ juce_add_plugin(GravlowPlugin
 # Debian's JUCE writes a relative URI whatever LV2URI says, so the client gets ours directly.
 target_compile_definitions(GravlowPlugin PUBLIC JucePlugin_LV2URI="${GRAVLOW_LV2_URI}")
 
-foreach(module IN LISTS GRAVLOW_JUCE_MODULES)
-    target_link_libraries(GravlowPlugin PRIVATE juce::${module})
-endforeach()
+# The JUCE modules come compiled from gravlow_juce (through the layers), the one build that the
+# tests and benchmarks link too; it gets the plug-in's definitions here, as the plug-in's own copy
+# would have had them, less the mark of the shared-code target that only the format wrappers read.
 # The editor's display is the only user of the OpenGL module, and the layers come after the shared
-# code (which holds the modules) on the link line: the module's object is pulled in up front.
+# code on the link line: the module's object is pulled in up front.
 target_link_options(GravlowPlugin INTERFACE "LINKER:--undefined=_ZN4juce13OpenGLContext14triggerRepaintEv")
 target_link_libraries(GravlowPlugin
-    PRIVATE gravlow PkgConfig::GRAVLOW_CODECS
+    PRIVATE gravlow gravlow_juce PkgConfig::GRAVLOW_CODECS
     PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+if(NOT GRAVLOW_PREBUILT_JUCE)
+    get_target_property(gravlow_plugin_definitions GravlowPlugin COMPILE_DEFINITIONS)
+    list(FILTER gravlow_plugin_definitions EXCLUDE REGEX "^JUCE_SHARED_CODE=")
+    target_compile_definitions(gravlow_juce PRIVATE ${gravlow_plugin_definitions})
+endif()
 

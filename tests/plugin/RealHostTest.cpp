@@ -1,6 +1,7 @@
 // The built VST3 and LV2 bundles loaded through JUCE's own plug-in hosting, as a DAW loads them.
 
 #include "PluginHost.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -56,12 +57,6 @@ protected:
         return audio;
     }
 };
-
-void waitUntil (const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 500 && ! condition(); ++i)
-        juce::Thread::sleep (2);
-}
 
 const char* const parameterNames[15] = { "Frequency", "Bypass", "Bypass All", "Analyser In", "Analyser Out", "Slope",
                                          "Mix", "Dynamic", "Sub", "Even", "Odd", "Phase", "Fixed Latency",
@@ -130,7 +125,8 @@ TEST_P (RealHost, ProgramsAreThePresets)
     EXPECT_EQ (plugin->getCurrentProgram(), hotButter);
     // The host's view of the parameters follows the program (the plug-in tells it from its own
     // message loop, which runs on a thread of its own here).
-    waitUntil ([&] { return findParameter (*plugin, "Even")->getValue() > 0.5f; });
+    ASSERT_TRUE (gravlow::test::waitUntil ([&] { return findParameter (*plugin, "Even")->getValue() > 0.5f; }))
+        << "the host never saw the program's values";
     EXPECT_NEAR (findParameter (*plugin, "Frequency")->getValue(), std::log (40.0 / 5.0) / std::log (10.0), 1e-4);
     EXPECT_EQ (findParameter (*plugin, "Even")->getCurrentValueAsText(), "On");
     plugin->releaseResources();
