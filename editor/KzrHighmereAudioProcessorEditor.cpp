@@ -1,6 +1,7 @@
 #include "editor/KzrHighmereAudioProcessorEditor.h"
 
 #include "engine/SlopeParameter.h"
+#include "overlays/DynamicHelpOverlay.h"
 #include "ui/ThemeColours.h"
 
 #include <cmath>
@@ -389,8 +390,8 @@ std::vector<KzrHighmereAudioProcessorEditor::HelpArea> KzrHighmereAudioProcessor
 void KzrHighmereAudioProcessorEditor::registerHelpAreas (DynamicHelpOverlay& overlay)
 {
     MorveltLabsEditor::registerHelpAreas (overlay);
-    // Hook for help mode: each entry of getProductHelpAreas() goes to the overlay's addHelpArea
-    // (area, key, placement), in order, once the help overlay is built.
+    for (const auto& helpArea : getProductHelpAreas())
+        overlay.addHelpArea (helpArea.area, helpArea.key, helpArea.placement);
 }
 
 void KzrHighmereAudioProcessorEditor::setFrameRate (int)
@@ -421,6 +422,8 @@ void KzrHighmereAudioProcessorEditor::setScale (float s)
     resized();
     stateManager->setSetting ("ui_scale", "scale", juce::String (uiScale, 2));
     // The help overlay, the banner and the dialog window take the scale here with the overlays.
+    if (helpOverlay != nullptr)
+        helpOverlay->setScale (uiScale);
 }
 
 void KzrHighmereAudioProcessorEditor::applyScale()
