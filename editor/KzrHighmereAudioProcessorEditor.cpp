@@ -422,8 +422,6 @@ void KzrHighmereAudioProcessorEditor::setScale (float s)
     resized();
     stateManager->setSetting ("ui_scale", "scale", juce::String (uiScale, 2));
     // The help overlay, the banner and the dialog window take the scale here with the overlays.
-    if (helpOverlay != nullptr)
-        helpOverlay->setScale (uiScale);
 }
 
 void KzrHighmereAudioProcessorEditor::applyScale()
