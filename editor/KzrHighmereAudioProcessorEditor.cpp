@@ -390,8 +390,8 @@ std::vector<KzrHighmereAudioProcessorEditor::HelpArea> KzrHighmereAudioProcessor
 void KzrHighmereAudioProcessorEditor::registerHelpAreas (DynamicHelpOverlay& overlay)
 {
     MorveltLabsEditor::registerHelpAreas (overlay);
-    for (const auto& helpArea : getProductHelpAreas())
-        overlay.addHelpArea (helpArea.area, helpArea.key, helpArea.placement);
+    for (const auto& area : getProductHelpAreas())
+        overlay.addHelpArea (area.area, area.key, area.placement);
 }
 
 void KzrHighmereAudioProcessorEditor::setFrameRate (int)
