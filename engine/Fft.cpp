@@ -28,7 +28,8 @@ constexpr double sqrtTwo = 1.4142135623730951;
 
 // The passes are compiled twice, for the x86-64 baseline and for AVX2 with FMA, and the better
 // one is picked when the program loads; the arithmetic and the layouts are the same.
-#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__)
+// Not under ThreadSanitizer: the loader runs the clone resolvers before its runtime is set up.
+#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
  #define FFT_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define FFT_VECTOR_CLONES

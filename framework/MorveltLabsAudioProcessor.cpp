@@ -148,6 +148,10 @@ void MorveltLabsAudioProcessor::prepareToPlay (double newSampleRate, int maximum
 {
     updateInstanceNameFromHost();
 
+    // The conversion buffer and the dispatch state belong to block processing, which runs under
+    // the callback lock: a host may prepare from another thread than its audio thread.
+    const juce::ScopedLock sl (getCallbackLock());
+
     prepared = false;
     sampleRate = newSampleRate;
 
