@@ -45,6 +45,17 @@ gravlow_add_layer(skins DEPENDS ui)
 gravlow_add_layer(overlays DEPENDS skins ui)
 gravlow_add_layer(editor DEPENDS display engine overlays skins)
 
+# The maker's web site: the product page and the update check's version endpoint. The environment
+# variable GRAVLOW_MAKER_URL replaces it at run time (the tests' loopback server).
+set(GRAVLOW_MAKER_SITE "https://morveltlabs.invalid" CACHE STRING "The maker's web site (https://host)")
+set_source_files_properties("${CMAKE_SOURCE_DIR}/framework/UpdateCheck.cpp" PROPERTIES COMPILE_DEFINITIONS
+    "GRAVLOW_MAKER_SITE=\"${GRAVLOW_MAKER_SITE}\";GRAVLOW_PRODUCT_VERSION=\"${PROJECT_VERSION}\"")
+
+# The update check's fetcher drives libcurl (the library under JUCE's web streams here) itself, so
+# that a fetch in progress can be cancelled at once.
+pkg_check_modules(GRAVLOW_CURL REQUIRED IMPORTED_TARGET libcurl)
+target_link_libraries(gravlow_framework PUBLIC PkgConfig::GRAVLOW_CURL)
+
 # The embedded files: the factory presets (engine), the fonts (ui) and the shaders (display).
 target_link_libraries(gravlow_engine PUBLIC gravlow_resources)
 target_link_libraries(gravlow_ui PUBLIC gravlow_resources)

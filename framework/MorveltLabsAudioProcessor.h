@@ -175,6 +175,9 @@ public:
     std::atomic<int32_t> wantedLatency { 0 };         ///< latency the product wants reported
     std::atomic<bool> latencyNotice { false };        ///< an editor change altered the latency
     std::atomic<bool> highestQuality { false };       ///< the "always_highest_quality" setting
+    /** What an editor keeps for the next editor of this instance: its last size in pixels as the
+        integer attributes "width" and "height". Lives as long as the processor. Message thread. */
+    juce::XmlElement editorProperties { "editorProperties" };
 
 protected:
     std::unique_ptr<juce::ReaperExtensions> reaperExtensions;

@@ -43,8 +43,9 @@ if [[ "${GRAVLOW_TSAN:-1}" == 1 ]]; then
     echo "== sanitizer build (thread): the threading tests"
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DGRAVLOW_SANITIZE=thread -DGRAVLOW_BUILD_PLUGIN=OFF -DGRAVLOW_BUILD_BENCH=OFF
-    cmake --build build/tsan -j "$jobs" --target gravlow_framework_tests gravlow_engine_tests
-    for tests in gravlow_framework_tests gravlow_engine_tests; do
+    tsan_tests=(gravlow_framework_tests gravlow_engine_tests gravlow_editor_tests)
+    cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]}"
+    for tests in "${tsan_tests[@]}"; do
         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
             "build/tsan/tests/$tests" --gtest_filter='*Threading*'
     done

@@ -1,0 +1,474 @@
+#include "overlays/PresetDialogs.h"
+
+#include "framework/ProcessorRegistry.h"
+
+namespace
+{
+const juce::Colour captionColour { 0xff000000u };
+
+int scaled (float units, float s)
+{
+    return (int) (units * s);
+}
+
+/** Look-and-feel, listener, visible child. */
+void addButton (WindowOverlay& overlay, juce::Button& button)
+{
+    button.setLookAndFeel (&overlay.overlayLookAndFeel);
+    button.addListener (&overlay);
+    overlay.addAndMakeVisible (button);
+}
+
+/** The name field of the name dialogs: the allowed characters, at most 32 of them. */
+void setUpNameEditor (WindowOverlay& overlay, juce::TextEditor& editor, juce::TextEditor::Listener& listener)
+{
+    editor.setInputRestrictions (AddUserPresetOverlay::maximumNameLength, AddUserPresetOverlay::allowedNameCharacters);
+    editor.setWantsKeyboardFocus (true);
+    editor.addListener (&listener);
+    editor.setLookAndFeel (&overlay.overlayLookAndFeel);
+    overlay.addAndMakeVisible (editor);
+}
+
+/** The field, confirm and cancel buttons of the name dialogs. */
+void layOutNameDialog (WindowOverlay& overlay, juce::TextEditor& editor, juce::Button& confirm, juce::Button& cancel)
+{
+    const float s = overlay.getScale();
+    const int w = overlay.getWidth();
+    const int h = overlay.getHeight();
+    const int p = overlay.padding;
+
+    editor.setBounds (w - p - scaled (232.5f, s), scaled (66.5f, s), scaled (230.5f, s), scaled (20.5f, s));
+    editor.setFont (FontStore::getRegularFont (14.0f * s));
+
+    const int confirmX = w - overlay.panelInset.x - p - scaled (120.5f, s);
+    const int buttonY = h - scaled (13.5f, s) - scaled (25.5f, s);
+    confirm.setBounds (confirmX, buttonY, scaled (120.5f, s), scaled (26.5f, s));
+    cancel.setBounds (confirmX - scaled (2.5f, s) - scaled (80.5f, s), buttonY, scaled (80.5f, s), scaled (26.5f, s));
+}
+
+/** The confirm and cancel buttons of the delete and revert dialogs. */
+void layOutSmallConfirmButtons (WindowOverlay& overlay, juce::Button& confirm, juce::Button& cancel)
+{
+    const float s = overlay.getScale();
+    const int w = overlay.getWidth();
+    const int h = overlay.getHeight();
+    const int p = overlay.padding;
+
+    const int confirmX = w - p - scaled (105.5f, s);
+    confirm.setBounds (confirmX, h - p - scaled (23.5f, s), scaled (110.5f, s), scaled (26.5f, s));
+    cancel.setBounds (confirmX - scaled (2.5f, s) - scaled (80.5f, s), h - scaled (23.5f, s) - overlay.panelInset.y - p,
+                      scaled (80.5f, s), scaled (26.5f, s));
+}
+
+/** The selected preset's name, read under the state manager's mutex. */
+juce::String selectedPresetName (StateManager* stateManager)
+{
+    if (stateManager == nullptr)
+        return {};
+
+    const juce::ScopedLock sl (stateManager->mutex);
+    auto& pm = stateManager->getParamManager();
+    const int index = pm.currentIndex;
+    return pm.isValidSlot (index) ? pm.presets[(size_t) index].name : juce::String();
+}
+
+void setDesignSize (WindowOverlay& overlay, float widthUnits, float heightUnits)
+{
+    const float s = overlay.getScale();
+    overlay.setBounds (overlay.getX(), overlay.getY(), scaled (widthUnits, s), scaled (heightUnits, s));
+}
+
+/** The caption's baseline in every dialog but the delete dialog. */
+int captionBaseline (const WindowOverlay& overlay)
+{
+    return overlay.contentOrigin.y + scaled (30.5f, overlay.getScale());
+}
+} // namespace
+
+//==============================================================================
+AddUserPresetOverlay::AddUserPresetOverlay (const juce::String& titleToUse, StateManager* stateManagerToUse)
+    : WindowOverlay (titleToUse),
+      actionPrefix ("addUserPresetOverlay_"),
+      stateManager (stateManagerToUse)
+{
+    nameEditor.setName ("presetNameEditor");
+    setUpNameEditor (*this, nameEditor, *this);
+    addButton (*this, confirmButton);
+    addButton (*this, cancelButton);
+
+    // The field starts empty, so there is nothing to confirm yet.
+    confirmButton.setEnabled (false);
+
+    setDesignSize (*this, 360.5f, 140.5f);
+}
+
+AddUserPresetOverlay::~AddUserPresetOverlay() = default;
+
+void AddUserPresetOverlay::paint (juce::Graphics& g)
+{
+    paintNameDialog (g, "You are about to create a new global user preset.");
+}
+
+void AddUserPresetOverlay::paintNameDialog (juce::Graphics& g, const juce::String& caption)
+{
+    paintWindow (g, title);
+    drawCaption (g, caption, contentOrigin.x, captionBaseline (*this), getWidth() - scaled (30.5f, scale), captionColour);
+    drawShadowedText (g, "New preset name:", padding, scaled (67.5f, scale), scaled (110.5f, scale),
+                      scaled (21.5f, scale), 14.0f * scale, false, juce::Justification::centredLeft, true,
+                      captionColour);
+}
+
+void AddUserPresetOverlay::resized()
+{
+    WindowOverlay::resized();
+    layOutNameDialog (*this, nameEditor, confirmButton, cancelButton);
+    overlayLookAndFeel.scale = scale;
+}
+
+void AddUserPresetOverlay::buttonClicked (juce::Button* button)
+{
+    if (button == &cancelButton)
+        sendChangeMessage();
+    else if (button == &confirmButton)
+        confirm();
+}
+
+void AddUserPresetOverlay::setScale (float s)
+{
+    WindowOverlay::setScale (s);
+    setDesignSize (*this, 360.5f, 140.5f);
+}
+
+void AddUserPresetOverlay::textEditorTextChanged (juce::TextEditor&)
+{
+    updateConfirmButton();
+}
+
+void AddUserPresetOverlay::textEditorReturnKeyPressed (juce::TextEditor&)
+{
+    // The text as it stands, even if its change notification has not been delivered yet.
+    updateConfirmButton();
+    if (confirmButton.isEnabled())
+        confirm();
+}
+
+void AddUserPresetOverlay::changeListenerCallback (juce::ChangeBroadcaster*) {}
+
+bool AddUserPresetOverlay::isAcceptableName (const juce::String& trimmedName) const
+{
+    return trimmedName.isNotEmpty() && stateManager != nullptr && ! stateManager->hasPresetNamed (trimmedName);
+}
+
+void AddUserPresetOverlay::updateConfirmButton()
+{
+    confirmButton.setEnabled (isAcceptableName (nameEditor.getText().trim()));
+}
+
+void AddUserPresetOverlay::confirm()
+{
+    presetName = nameEditor.getText().trim();
+    sendActionMessage (actionPrefix + "add");
+    sendChangeMessage();
+}
+
+//==============================================================================
+OverwriteUserPresetOverlay::OverwriteUserPresetOverlay (StateManager* stateManagerToUse, const juce::String& titleToUse)
+    : AddUserPresetOverlay (titleToUse, stateManagerToUse)
+{
+    actionPrefix = "overwriteUserPresetOverlay_";
+    confirmButton.setButtonText ("Overwrite preset");
+    setDesignSize (*this, 360.5f, 140.5f);
+
+    confirmButton.setEnabled (false);
+    presetName = selectedPresetName (stateManager);
+    nameEditor.setText (presetName, false);
+    confirmButton.setEnabled (true);
+}
+
+OverwriteUserPresetOverlay::~OverwriteUserPresetOverlay() = default;
+
+void OverwriteUserPresetOverlay::paint (juce::Graphics& g)
+{
+    paintNameDialog (g, "You are about to overwrite the user preset.");
+}
+
+bool OverwriteUserPresetOverlay::isAcceptableName (const juce::String& trimmedName) const
+{
+    if (trimmedName.isEmpty() || stateManager == nullptr)
+        return false;
+    return ! stateManager->hasPresetNamed (trimmedName) || trimmedName == selectedPresetName (stateManager);
+}
+
+//==============================================================================
+EditInstanceNameOverlay::EditInstanceNameOverlay (MorveltLabsAudioProcessor* processorToUse,
+                                                  const juce::String& titleToUse)
+    : WindowOverlay (titleToUse), processor (processorToUse)
+{
+    nameEditor.setName ({});
+    setUpNameEditor (*this, nameEditor, *this);
+    // With a notification: the field holds the instance's own name, which the button refuses.
+    nameEditor.setText (processor != nullptr ? processor->getInstanceName() : juce::String(), true);
+
+    addButton (*this, confirmButton);
+    addButton (*this, cancelButton);
+    confirmButton.setEnabled (false);
+
+    setDesignSize (*this, 360.5f, 140.5f);
+}
+
+EditInstanceNameOverlay::~EditInstanceNameOverlay() = default;
+
+void EditInstanceNameOverlay::paint (juce::Graphics& g)
+{
+    paintWindow (g, title);
+    drawCaption (g, "Rename this specific plugin instance.", contentOrigin.x, captionBaseline (*this),
+                 getWidth() - scaled (30.5f, scale), captionColour);
+    drawShadowedText (g, "Instance name:", padding, scaled (67.5f, scale), scaled (110.5f, scale),
+                      scaled (21.5f, scale), 14.0f * scale, false, juce::Justification::centredLeft, true,
+                      captionColour);
+}
+
+void EditInstanceNameOverlay::resized()
+{
+    WindowOverlay::resized();
+    layOutNameDialog (*this, nameEditor, confirmButton, cancelButton);
+    overlayLookAndFeel.scale = scale;
+}
+
+void EditInstanceNameOverlay::buttonClicked (juce::Button* button)
+{
+    if (button == &cancelButton)
+        sendChangeMessage();
+    else if (button == &confirmButton)
+        confirmRename();
+}
+
+void EditInstanceNameOverlay::setScale (float s)
+{
+    WindowOverlay::setScale (s);
+    setDesignSize (*this, 360.5f, 140.5f);
+}
+
+void EditInstanceNameOverlay::textEditorTextChanged (juce::TextEditor&)
+{
+    updateConfirmButton();
+}
+
+void EditInstanceNameOverlay::textEditorReturnKeyPressed (juce::TextEditor&)
+{
+    updateConfirmButton();
+    if (confirmButton.isEnabled())
+        confirmRename();
+}
+
+void EditInstanceNameOverlay::changeListenerCallback (juce::ChangeBroadcaster*) {}
+
+bool EditInstanceNameOverlay::isAcceptableInstanceName (const juce::String& trimmedName)
+{
+    if (trimmedName.isEmpty())
+        return false;
+
+    auto& registry = getOpenProcessorRegistry();
+    const juce::ScopedLock sl (registry.lock);
+    for (auto* other : registry.processors)
+        if (other->getInstanceName() == trimmedName)
+            return false;
+    return true;
+}
+
+void EditInstanceNameOverlay::updateConfirmButton()
+{
+    confirmButton.setEnabled (isAcceptableInstanceName (nameEditor.getText().trim()));
+}
+
+void EditInstanceNameOverlay::confirmRename()
+{
+    if (processor != nullptr)
+        processor->setInstanceName (nameEditor.getText().trim(), false);
+    sendActionMessage ("editInstanceNamerOverlay_rename");
+    sendChangeMessage();
+}
+
+//==============================================================================
+DeleteUserPresetOverlay::DeleteUserPresetOverlay (StateManager* stateManager, const juce::String& titleToUse)
+    : WindowOverlay (titleToUse)
+{
+    addButton (*this, confirmButton);
+    addButton (*this, cancelButton);
+    setDesignSize (*this, 320.5f, 110.5f);
+    presetName = selectedPresetName (stateManager);
+}
+
+DeleteUserPresetOverlay::~DeleteUserPresetOverlay() = default;
+
+void DeleteUserPresetOverlay::paint (juce::Graphics& g)
+{
+    paintWindow (g, title);
+    // The baseline stays 30 pixels below the content's top at every scale.
+    drawCaption (g, "You are about to delete \"" + presetName + "\", are you sure?", contentOrigin.x,
+                 contentOrigin.y + 30, contentWidth, captionColour);
+}
+
+void DeleteUserPresetOverlay::resized()
+{
+    WindowOverlay::resized();
+    layOutSmallConfirmButtons (*this, confirmButton, cancelButton);
+    // The buttons keep the look-and-feel's own scale.
+}
+
+void DeleteUserPresetOverlay::buttonClicked (juce::Button* button)
+{
+    if (button == &cancelButton)
+    {
+        sendChangeMessage();
+    }
+    else if (button == &confirmButton)
+    {
+        sendActionMessage ("deleteUserPresetOverlay_delete");
+        sendChangeMessage();
+    }
+}
+
+void DeleteUserPresetOverlay::setScale (float s)
+{
+    WindowOverlay::setScale (s);
+    setDesignSize (*this, 320.5f, 110.5f);
+}
+
+//==============================================================================
+OverwriteDefaultPresetOverlay::OverwriteDefaultPresetOverlay (const juce::String& titleToUse)
+    : WindowOverlay (titleToUse)
+{
+    addButton (*this, confirmButton);
+    addButton (*this, cancelButton);
+    setDesignSize (*this, 330.5f, 140.5f);
+}
+
+OverwriteDefaultPresetOverlay::~OverwriteDefaultPresetOverlay() = default;
+
+void OverwriteDefaultPresetOverlay::paint (juce::Graphics& g)
+{
+    paintWindow (g, title);
+    drawCaption (g,
+                 "You are about to overwrite the default preset. Are you sure?\n"
+                 "(the default present can be reset to factory any time).",
+                 contentOrigin.x, captionBaseline (*this), contentWidth, captionColour);
+}
+
+void OverwriteDefaultPresetOverlay::resized()
+{
+    WindowOverlay::resized();
+
+    const float s = scale;
+    const int confirmX = getWidth() - padding - scaled (120.5f, s);
+    const int buttonY = getHeight() - scaled (13.5f, s) - scaled (25.5f, s);
+    confirmButton.setBounds (confirmX, buttonY, scaled (120.5f, s), scaled (26.5f, s));
+    cancelButton.setBounds (confirmX - scaled (2.5f, s) - scaled (80.5f, s), buttonY, scaled (80.5f, s),
+                            scaled (26.5f, s));
+
+    overlayLookAndFeel.scale = scale;
+}
+
+void OverwriteDefaultPresetOverlay::buttonClicked (juce::Button* button)
+{
+    if (button == &cancelButton)
+    {
+        sendChangeMessage();
+    }
+    else if (button == &confirmButton)
+    {
+        sendActionMessage ("overwriteDefaultPresetOverlay_overwrite");
+        sendChangeMessage();
+    }
+}
+
+void OverwriteDefaultPresetOverlay::setScale (float s)
+{
+    WindowOverlay::setScale (s);
+    setDesignSize (*this, 330.5f, 140.5f);
+}
+
+void OverwriteDefaultPresetOverlay::changeListenerCallback (juce::ChangeBroadcaster*) {}
+
+//==============================================================================
+RevertDefaultPresetOverlay::RevertDefaultPresetOverlay (const juce::String& titleToUse) : WindowOverlay (titleToUse)
+{
+    addButton (*this, confirmButton);
+    addButton (*this, cancelButton);
+    setDesignSize (*this, 360.5f, 140.5f);
+}
+
+RevertDefaultPresetOverlay::~RevertDefaultPresetOverlay() = default;
+
+void RevertDefaultPresetOverlay::paint (juce::Graphics& g)
+{
+    paintWindow (g, title);
+    drawCaption (g, "You are about to revert your default preset back to the factory setting, are you sure?",
+                 contentOrigin.x, captionBaseline (*this), getWidth() - scaled (30.5f, scale), captionColour);
+}
+
+void RevertDefaultPresetOverlay::resized()
+{
+    WindowOverlay::resized();
+    layOutSmallConfirmButtons (*this, confirmButton, cancelButton);
+    overlayLookAndFeel.scale = scale;
+}
+
+void RevertDefaultPresetOverlay::buttonClicked (juce::Button* button)
+{
+    if (button == &cancelButton)
+    {
+        sendChangeMessage();
+    }
+    else if (button == &confirmButton)
+    {
+        sendActionMessage ("revertDefaultPresetOverlay_revert");
+        sendChangeMessage();
+    }
+}
+
+void RevertDefaultPresetOverlay::setScale (float s)
+{
+    WindowOverlay::setScale (s);
+    setDesignSize (*this, 360.5f, 140.5f);
+}
+
+//==============================================================================
+CannotCreatePresetOverlay::CannotCreatePresetOverlay (const juce::String& titleToUse) : WindowOverlay (titleToUse)
+{
+    addButton (*this, okButton);
+    setDesignSize (*this, 320.5f, 110.5f);
+}
+
+CannotCreatePresetOverlay::~CannotCreatePresetOverlay() = default;
+
+void CannotCreatePresetOverlay::paint (juce::Graphics& g)
+{
+    paintWindow (g, title);
+    drawCaption (g,
+                 "All available preset slots are already in use. You'll have to delete at least one preset "
+                 "before creating a new one.",
+                 contentOrigin.x, captionBaseline (*this), getWidth() - scaled (30.5f, scale), captionColour);
+}
+
+void CannotCreatePresetOverlay::resized()
+{
+    WindowOverlay::resized();
+
+    const float s = scale;
+    okButton.setBounds (getWidth() - padding - scaled (80.5f, s), getHeight() - padding - scaled (22.5f, s),
+                        scaled (80.5f, s), scaled (22.5f, s));
+    overlayLookAndFeel.scale = scale;
+}
+
+void CannotCreatePresetOverlay::buttonClicked (juce::Button* button)
+{
+    if (button == &okButton)
+        sendChangeMessage();
+}
+
+void CannotCreatePresetOverlay::setScale (float s)
+{
+    WindowOverlay::setScale (s);
+    setDesignSize (*this, 320.5f, 110.5f);
+}

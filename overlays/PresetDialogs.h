@@ -1,0 +1,234 @@
+#pragma once
+
+#include "framework/MorveltLabsAudioProcessor.h"
+#include "framework/StateManager.h"
+#include "overlays/WindowOverlay.h"
+#include "ui/BetterTextEditor.h"
+
+/*
+    The small dialogs that manage presets and name the plug-in instance. Each is a WindowOverlay
+    that the editor shows in a KZRDialog. Confirming sends the dialog's action message and then a
+    change message; cancelling sends only the change message. The editor carries the action out
+    (reading presetName where there is one) while the dialog still exists, and deletes the dialog
+    on the change message.
+
+    Every size is a design constant times the scale, truncated toward zero. The dialogs take the
+    state manager's mutex (preset names) or the instance registry's lock (instance names) only for
+    one look-up at a time. Message thread only.
+*/
+
+/** "CREATE USER PRESET": a name for a new user preset; sends "addUserPresetOverlay_add".
+
+    The confirm button is enabled only for a name that, without blanks at its ends, is not empty
+    and that no preset slot (factory or user) has, compared in lower case. Return confirms only
+    while the button is enabled. */
+class AddUserPresetOverlay : public WindowOverlay,
+                             public juce::ChangeListener,
+                             public juce::TextEditor::Listener
+{
+public:
+    static constexpr const char* defaultTitle = "CREATE USER PRESET";
+    /** The characters a preset or instance name may hold (at most maximumNameLength of them). */
+    static constexpr const char* allowedNameCharacters
+        = "1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ()-+,";
+    static constexpr int maximumNameLength = 32;
+
+    AddUserPresetOverlay (const juce::String& title, StateManager* stateManager);
+    ~AddUserPresetOverlay() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    /** The window overlay's scale, then 360 x 140 units. */
+    void setScale (float s) override;
+
+    /** Enables the confirm button for an acceptable name. */
+    void textEditorTextChanged (juce::TextEditor& editor) override;
+    /** Confirms when the confirm button is enabled (checked against the text as it stands). */
+    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    BetterTextEditor nameEditor;
+    juce::TextButton confirmButton { "Create preset" };
+    juce::TextButton cancelButton { "Cancel" };
+    juce::String presetName;    ///< the trimmed name once confirmed; empty before
+    juce::String actionPrefix;  ///< "addUserPresetOverlay_" (or the overwrite dialog's)
+    StateManager* const stateManager;
+
+protected:
+    /** True when the trimmed name may be confirmed. */
+    virtual bool isAcceptableName (const juce::String& trimmedName) const;
+
+    /** Sets the confirm button from the field's text as it stands. */
+    void updateConfirmButton();
+
+    /** presetName, the action message, then the change message. */
+    void confirm();
+
+    /** The panel, the caption and the field label. */
+    void paintNameDialog (juce::Graphics& g, const juce::String& caption);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AddUserPresetOverlay)
+};
+
+/** "OVERWRITE USER PRESET": saves the selected user preset, under a new name when one is typed;
+    sends "overwriteUserPresetOverlay_add".
+
+    Opens with the selected preset's name in the field and its button enabled. A name is
+    acceptable when no preset has it (in lower case) or when it is exactly the selected preset's
+    own name; changing only its letter case is refused. */
+class OverwriteUserPresetOverlay : public AddUserPresetOverlay
+{
+public:
+    static constexpr const char* defaultTitle = "OVERWRITE USER PRESET";
+
+    explicit OverwriteUserPresetOverlay (StateManager* stateManager, const juce::String& title = defaultTitle);
+    ~OverwriteUserPresetOverlay() override;
+
+    void paint (juce::Graphics& g) override;
+
+protected:
+    bool isAcceptableName (const juce::String& trimmedName) const override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverwriteUserPresetOverlay)
+};
+
+/** "RENAME INSTANCE": renames the plug-in instance itself, then sends
+    "editInstanceNamerOverlay_rename" (which no receiver acts on).
+
+    The confirm button is enabled only for a name that, without blanks at its ends, is not empty
+    and that no live instance (this one included) has exactly; the trimmed name is what the
+    instance receives. Return confirms only while the button is enabled. */
+class EditInstanceNameOverlay : public WindowOverlay,
+                                public juce::ChangeListener,
+                                public juce::TextEditor::Listener
+{
+public:
+    static constexpr const char* defaultTitle = "RENAME INSTANCE";
+
+    explicit EditInstanceNameOverlay (MorveltLabsAudioProcessor* processor, const juce::String& title = defaultTitle);
+    ~EditInstanceNameOverlay() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    /** The window overlay's scale, then 360 x 140 units. */
+    void setScale (float s) override;
+
+    void textEditorTextChanged (juce::TextEditor& editor) override;
+    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** Renames the instance to the trimmed text (not made unique), then the action and change
+        messages. */
+    void confirmRename();
+
+    /** True when the trimmed name is not empty and no live instance has exactly that name. */
+    static bool isAcceptableInstanceName (const juce::String& trimmedName);
+
+    BetterTextEditor nameEditor;
+    juce::TextButton confirmButton { "Rename Instance" };
+    juce::TextButton cancelButton { "Cancel" };
+    MorveltLabsAudioProcessor* const processor;
+
+private:
+    void updateConfirmButton();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditInstanceNameOverlay)
+};
+
+/** "DELETE USER PRESET": asks before the selected user preset is deleted; sends
+    "deleteUserPresetOverlay_delete". Its buttons keep the look-and-feel's own scale. */
+class DeleteUserPresetOverlay : public WindowOverlay
+{
+public:
+    static constexpr const char* defaultTitle = "DELETE USER PRESET";
+
+    explicit DeleteUserPresetOverlay (StateManager* stateManager, const juce::String& title = defaultTitle);
+    ~DeleteUserPresetOverlay() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    /** The window overlay's scale, then 320 x 110 units. */
+    void setScale (float s) override;
+
+    juce::String presetName;  ///< the selected preset's name, shown in the caption
+    juce::TextButton confirmButton { "Yes, Delete" };
+    juce::TextButton cancelButton { "Cancel" };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeleteUserPresetOverlay)
+};
+
+/** "OVERWRITE DEFAULT PRESET": asks before the state is saved as the default state; sends
+    "overwriteDefaultPresetOverlay_overwrite". */
+class OverwriteDefaultPresetOverlay : public WindowOverlay,
+                                      public juce::ChangeListener
+{
+public:
+    static constexpr const char* defaultTitle = "OVERWRITE DEFAULT PRESET";
+
+    explicit OverwriteDefaultPresetOverlay (const juce::String& title = defaultTitle);
+    ~OverwriteDefaultPresetOverlay() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    /** The window overlay's scale, then 330 x 140 units. */
+    void setScale (float s) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    juce::TextButton confirmButton { "Yes, overwrite" };
+    juce::TextButton cancelButton { "Cancel" };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverwriteDefaultPresetOverlay)
+};
+
+/** "REVERT DEFAULT PRESET": asks before the default state goes back to the factory setting;
+    sends "revertDefaultPresetOverlay_revert". */
+class RevertDefaultPresetOverlay : public WindowOverlay
+{
+public:
+    static constexpr const char* defaultTitle = "REVERT DEFAULT PRESET";
+
+    explicit RevertDefaultPresetOverlay (const juce::String& title = defaultTitle);
+    ~RevertDefaultPresetOverlay() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    /** The window overlay's scale, then 360 x 140 units. */
+    void setScale (float s) override;
+
+    juce::TextButton confirmButton { "Yes, Delete" };
+    juce::TextButton cancelButton { "Cancel" };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RevertDefaultPresetOverlay)
+};
+
+/** "ALL USER PRESET SLOTS IN USE": shown instead of the new-preset dialog when no user slot is
+    free. Its one button only closes it (no action message). */
+class CannotCreatePresetOverlay : public WindowOverlay
+{
+public:
+    static constexpr const char* defaultTitle = "ALL USER PRESET SLOTS IN USE";
+
+    explicit CannotCreatePresetOverlay (const juce::String& title = defaultTitle);
+    ~CannotCreatePresetOverlay() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    /** The window overlay's scale, then 320 x 110 units. */
+    void setScale (float s) override;
+
+    juce::TextButton okButton { "Ok" };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CannotCreatePresetOverlay)
+};

@@ -1,0 +1,256 @@
+#include "skins/LookAndFeelContextMenu.h"
+
+#include "skins/SkinColourTables.h"
+#include "skins/SkinDrawing.h"
+
+#include <cmath>
+
+using namespace juce;
+using SkinDrawing::truncated;
+
+LookAndFeelContextMenu::LookAndFeelContextMenu()
+{
+    SkinColours::apply (*this, SkinColours::contextMenuColours());
+}
+
+Typeface::Ptr LookAndFeelContextMenu::getTypefaceForFont (const Font& font)
+{
+    if (fontStore->regular != nullptr)
+        return fontStore->regular;
+
+    return LookAndFeel_V4::getTypefaceForFont (font);
+}
+
+Font LookAndFeelContextMenu::getButtonFont()          { return FontStore::getRegularFont (14.0f); }
+Font LookAndFeelContextMenu::getPopupMenuFont()       { return FontStore::getRegularFont (14.0f * scale); }
+Font LookAndFeelContextMenu::getLabelFont (Label&)    { return FontStore::getRegularFont (14.0f); }
+
+Font LookAndFeelContextMenu::getComboBoxFont (ComboBox& box)
+{
+    return FontStore::getRegularFont (jmin (0.85f * (float) box.getHeight(), 15.0f));
+}
+
+//==============================================================================
+void LookAndFeelContextMenu::drawButtonBackground (Graphics&, Button&, const Colour&, bool, bool) {}
+
+void LookAndFeelContextMenu::drawButtonText (Graphics& g, TextButton& button, bool, bool)
+{
+    const auto font = getButtonFont();
+    g.setFont (font);
+
+    const int width = button.getWidth();
+    const int height = button.getHeight();
+    const int yIndent = SkinDrawing::textIndent (height);
+    const int cornerSize = jmin (width, height) / 2;
+    const int fontHeight = roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent  = jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const int textWidth = width - leftIndent - rightIndent;
+    const int textHeight = height - 2 * yIndent;
+    const auto text = button.getButtonText();
+
+    g.setColour (Colour (0x55000000));
+    g.drawFittedText (text, leftIndent + 1, yIndent + 1, textWidth, textHeight, Justification::centred, 2);
+
+    auto colour = button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId);
+    if (! button.isEnabled())
+        colour = colour.withMultipliedAlpha (0.5f);
+
+    g.setColour (colour);
+    g.drawFittedText (text, leftIndent, yIndent, textWidth, textHeight, Justification::centred, 2);
+}
+
+void LookAndFeelContextMenu::drawToggleButton (Graphics& g, ToggleButton& button, bool highlighted, bool down)
+{
+    const SkinDrawing::ScopedHalfOpacity dimmed (g, ! button.isEnabled());
+
+    drawTickBox (g, button, 4.0f, 4.0f, 20.0f, 20.0f, button.getToggleState(), button.isEnabled(), highlighted, down);
+
+    g.setFont (13.0f);
+
+    const int width = button.getWidth();
+    const int height = button.getHeight();
+    const auto text = button.getButtonText();
+
+    g.setColour (Colour (0x55000000));
+    g.drawFittedText (text, 27, 1, width - 28, height, Justification::centredLeft, 10);
+
+    g.setColour (button.findColour (ToggleButton::textColourId));
+    g.drawFittedText (text, 26, 0, width - 28, height, Justification::centredLeft, 10);
+}
+
+void LookAndFeelContextMenu::changeToggleButtonWidthToFitText (ToggleButton& button)
+{
+    const int height = button.getHeight();
+    const Font font (jmin (0.6f * (float) height, 13.0f));
+    const int textWidth = (int) std::ceil (font.getStringWidthFloat (button.getButtonText()));
+
+    button.setSize (textWidth + jmin (height, 24) + 8, height);
+}
+
+void LookAndFeelContextMenu::drawTickBox (Graphics&, Component&, float, float, float, float, bool, bool, bool, bool) {}
+
+//==============================================================================
+void LookAndFeelContextMenu::drawPopupMenuBackground (Graphics& g, int width, int height)
+{
+    g.setColour (findColour (PopupMenu::backgroundColourId));
+    g.fillRect (0, 0, width, height);
+}
+
+void LookAndFeelContextMenu::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area,
+                                                bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
+                                                bool hasSubMenu, const String& text, const String& shortcutKeyText,
+                                                const Drawable* icon, const Colour* textColourToUse)
+{
+    if (isSeparator)
+    {
+        // Two hairlines, dark over light, 4 px in from each side at every scale.
+        auto r = area.reduced (4, 0);
+        r.removeFromTop (jmax (0, r.getHeight() / 2 - 1));
+
+        g.setColour (Colour (0x20000000));
+        g.fillRect (r.removeFromTop (1));
+        g.setColour (Colour (0x10ffffff));
+        g.fillRect (r.removeFromTop (1));
+        return;
+    }
+
+    const auto textColour = textColourToUse != nullptr ? *textColourToUse : findColour (PopupMenu::textColourId);
+    auto r = area.reduced (1);
+
+    // The highlight does not depend on the item being active.
+    if (isHighlighted)
+    {
+        g.setColour (findColour (PopupMenu::highlightedBackgroundColourId));
+        g.fillRect (r);
+        g.setColour (findColour (PopupMenu::highlightedTextColourId));
+    }
+    else
+    {
+        g.setColour (textColour);
+    }
+
+    if (! isActive)
+        g.setOpacity (0.3f);
+
+    auto font = getPopupMenuFont();
+    const float maxFontHeight = (float) area.getHeight() / 1.3f;
+    if (font.getHeight() > maxFontHeight)
+        font.setHeight (maxFontHeight);
+    g.setFont (font);
+
+    const auto iconColumn = r.removeFromLeft (jmin (r.getWidth(), r.getHeight() * 5 / 4));
+    const auto iconArea = iconColumn.reduced (truncated (5.5f, scale)).toFloat();
+
+    if (icon != nullptr)
+    {
+        icon->drawWithin (g, iconArea, RectanglePlacement::centred | RectanglePlacement::onlyReduceInSize, 1.0f);
+    }
+    else if (isTicked && ! iconArea.isEmpty())
+    {
+        const auto tick = LookAndFeel_V4::getTickShape (1.0f);
+        g.fillPath (tick, tick.getTransformToScaleToFit (iconArea, true));
+    }
+
+    if (hasSubMenu)
+    {
+        const float arrowH = 0.6f * getPopupMenuFont().getAscent();
+        const auto strip = r.removeFromRight (jmin ((int) arrowH, r.getWidth()));
+        const auto x = (float) strip.getX();
+        const auto cy = (float) (r.getY() + r.getHeight() / 2);
+
+        Path arrow;
+        arrow.addTriangle (x, cy - arrowH * 0.5f, x, cy + arrowH * 0.5f, x + 0.6f * arrowH, cy);
+        g.fillPath (arrow);
+    }
+
+    r.removeFromRight (3);
+    g.drawFittedText (text, r, Justification::centredLeft, 1);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        auto shortcutFont = font;
+        shortcutFont.setHeight (font.getHeight() * 0.75f);
+        shortcutFont.setHorizontalScale (0.95f);
+        g.setFont (shortcutFont);
+        g.drawText (shortcutKeyText, r.toFloat(), Justification::centredRight, true);
+    }
+}
+
+void LookAndFeelContextMenu::drawPopupMenuSectionHeader (Graphics& g, const Rectangle<int>& area, const String& sectionName)
+{
+    g.setFont (FontStore::getBoldFont (14.0f * scale));
+    g.setColour (findColour (PopupMenu::headerTextColourId));
+    g.drawFittedText (sectionName,
+                      area.getX() + truncated (4.5f, scale), area.getY(),
+                      area.getWidth() - truncated (8.5f, scale), (int) (0.8f * (float) area.getHeight()),
+                      Justification::bottomLeft, 1);
+}
+
+void LookAndFeelContextMenu::drawPopupMenuUpDownArrow (Graphics& g, int width, int height, bool isScrollUpArrow)
+{
+    LookAndFeel_V2::drawPopupMenuUpDownArrow (g, width, height, isScrollUpArrow);
+}
+
+void LookAndFeelContextMenu::getIdealPopupMenuItemSize (const String& text, bool isSeparator, int standardMenuItemHeight,
+                                                        int& idealWidth, int& idealHeight)
+{
+    if (isSeparator)
+    {
+        idealWidth = 50;
+        idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight / 2 : 10;
+        return;
+    }
+
+    // The standard height only caps the font; the item keeps 1.5 times the font height.
+    auto font = getPopupMenuFont();
+    if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.3f)
+        font.setHeight ((float) standardMenuItemHeight / 1.3f);
+
+    idealHeight = roundToInt (font.getHeight() * 1.5f);
+    idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + 2 * idealHeight;
+}
+
+//==============================================================================
+void LookAndFeelContextMenu::drawComboBox (Graphics&, int, int, bool, int, int, int, int, ComboBox&) {}
+
+Label* LookAndFeelContextMenu::createComboBoxTextBox (ComboBox&)
+{
+    return new Label (String(), String());
+}
+
+void LookAndFeelContextMenu::positionComboBoxText (ComboBox& box, Label& label)
+{
+    label.setBounds (1, 1, box.getWidth() - 2, box.getHeight() - 2);
+    label.setFont (getComboBoxFont (box));
+}
+
+void LookAndFeelContextMenu::drawLabel (Graphics&, Label&) {}
+
+//==============================================================================
+TextLayout LookAndFeelContextMenu::layoutTooltipText (const String& text, Colour colour)
+{
+    AttributedString s;
+    s.setJustification (Justification::centred);
+    s.setWordWrap (AttributedString::byWord);
+    s.append (text, FontStore::getRegularFont (14.0f), colour);
+
+    TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (s, 200.0f);
+    return layout;
+}
+
+Rectangle<int> LookAndFeelContextMenu::getTooltipBounds (const String& tipText, Point<int>, Rectangle<int>)
+{
+    const auto layout = layoutTooltipText (tipText, findColour (TooltipWindow::textColourId));
+    return { 0, 0, (int) (layout.getWidth() + 6.0f), (int) (layout.getHeight() + 6.0f) };
+}
+
+void LookAndFeelContextMenu::drawTooltip (Graphics& g, const String& text, int width, int height)
+{
+    g.setColour (findColour (TooltipWindow::backgroundColourId));
+    g.fillRect (0, 0, width, height);
+
+    layoutTooltipText (text, findColour (TooltipWindow::textColourId))
+        .draw (g, Rectangle<int> (0, 0, width, height).toFloat());
+}

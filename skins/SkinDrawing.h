@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Small drawing helpers shared by the skins. Message thread only. */
+namespace SkinDrawing
+{
+/** int(designSize x scale): integer sizes are written with a half (10.5) and truncated, so they
+    come out at 10, 13 and 15 at the UI scales 1.0, 1.25 and 1.5. */
+inline int truncated (float designSize, float scale) noexcept
+{
+    return (int) (designSize * scale);
+}
+
+/** The vertical text inset of the button captions: min(4, round(height x 0.3)), halves to even. */
+inline int textIndent (int height) noexcept
+{
+    return juce::jmin (4, juce::roundToInt ((float) height * 0.3f));
+}
+
+/** Selects a vertical two-colour gradient from y1 to y2 (in g's coordinates). Where the two
+    points coincide (a component only a few pixels high) the top colour is used plainly, as a
+    gradient needs two distinct points. */
+inline void setVerticalGradient (juce::Graphics& g, juce::Colour top, float y1, juce::Colour bottom, float y2)
+{
+    if (std::abs (y2 - y1) < 0.001f)
+        g.setColour (top);
+    else
+        g.setGradientFill (juce::ColourGradient (top, 0.0f, y1, bottom, 0.0f, y2, false));
+}
+
+/** Draws everything painted during its lifetime at half opacity, as one layer (overlapping fills
+    are composed first), when the condition holds. */
+class ScopedHalfOpacity
+{
+public:
+    ScopedHalfOpacity (juce::Graphics& graphics, bool active) : g (graphics), layered (active)
+    {
+        if (layered)
+            g.beginTransparencyLayer (0.5f);
+    }
+
+    ~ScopedHalfOpacity()
+    {
+        if (layered)
+            g.endTransparencyLayer();
+    }
+
+private:
+    juce::Graphics& g;
+    const bool layered;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedHalfOpacity)
+};
+} // namespace SkinDrawing

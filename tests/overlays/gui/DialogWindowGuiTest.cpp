@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+
+#include "../OverlayTestSupport.h"
+#include "support/PendingWindowEvents.h"
+#include "overlays/InfoBanner.h"
+#include "overlays/KZRDialog.h"
+#include "overlays/PresetDialogs.h"
+#include "support/MessagePump.h"
+#include "support/TestEnvironment.h"
+#include "support/TestProcessor.h"
+
+#include <functional>
+#include <memory>
+
+using namespace gravlow::test;
+
+namespace
+{
+//==============================================================================
+// Mouse and keys as the window system delivers them: through the window's peer, so that hit
+// testing, the modal state and the keyboard focus all take part.
+
+void mouseAt (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
+{
+    auto* top = target.getTopLevelComponent();
+    auto* peer = top->getPeer();
+    ASSERT_NE (peer, nullptr);
+    static juce::int64 time = juce::Time::currentTimeMillis();
+    time += 300; // never a double click
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                            top->getLocalPoint (&target, local).toFloat(), mods, 0.0f, 0.0f, time);
+}
+
+/** Moves the mouse onto target's centre, presses and releases the left button.
+
+    The window gets the system's keyboard focus first, as a window manager gives it on a click,
+    and the focus event is handled before the click (the framework then hands the focus to the
+    window itself; handled after the click, it would take the focus from what the click focused). */
+void click (juce::Component& target)
+{
+    auto* window = target.getTopLevelComponent();
+    if (auto* peer = window->getPeer(); peer != nullptr && ! peer->isFocused())
+        peer->grabFocus();
+    deliverPendingWindowEvents (*window);
+
+    const auto centre = target.getLocalBounds().getCentre();
+    mouseAt (target, centre, {});
+    mouseAt (target, centre, juce::ModifierKeys::leftButtonModifier);
+    mouseAt (target, centre, {});
+    pumpMessages (200);
+}
+
+/** Keys into whatever has the keyboard focus in window's peer. */
+void typeKeys (juce::Component& window, const juce::String& text)
+{
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (auto c : text)
+        peer->handleKeyPress (keyFor (c));
+    pumpMessages (100);
+}
+
+void pressReturnIn (juce::Component& window)
+{
+    window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages (200);
+}
+
+//==============================================================================
+void save (const juce::Image& image, const juce::String& name)
+{
+    auto file = getArtefactFolder().getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+int brightness (juce::Colour c)
+{
+    return ((int) c.getRed() + (int) c.getGreen() + (int) c.getBlue()) / 3;
+}
+
+/** A dialog shown as the editor shows it: in its window, scaled, modal. */
+struct ShownDialog
+{
+    ShownDialog (std::unique_ptr<WindowOverlay> overlayToShow, float scale)
+    {
+        overlay = overlayToShow.get();
+        window = std::make_unique<KZRDialog> (overlay->title);
+        window->showOverlay (overlayToShow.release(), scale, nullptr);
+        pumpMessages (300);
+    }
+
+    ~ShownDialog() { window.reset(); pumpMessages (100); }
+
+    /** The overlay's pixels as the window shows them (title bar excluded). */
+    juce::Image contentImage() const
+    {
+        return window->createComponentSnapshot (overlay->getBoundsInParent(), true, 1.0f);
+    }
+
+    WindowOverlay* overlay = nullptr;
+    std::unique_ptr<KZRDialog> window;
+};
+
+struct DialogCase
+{
+    const char* file;
+    std::function<std::unique_ptr<WindowOverlay> (TestProcessor&)> make;
+};
+
+std::vector<DialogCase> dialogCases()
+{
+    return {
+        { "add-user-preset", [] (TestProcessor& p) { return std::make_unique<AddUserPresetOverlay> ("CREATE USER PRESET", &p.stateManager); } },
+        { "overwrite-user-preset", [] (TestProcessor& p) { return std::make_unique<OverwriteUserPresetOverlay> (&p.stateManager); } },
+        { "rename-instance", [] (TestProcessor& p) { return std::make_unique<EditInstanceNameOverlay> (&p); } },
+        { "delete-user-preset", [] (TestProcessor& p) { return std::make_unique<DeleteUserPresetOverlay> (&p.stateManager); } },
+        { "overwrite-default-preset", [] (TestProcessor&) { return std::make_unique<OverwriteDefaultPresetOverlay>(); } },
+        { "revert-default-preset", [] (TestProcessor&) { return std::make_unique<RevertDefaultPresetOverlay>(); } },
+        { "cannot-create-preset", [] (TestProcessor&) { return std::make_unique<CannotCreatePresetOverlay>(); } },
+    };
+}
+} // namespace
+
+//==============================================================================
+TEST (DialogWindowGui, EveryDialogInItsWindowAtOneAndOneAndAHalf)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TestProcessor processor;
+    processor.stateManager.selectPreset (3);
+
+    for (const auto& c : dialogCases())
+    {
+        for (float scale : { 1.0f, 1.5f })
+        {
+            ShownDialog shown (c.make (processor), scale);
+            auto& window = *shown.window;
+            auto& overlay = *shown.overlay;
+            const auto where = juce::String (c.file) + " at " + juce::String (scale);
+
+            // The window: its own title bar of int(30.5 x s), fitted to the overlay, modal, on top.
+            EXPECT_EQ (window.getTitleBarHeight(), (int) (30.5f * scale)) << where;
+            EXPECT_EQ (window.getName(), overlay.title) << where;
+            EXPECT_EQ (window.getContentComponent(), &overlay) << where;
+            EXPECT_EQ (overlay.getScale(), scale) << where;
+            const auto border = window.getContentComponentBorder();
+            EXPECT_EQ (window.getWidth(), overlay.getWidth() + border.getLeftAndRight()) << where;
+            EXPECT_EQ (window.getHeight(), overlay.getHeight() + border.getTopAndBottom()) << where;
+            EXPECT_TRUE (window.isCurrentlyModal()) << where;
+            EXPECT_TRUE (window.isAlwaysOnTop()) << where;
+            EXPECT_FALSE (window.isResizable()) << where;
+            EXPECT_FALSE (window.isUsingNativeTitleBar()) << where;
+            ASSERT_NE (window.getPeer(), nullptr);
+            EXPECT_EQ (window.getPeer()->getStyleFlags() & juce::ComponentPeer::windowAppearsOnTaskbar, 0) << where;
+
+            const auto image = shown.contentImage();
+            save (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f),
+                  "dialog-" + juce::String (c.file) + "-" + juce::String (scale, 1) + ".png");
+
+            // The panel face in the bottom-left corner, below the caption and left of the buttons.
+            const int h = image.getHeight();
+            EXPECT_EQ (image.getPixelAt (3, h - 3).getARGB(), 0xffeeeeeeu) << where;
+
+            // The title bar's shadow: darker rows along the top edge, fading, the face below them.
+            const int x = image.getWidth() / 2;
+            EXPECT_GE (brightness (image.getPixelAt (x, 0)), 0xf0) << where << ": the highlight over the first row";
+            EXPECT_LT (brightness (image.getPixelAt (x, 1)), brightness (image.getPixelAt (x, 2))) << where;
+            EXPECT_LT (brightness (image.getPixelAt (x, 2)), brightness (image.getPixelAt (x, 3))) << where;
+            const int lastShadowRow = scale == 1.0f ? 3 : 4;
+            EXPECT_LT (brightness (image.getPixelAt (x, lastShadowRow)), 0xee) << where;
+            EXPECT_EQ (image.getPixelAt (x, lastShadowRow + 1).getARGB(), 0xffeeeeeeu) << where;
+            EXPECT_EQ (image.getPixelAt (0, 2).getARGB() == 0xffeeeeeeu, scale != 1.0f)
+                << where << ": the shadow starts at x 0 only at scale 1.0";
+
+            // The caption: black text on the first line, left-aligned at the padding.
+            const int baseline = dynamic_cast<DeleteUserPresetOverlay*> (&overlay) != nullptr ? 30 : (int) (30.5f * scale);
+            int darkest = 255;
+            for (int py = baseline - (int) (10 * scale); py < baseline; ++py)
+                for (int px = overlay.padding; px < overlay.padding + (int) (60 * scale); ++px)
+                    darkest = juce::jmin (darkest, brightness (image.getPixelAt (px, py)));
+            EXPECT_LT (darkest, 0x40) << where << ": caption text";
+            int leftOfCaption = 255;
+            for (int py = baseline - (int) (10 * scale); py < baseline; ++py)
+                for (int px = 0; px < overlay.padding - 1; ++px)
+                    leftOfCaption = juce::jmin (leftOfCaption, brightness (image.getPixelAt (px, py)));
+            EXPECT_EQ (leftOfCaption, 0xee) << where << ": nothing left of the padding";
+        }
+    }
+}
+
+TEST (DialogWindowGui, CreatePresetDrivenByMouseAndKeys)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TestProcessor processor;
+    ShownDialog shown (std::make_unique<AddUserPresetOverlay> ("CREATE USER PRESET", &processor.stateManager), 1.0f);
+    auto& dialog = static_cast<AddUserPresetOverlay&> (*shown.overlay);
+    MessageRecorder recorder (dialog);
+
+    click (dialog.nameEditor);
+    ASSERT_TRUE (dialog.nameEditor.hasKeyboardFocus (true)) << "a click puts the caret into the field";
+
+    typeKeys (*shown.window, "Factory 2");
+    EXPECT_FALSE (dialog.confirmButton.isEnabled()) << "another preset's name";
+    click (dialog.confirmButton);
+    pressReturnIn (*shown.window);
+    EXPECT_TRUE (recorder.messages.isEmpty()) << "refused by the button and by Return";
+
+    // The click on the disabled button took the focus to the window: back into the field, at its end.
+    click (dialog.nameEditor);
+    shown.window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::endKey));
+    typeKeys (*shown.window, " B");
+    EXPECT_EQ (dialog.nameEditor.getText(), "Factory 2 B");
+    EXPECT_TRUE (dialog.confirmButton.isEnabled());
+
+    save (shown.window->createComponentSnapshot (shown.window->getLocalBounds(), true, 1.0f),
+          "dialog-add-user-preset-typed-1.0.png");
+
+    click (dialog.confirmButton);
+    EXPECT_EQ (recorder.messages, juce::StringArray ({ "addUserPresetOverlay_add", "change" }));
+    EXPECT_EQ (dialog.presetName, "Factory 2 B");
+}
+
+TEST (DialogWindowGui, ReturnAndCancelThroughTheWindow)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TestProcessor processor;
+    {
+        ShownDialog shown (std::make_unique<AddUserPresetOverlay> ("CREATE USER PRESET", &processor.stateManager), 1.5f);
+        auto& dialog = static_cast<AddUserPresetOverlay&> (*shown.overlay);
+        MessageRecorder recorder (dialog);
+        click (dialog.nameEditor);
+        typeKeys (*shown.window, "Night");
+        pressReturnIn (*shown.window);
+        EXPECT_EQ (recorder.messages, juce::StringArray ({ "addUserPresetOverlay_add", "change" }));
+        EXPECT_EQ (dialog.presetName, "Night");
+    }
+    {
+        ShownDialog shown (std::make_unique<RevertDefaultPresetOverlay>(), 1.25f);
+        auto& dialog = static_cast<RevertDefaultPresetOverlay&> (*shown.overlay);
+        MessageRecorder recorder (dialog);
+        click (dialog.cancelButton);
+        EXPECT_EQ (recorder.messages, juce::StringArray ({ "change" }));
+    }
+}
+
+TEST (DialogWindowGui, RenameInstanceRefusesBlanksAndTakesTheTrimmedName)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TestProcessor processor;
+    processor.setInstanceName ("Bass", false);
+    ShownDialog shown (std::make_unique<EditInstanceNameOverlay> (&processor), 1.0f);
+    auto& dialog = static_cast<EditInstanceNameOverlay&> (*shown.overlay);
+    MessageRecorder recorder (dialog);
+
+    click (dialog.nameEditor);
+    for (int i = 0; i < 4; ++i)
+        shown.window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey));
+    typeKeys (*shown.window, "   ");
+    EXPECT_EQ (dialog.nameEditor.getText(), "   ");
+    EXPECT_FALSE (dialog.confirmButton.isEnabled());
+    pressReturnIn (*shown.window);
+    click (dialog.confirmButton);
+    EXPECT_TRUE (recorder.messages.isEmpty());
+    EXPECT_EQ (processor.getInstanceName(), "Bass");
+
+    typeKeys (*shown.window, "Sub");
+    click (dialog.confirmButton);
+    EXPECT_EQ (processor.getInstanceName(), "Sub");
+    EXPECT_EQ (recorder.messages, juce::StringArray ({ "editInstanceNamerOverlay_rename", "change" }));
+}
+
+TEST (DialogWindowGui, TheCloseButtonTellsListenersLastFirstAndStopsOnceTheWindowIsGone)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    struct Listener : KZRDialog::Listener
+    {
+        std::function<void (KZRDialog*)> onClosed;
+        int calls = 0;
+        void dialogClosed (KZRDialog* d) override
+        {
+            ++calls;
+            if (onClosed)
+                onClosed (d);
+        }
+    };
+
+    TestProcessor processor;
+    auto* shown = new ShownDialog (std::make_unique<CannotCreatePresetOverlay>(), 1.0f);
+    Listener first, deleter;
+    deleter.onClosed = [&shown] (KZRDialog*) {
+        delete shown; // as the editor does: the window (and the overlay) go at once
+        shown = nullptr;
+    };
+    shown->window->addListener (&first);
+    shown->window->addListener (&deleter);
+    shown->window->addListener (&deleter);  // no duplicates
+
+    auto* closeButton = shown->window->getCloseButton();
+    ASSERT_NE (closeButton, nullptr);
+    click (*closeButton);
+
+    EXPECT_EQ (deleter.calls, 1);
+    EXPECT_EQ (first.calls, 0) << "no listener is called once the window is deleted";
+    EXPECT_EQ (shown, nullptr);
+
+    // Without a deleting listener every listener hears it, last added first, and the window stays.
+    ShownDialog kept (std::make_unique<CannotCreatePresetOverlay>(), 1.0f);
+    juce::StringArray order;
+    Listener a, b;
+    a.onClosed = [&order] (KZRDialog*) { order.add ("a"); };
+    b.onClosed = [&order] (KZRDialog*) { order.add ("b"); };
+    kept.window->addListener (&a);
+    kept.window->addListener (&b);
+    click (*kept.window->getCloseButton());
+    EXPECT_EQ (order, juce::StringArray ({ "b", "a" }));
+    EXPECT_TRUE (kept.window->isVisible());
+}
+
+TEST (DialogWindowGui, ScalingAShownDialogKeepsTheWindowFittedToIt)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TestProcessor processor;
+    ShownDialog shown (std::make_unique<DeleteUserPresetOverlay> (&processor.stateManager), 1.0f);
+    for (float s : { 1.5f, 1.25f, 1.0f })
+    {
+        shown.window->setScale (s);
+        shown.overlay->setScale (s);
+        pumpMessages (50);
+        const auto border = shown.window->getContentComponentBorder();
+        EXPECT_EQ (shown.window->getTitleBarHeight(), (int) (30.5f * s)) << s;
+        EXPECT_EQ (shown.window->getWidth(), shown.overlay->getWidth() + border.getLeftAndRight()) << s;
+        EXPECT_EQ (shown.window->getHeight(), shown.overlay->getHeight() + border.getTopAndBottom()) << s;
+        EXPECT_EQ (shown.overlay->getWidth(), (int) (320.5f * s)) << s;
+    }
+}
+
+//==============================================================================
+TEST (InfoBannerGui, BannerAtOneAndOneAndAHalf)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    for (float scale : { 1.0f, 1.5f })
+    {
+        InfoBanner banner (juce::Colour (0xff000000u), "Plugin latency changed to 512 samples.", {}, 0);
+        const int toolbarHeight = (int) (28.0f * scale + 0.5f);
+        banner.setBounds (0, 0, (int) (640 * scale), toolbarHeight);
+        banner.setScale (scale);
+        banner.resized();
+        banner.addToDesktop (0);
+        banner.setVisible (true);
+        pumpMessages (200);
+
+        const auto image = banner.createComponentSnapshot (banner.getLocalBounds(), true, 1.0f);
+        save (image, "banner-latency-" + juce::String (scale, 1) + ".png");
+        const auto where = juce::String (scale);
+
+        // A black configured colour is drawn two thirds of the way toward white.
+        const auto text = banner.getTextArea();
+        EXPECT_EQ (image.getPixelAt (text.getRight() - 2, 1).getARGB(), 0xffaaaaaau) << where;
+        EXPECT_EQ (image.getPixelAt (2, image.getHeight() - 2).getARGB(), 0xffaaaaaau) << where;
+
+        // Black text at the left of the text area, nothing beyond the end of the line.
+        int darkest = 255, beyond = 255;
+        for (int y = text.getY(); y < text.getBottom(); ++y)
+        {
+            for (int x = text.getX(); x < text.getX() + (int) (40 * scale); ++x)
+                darkest = juce::jmin (darkest, brightness (image.getPixelAt (x, y)));
+            for (int x = text.getX() + (int) (400 * scale); x < text.getRight(); ++x)
+                beyond = juce::jmin (beyond, brightness (image.getPixelAt (x, y)));
+        }
+        EXPECT_LT (darkest, 0x30) << where;
+        EXPECT_EQ (beyond, 0xaa) << where;
+
+        EXPECT_EQ (banner.closeButton.getBounds(),
+                   juce::Rectangle<int> (banner.getWidth() - (int) (20.5f * scale) - (int) (3.5f * scale),
+                                         (int) (3.5f * scale), (int) (20.5f * scale),
+                                         banner.getHeight() - (int) (6.5f * scale)))
+            << where;
+        banner.removeFromDesktop();
+    }
+}
