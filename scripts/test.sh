@@ -27,8 +27,12 @@ cmake --build build/release -j "$jobs"
 if [[ "${GRAVLOW_ARDOUR:-1}" == 1 ]]; then
     echo "== real DAW: the VST3 and the LV2 in Ardour"
     artefacts=build/release/GravlowPlugin_artefacts/RelWithDebInfo
-    ARDOUR_CHECK_DIR="$PWD/build/release/ardour-check" \
-        bash tests/ardour/run.sh "$artefacts/VST3/KZR Gravlow.vst3" "$artefacts/LV2/KZR Gravlow.lv2"
+    if ! ARDOUR_CHECK_DIR="$PWD/build/release/ardour-check" \
+        bash tests/ardour/run.sh "$artefacts/VST3/KZR Gravlow.vst3" "$artefacts/LV2/KZR Gravlow.lv2"; then
+        echo "== FAILED: real DAW stage (the plug-in in Ardour): see the FAIL and CRASH lines above;"
+        echo "   logs, session and exports in build/release/ardour-check/work"
+        exit 1
+    fi
 fi
 
 echo "== sanitizer build (address, undefined)"

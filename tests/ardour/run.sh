@@ -23,10 +23,15 @@ export HOME="$root/home"   # private HOME: Ardour's configuration, caches and th
 work="$root/work"
 export DAWCHECK_SESSION="$work/session" DAWCHECK_OUT="$work/export" DAWCHECK_LUA="$here/lua"
 
-# Ardour 7.3 corrupts its own heap with its AVX-512 routines (x86_avx512f_*) on a CPU that has
-# them: its exports abort with glibc heap errors also with no plug-in in the session. Its own
-# override of the CPU features it detects (ARDOUR_FPU_FLAGS: flush-to-zero 1, denormals-are-zero
-# 2, SSE 4, SSE2 8, AVX 16, FMA 64, AVX-512F 128) keeps it on its AVX and FMA routines.
+# Ardour 7.3's AVX-512 mixing routine (x86_avx512f_mix_buffers_no_gain) writes 16 bytes past the
+# end of its destination when source and destination sit 16 and 48 bytes past a 64-byte boundary
+# (either way round), whatever the length. Its exporter mixes the master's port buffers into a
+# buffer of its own with it, so on a CPU with AVX-512 an export overwrites the header of the next
+# heap block whenever the heap puts the two buffers that way: glibc aborts ("free(): invalid next
+# size", "corrupted size vs. prev_size", "double free or corruption"), with or without a plug-in in
+# the session. Ardour's own override of the CPU features it detects (ARDOUR_FPU_FLAGS:
+# flush-to-zero 1, denormals-are-zero 2, SSE 4, SSE2 8, AVX 16, FMA 64, AVX-512F 128) keeps it on
+# its AVX and FMA routines, which stay inside their buffers.
 if [ -z "${ARDOUR_FPU_FLAGS:-}" ]; then
     cpu="$(grep -m1 '^flags' /proc/cpuinfo 2>/dev/null)"
     fpu=0
@@ -81,4 +86,7 @@ for format in vst3 lv2; do
     job ${format}_saved_before KEEP=$format FREQUENCY=$f33 SLOPE=0.25 PHASE=1 SAVEAS=${format}state
     job ${format}_saved_after  KEEP=$format SNAP=${format}state READBACK=1
 done
-python3 "$here/analyze.py" "$work"
+PYTHONDONTWRITEBYTECODE=1 python3 "$here/analyze.py" "$work"
+rc=$?
+if [ $rc -eq 0 ]; then echo "Ardour check passed"; else echo "Ardour check FAILED (the FAIL lines above; logs, session and exports in $work)"; fi
+exit $rc
