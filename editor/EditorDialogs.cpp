@@ -3,6 +3,7 @@
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SystemLauncher.h"
 #include "framework/UpdateCheck.h"
+#include "overlays/DynamicHelpOverlay.h"
 #include "overlays/InfoBanner.h"
 #include "overlays/PresetDialogs.h"
 
@@ -92,7 +93,11 @@ void MorveltLabsEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
     }
 
-    // (The help overlay's own request is handled here with help mode.)
+    if (helpOverlay != nullptr && source == static_cast<juce::ChangeBroadcaster*> (helpOverlay))
+    {
+        endHelpMode();
+        return;
+    }
 
     // A dialog closes only on its own request: a banner that times out while the user types a
     // preset name must not take the dialog, and the typed name, with it.

@@ -1,6 +1,7 @@
 #include "editor/MorveltLabsEditor.h"
 
 #include "framework/ProductSettingsDocument.h"
+#include "overlays/DynamicHelpOverlay.h"
 #include "overlays/SettingsOverlay.h"
 
 #include <cmath>
@@ -163,9 +164,9 @@ MorveltLabsEditor::~MorveltLabsEditor()
     // A look-up in progress is abandoned at once (its thread ends by itself).
     updateChecker.getFetcher().cancel();
 
-    // The overlays go before the look-and-feels they draw with. (The help overlay is deleted here
-    // with help mode.)
+    // The overlays go before the look-and-feels they draw with.
     deleteDialogWindow();
+    endHelpMode();
     deleteInfoBanner();
 
     releaseDefaultLookAndFeel();
@@ -289,7 +290,8 @@ void MorveltLabsEditor::setScale (float s)
     applyScale();
     setBounds (getX(), getY(), scaled ((float) baseWidth), scaled ((float) baseHeight) + toolbarHeight);
     stateManager->setSetting ("ui_scale", "scale", juce::String (uiScale, 2));
-    // The help overlay takes the scale here with help mode.
+    if (helpOverlay != nullptr)
+        helpOverlay->setScale (uiScale);
     if (infoBanner != nullptr)
         infoBanner->setScale (uiScale);
     if (dialogWindow != nullptr)
@@ -329,16 +331,14 @@ void MorveltLabsEditor::reapplyScale()
 }
 
 //==============================================================================
-// Entry points whose work comes with later parts of the editor (menus, clipboard, help). Until
-// then they do nothing.
+// Entry points whose work comes with later parts of the editor (menus, clipboard). Until then
+// they do nothing.
 
 void MorveltLabsEditor::showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) {}
 void MorveltLabsEditor::copyStateToClipboard() {}
 void MorveltLabsEditor::pasteStateFromClipboard() {}
 void MorveltLabsEditor::applyStateText (const juce::String&) {}
 void MorveltLabsEditor::updateControlEnablement() {}
-void MorveltLabsEditor::registerHelpAreas (DynamicHelpOverlay&) {}
-void MorveltLabsEditor::setHelpMode (bool) {}
 
 void MorveltLabsEditor::startUpdateCheck()
 {

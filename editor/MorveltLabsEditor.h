@@ -156,7 +156,11 @@ public:
         state) and the rename-instance dialog (renameInstanceMenuItem); other ids do nothing here. */
     virtual void menuItemChosen (int result, juce::Component* source);
 
-    /** The toolbar's help areas (with help mode). */
+    /** Clears the overlay's help areas and adds the toolbar's: "undoRedo", "presetManagement",
+        "abStates", "settings" and "help", each with its tip below. Called when help mode starts
+        and on every frame while it is on, so that the areas follow the layout. A product editor
+        overrides it to add its own areas after calling this base (DynamicHelpOverlay::addHelpArea,
+        in editor coordinates, with the placement of each tip). */
     virtual void registerHelpAreas (DynamicHelpOverlay& overlay);
 
     /** The dialog window's close button: the window (with its overlay) is deleted at once. */
@@ -190,8 +194,22 @@ public:
     /** The context-menu id of "Instance: " (the rename-instance dialog). */
     static constexpr int renameInstanceMenuItem = 99;
 
-    /** Help mode on or off from the help button (with help mode). */
+    /** Help mode on or off (the help button's toggle state). On: a new help overlay over the whole
+        editor with freshly loaded help texts, its tip window on the desktop, its timer at 100 ms and
+        the help areas registered; an overlay already shown is replaced; the ordinary tooltips are
+        off. Off: the overlay goes and the tooltips are back. A user help file that cannot be read
+        as JSON is reported in an alert ("Help.json Error"); help mode starts all the same. */
     void setHelpMode (bool on);
+
+    /** Loads the five help sources into the overlay: the product's and the framework's embedded
+        XML and JSON, and the user's "KZR Gravlow_help.json" in the maker folder (read, never
+        written). Returns why the user's file was not used when it is there but cannot be used
+        (the JSON parser's message, or a check of the file's size, encoding or nesting), else an
+        empty text; a missing or empty file is no error. */
+    static juce::String loadHelpSources (DynamicHelpOverlay& overlay);
+
+    /** The user's help file: the maker folder's "KZR Gravlow_help.json". */
+    static juce::File getUserHelpFile();
 
     /** The nearest size for a design size at the current UI scale: floor (v x uiScale + 0.5). */
     int scaled (float designSize) const noexcept;
@@ -221,6 +239,14 @@ public:
         juce::WaitableEvent done { false };     ///< auto-reset; signalled when the message has run
     };
 
+    /** The ordinary tooltips. While the window is disabled (help mode) it shows none. */
+    class EditorTooltipWindow : public juce::TooltipWindow
+    {
+    public:
+        using juce::TooltipWindow::TooltipWindow;
+        juce::String getTipFor (juce::Component& c) override;
+    };
+
     /** The start-up cover: opaque black over the editor's first frames. */
     class Curtain : public juce::Component
     {
@@ -248,12 +274,12 @@ public:
     juce::Array<BetterSlider*> boundSliders;     ///< the product's parameter sliders
     bool sliderSettingsDirty = true;             ///< the next frame applies the slider mode
     bool scalingAllowed = true;
-    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    EditorTooltipWindow tooltipWindow { nullptr, 700 };
     Curtain curtain;
     juce::ToggleButton undoButton, redoButton, copyAToBButton, copyBToAButton, helpButton, settingsButton,
         stateAButton, stateBButton, previousPresetButton, nextPresetButton;
     PresetComboBox presetComboBox;
-    DynamicHelpOverlay* helpOverlay = nullptr;   ///< owned while help mode is on (with help mode)
+    DynamicHelpOverlay* helpOverlay = nullptr;   ///< owned while help mode is on
     KZRDialog* dialogWindow = nullptr;           ///< owned while a dialog is shown
     WindowOverlay* dialogOverlay = nullptr;      ///< the overlay inside dialogWindow (owned by it); null with it
     InfoBanner* infoBanner = nullptr;            ///< owned while a banner is shown
@@ -276,6 +302,9 @@ private:
     void fillPresetBox();
 
     void stepPreset (bool forward);
+
+    /** Removes and deletes the help overlay, if any, and enables the ordinary tooltips again. */
+    void endHelpMode();
     void notifyHost();
 
     /** A "changeSettings_" message of the settings window: the setting read back from the
