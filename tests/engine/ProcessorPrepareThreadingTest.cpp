@@ -26,8 +26,9 @@ juce::AudioProcessorParameter* hostParameter (juce::AudioProcessor& processor, c
     return nullptr;
 }
 
-/** Waits for a condition with a generous deadline; false when it never came. */
-bool waitFor (const std::function<bool()>& condition, int timeoutMs = 60000)
+/** Waits for a condition with a generous deadline; false when it never came. Under
+    ThreadSanitizer on a busy machine the preparations below take about a minute. */
+bool waitFor (const std::function<bool()>& condition, int timeoutMs = 300000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition())
