@@ -1,7 +1,8 @@
 # The plug-in itself: JUCE's LV2, VST3 and Standalone clients around the product library.
-# Built once the product processor (which defines createPluginFilter) is part of the library.
-if(NOT EXISTS "${CMAKE_SOURCE_DIR}/engine/PluginEntry.cpp")
-    message(STATUS "Plug-in targets skipped: the product processor is not built yet")
+# Built once the plug-in's entry point (editor/PluginEntry.cpp, which defines createPluginFilter
+# and gives the processor its editor) is part of the library.
+if(NOT EXISTS "${CMAKE_SOURCE_DIR}/editor/PluginEntry.cpp")
+    message(STATUS "Plug-in targets skipped: the plug-in entry point is not built yet")
     return()
 endif()
 
@@ -45,6 +46,9 @@ target_compile_definitions(GravlowPlugin PUBLIC JucePlugin_LV2URI="${GRAVLOW_LV2
 foreach(module IN LISTS GRAVLOW_JUCE_MODULES)
     target_link_libraries(GravlowPlugin PRIVATE juce::${module})
 endforeach()
+# The editor's display is the only user of the OpenGL module, and the layers come after the shared
+# code (which holds the modules) on the link line: the module's object is pulled in up front.
+target_link_options(GravlowPlugin INTERFACE "LINKER:--undefined=_ZN4juce13OpenGLContext14triggerRepaintEv")
 target_link_libraries(GravlowPlugin
     PRIVATE gravlow PkgConfig::GRAVLOW_CODECS
     PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
