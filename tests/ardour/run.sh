@@ -60,8 +60,19 @@ echo "vst3-scanner exit $?"
 
 job () { # job NAME [VAR=value ...]: one Ardour process each; its exit code goes into its log
     local name="$1"; shift
-    env JOB="$name" "$@" timeout 300 ardour7-lua "$here/lua/render.lua" > "$work/$name.log" 2>&1
-    local rc=$?
+    env JOB="$name" "$@" ardour7-lua "$here/lua/render.lua" > "$work/$name.log" 2>&1 &
+    local pid=$! waited=0 rc
+    while kill -0 $pid 2> /dev/null && [ $waited -lt 300 ]; do sleep 1; waited=$((waited + 1)); done
+    if kill -0 $pid 2> /dev/null; then # hung: every thread's stack into the log, then the end
+        echo "== hung after ${waited} s; the threads:" >> "$work/$name.log"
+        command -v gdb > /dev/null && timeout 120 gdb -p $pid -batch -ex 'thread apply all bt' >> "$work/$name.log" 2>&1
+        kill -9 $pid 2> /dev/null
+        wait $pid 2> /dev/null
+        rc=124
+    else
+        wait $pid
+        rc=$?
+    fi
     echo "RESULT ${name}_rc $rc" >> "$work/$name.log"
     echo "  $name: ardour7-lua exit $rc"
 }
