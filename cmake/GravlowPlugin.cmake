@@ -58,3 +58,17 @@ if(NOT GRAVLOW_PREBUILT_JUCE)
     target_compile_definitions(gravlow_juce PRIVATE ${gravlow_plugin_definitions})
 endif()
 
+
+# Each plug-in binary exports its entry points and nothing else. With default visibility a binary
+# exports everything it links (our code, JUCE's inline and template code, the LV2 host libraries
+# JUCE bundles), and the dynamic linker binds those names to whichever copy a process loaded first:
+# the host's own lilv and C++ template code, or another build or format of this plug-in. The
+# version script makes every other symbol local, including the template statics GCC would mark
+# STB_GNU_UNIQUE (process-wide, one copy for every library that defines them).
+foreach(format IN ITEMS VST3 LV2)
+    if(TARGET GravlowPlugin_${format})
+        set(map "${CMAKE_SOURCE_DIR}/cmake/GravlowPlugin${format}.map")
+        target_link_options(GravlowPlugin_${format} PRIVATE "LINKER:--version-script=${map}")
+        set_property(TARGET GravlowPlugin_${format} APPEND PROPERTY LINK_DEPENDS "${map}")
+    endif()
+endforeach()

@@ -609,7 +609,8 @@ void PartitionedConvolver::buildKernelSet (KernelSet& set, const double* respons
     set.span = head.span;
     set.partitionCount = tail.partitionCount;
     set.headImpulse.resize (head.span);
-    set.directTaps.resize (head.current.taps.size(), directAlignment);
+    // The direct kernels' size from the configuration: processing swaps their buffers.
+    set.directTaps.resize (paddedToEight (2u * head.baseSize), directAlignment);
     set.segmentSpectra.resize (head.segments.size());
     for (std::size_t k = 0; k < head.segments.size(); ++k)
         set.segmentSpectra[k].resize (head.segments[k].fftSize);

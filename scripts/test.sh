@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the tests:
-#   1. the optimised build: unit tests, GUI tests under xvfb-run, real-host plug-in tests;
+#   1. the optimised build: unit tests, GUI tests under xvfb-run, real-host plug-in tests, and the
+#      built VST3 and LV2 in a headless Ardour (tests/ardour/; GRAVLOW_ARDOUR=0 skips it);
 #   2. the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer, linked against
 #      the JUCE modules of the optimised build (only our code is instrumented);
 #   3. the framework's, the engine's and the editor's threading tests (named *Threading*) with ThreadSanitizer,
@@ -21,6 +22,18 @@ echo "== optimised build"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVLOW_BUILD_PLUGIN=ON
 cmake --build build/release -j "$jobs"
 (cd build/release && ctest --output-on-failure -j "$jobs")
+
+# The built VST3 and LV2 in a real DAW (headless Ardour, a few minutes). GRAVLOW_ARDOUR=0 skips it.
+if [[ "${GRAVLOW_ARDOUR:-1}" == 1 ]]; then
+    echo "== real DAW: the VST3 and the LV2 in Ardour"
+    artefacts=build/release/GravlowPlugin_artefacts/RelWithDebInfo
+    if ! ARDOUR_CHECK_DIR="$PWD/build/release/ardour-check" \
+        bash tests/ardour/run.sh "$artefacts/VST3/KZR Gravlow.vst3" "$artefacts/LV2/KZR Gravlow.lv2"; then
+        echo "== FAILED: real DAW stage (the plug-in in Ardour): see the FAIL and CRASH lines above;"
+        echo "   logs, session and exports in build/release/ardour-check/work"
+        exit 1
+    fi
+fi
 
 echo "== sanitizer build (address, undefined)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -153,11 +153,17 @@ TEST_P (RealHost, StateRoundTripBetweenTwoInstances)
     juce::MemoryBlock stateB;
     b->getStateInformation (stateB);
     EXPECT_EQ (stateA, stateB);
-    // JUCE's LV2 hosting does not re-read parameter values after a state restore; VST3 does.
-    if (juce::String (format.name) != "VST3")
-        return;
+    // A VST3 host reads the values again after a restore. An LV2 host does not ask: the plug-in
+    // announces them (patch:Set messages) with its next block.
+    if (juce::String (format.name) == "LV2")
+    {
+        b->prepareToPlay (48000.0, 512);
+        auto block = testSignal (2, 512, 48000.0);
+        gravlow::host::processInBlocks (*b, block, { 512 });
+    }
+    for (const char* name : { "Frequency", "Mix", "Odd" }) // the state holds the digits shown
+        EXPECT_NEAR (findParameter (*b, name)->getValue(), findParameter (*a, name)->getValue(), 1e-3) << name;
     EXPECT_EQ (findParameter (*b, "Odd")->getCurrentValueAsText(), "On");
-    EXPECT_EQ (findParameter (*b, "Mix")->getCurrentValueAsText(), findParameter (*a, "Mix")->getCurrentValueAsText());
 }
 
 TEST_P (RealHost, LatencyPerRate)
