@@ -323,13 +323,9 @@ void MorveltLabsEditor::reapplyScale()
 }
 
 //==============================================================================
-// Entry points whose work comes with later parts of the editor (menus, clipboard, help, settings
-// window). Until then they do nothing.
+// Entry points whose work comes with later parts of the editor (help, settings window). Until then
+// they do nothing.
 
-void MorveltLabsEditor::showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) {}
-void MorveltLabsEditor::copyStateToClipboard() {}
-void MorveltLabsEditor::pasteStateFromClipboard() {}
-void MorveltLabsEditor::applyStateText (const juce::String&) {}
 void MorveltLabsEditor::updateControlEnablement() {}
 void MorveltLabsEditor::registerHelpAreas (DynamicHelpOverlay&) {}
 void MorveltLabsEditor::openSettingsWindow() {}
