@@ -256,12 +256,18 @@ int MorveltLabsEditor::getControlParameterIndex (juce::Component& c)
 
 bool MorveltLabsEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    if (key == juce::KeyPress ('c', juce::ModifierKeys::commandModifier, 0))
+    // Only the command key counts: Shift or Alt held with it change nothing. Letter key codes
+    // come in either case.
+    if (! key.getModifiers().isCommandDown())
+        return false;
+
+    const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+    if (code == 'C')
     {
         copyStateToClipboard();
         return true;
     }
-    if (key == juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0))
+    if (code == 'V')
     {
         pasteStateFromClipboard();
         return true;
@@ -283,6 +289,12 @@ void MorveltLabsEditor::setScale (float s)
     applyScale();
     setBounds (getX(), getY(), scaled ((float) baseWidth), scaled ((float) baseHeight) + toolbarHeight);
     stateManager->setSetting ("ui_scale", "scale", juce::String (uiScale, 2));
+    scaleOverlays();
+    repaint();
+}
+
+void MorveltLabsEditor::scaleOverlays()
+{
     // The help overlay takes the scale here with help mode.
     if (infoBanner != nullptr)
         infoBanner->setScale (uiScale);
@@ -292,7 +304,6 @@ void MorveltLabsEditor::setScale (float s)
         if (dialogOverlay != nullptr)
             dialogOverlay->setScale (uiScale);
     }
-    repaint();
 }
 
 void MorveltLabsEditor::applyScale()

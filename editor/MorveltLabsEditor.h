@@ -104,7 +104,8 @@ public:
     /** A preset chosen in the preset box. */
     void comboBoxChanged (juce::ComboBox* box) override;
 
-    /** Command+C copies and Command+V pastes the state (Command is Ctrl on Linux and Windows). */
+    /** Command+C copies and Command+V pastes the state (Command is Ctrl on Linux and Windows),
+        whatever other modifiers are held with it. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     /** An overlay asks to be closed: the banner or the dialog that sent it is removed and
@@ -131,6 +132,10 @@ public:
 
     /** setScale (uiScale). */
     virtual void reapplyScale();
+
+    /** uiScale into the overlays shown: the help overlay, the banner, the dialog window and its
+        overlay. Every setScale ends with it. */
+    void scaleOverlays();
 
     /** Puts the state text (makeStateText) on the system clipboard. */
     virtual void copyStateToClipboard();
