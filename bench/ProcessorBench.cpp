@@ -14,8 +14,14 @@
 //                             8192-frame transform cycle the median over all cycles, the largest
 //                             of those (thread CPU time; robust on a shared machine)
 //   worst_cycle_block_percent the same as a share of the block's period
+//   worst_cycle_block_x_mean  the structural worst block as a multiple of the mean block
 //   ratio_to_juce             our CPU / juce::dsp::Convolution's CPU for the same response,
 //                             channels and block size (defaults only)
+//
+// After the table a summary puts the figures side by side: per configuration the mean CPU at each
+// block size and the structural worst 64-frame block, with the machine's load average (the
+// figures are thread CPU time, so preemption does not count, but a loaded machine's caches and
+// memory still slow everything down).
 
 #include "engine/KzrHighmereAudioProcessor.h"
 
@@ -25,6 +31,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
+#include <tuple>
 #include <ctime>
 #include <map>
 #include <random>
@@ -63,11 +72,13 @@ struct Figures
     double cpuPercent = 0.0;
     double worstBlockUs = 0.0;    ///< wall clock: includes any preemption by other processes
     double worstBlockCpuUs = 0.0; ///< thread CPU time: the work of the block itself
-    /** Every transform of the convolvers falls due at the same sample once per 8192 frames, so
-        the block costs repeat with that cycle. For each position of a block in the cycle the
-        median over all cycles, then the largest of those: the structural worst block, free of
-        the preemption and steal time of a shared machine. Microseconds of thread CPU time. */
+    /** The convolvers' transforms repeat every 8192 frames, so the block costs repeat with that
+        cycle. For each position of a block in the cycle the median over all cycles, then the
+        largest of those: the structural worst block, free of the preemption and steal time of a
+        shared machine. Microseconds of thread CPU time. */
     double worstCycleMedianUs = 0.0;
+    /** Mean thread CPU time of one block, microseconds. */
+    double meanBlockUs = 0.0;
 };
 
 constexpr int transformCycleFrames = 8192;
@@ -130,6 +141,7 @@ Figures measure (int channels, int blockSize, Fn&& process)
         f.worstCycleMedianUs = std::max (f.worstCycleMedianUs, same[same.size() / 2]);
     }
     f.cpuPercent = 100.0 * cpu / (double) measuredSeconds * ((double) period / (double) (period / blockSize * blockSize));
+    f.meanBlockUs = blockCpuUs.empty() ? 0.0 : 1e6 * cpu / (double) blockCpuUs.size();
     return f;
 }
 
@@ -202,6 +214,19 @@ std::map<std::pair<int, int>, Figures>& juceFigures()
     return figures;
 }
 
+/** Our figures by (channels, configuration, block size), for the summary. */
+std::map<std::tuple<int, int, int>, Figures>& ourFigures()
+{
+    static std::map<std::tuple<int, int, int>, Figures> figures;
+    return figures;
+}
+
+std::string loadAverage()
+{
+    juce::String text = juce::File ("/proc/loadavg").loadFileAsString();
+    return juce::StringArray::fromTokens (text, " ", "").joinIntoString (" ", 0, 3).toStdString();
+}
+
 /** Args: channels (2 or 1), configuration, host block size. */
 void BM_Processor (benchmark::State& state)
 {
@@ -223,6 +248,8 @@ void BM_Processor (benchmark::State& state)
     state.counters["worst_block_wall_us"] = f.worstBlockUs;
     state.counters["worst_cycle_block_us"] = f.worstCycleMedianUs;
     state.counters["worst_cycle_block_percent"] = 100.0 * f.worstCycleMedianUs / periodUs;
+    state.counters["worst_cycle_block_x_mean"] = f.meanBlockUs > 0.0 ? f.worstCycleMedianUs / f.meanBlockUs : 0.0;
+    ourFigures()[{ channels, config, blockSize }] = f;
     if (config == defaults)
     {
         auto& reference = juceFigures()[{ channels, blockSize }];
@@ -243,6 +270,50 @@ void arguments (benchmark::internal::Benchmark* b)
                 b->Args ({ channels, config, block });
 }
 BENCHMARK (BM_Processor)->Apply (arguments)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+
+void printSummary()
+{
+    if (ourFigures().empty())
+        return;
+
+    std::printf ("\n=== Summary (48 kHz, thread CPU time; load average %s) ===\n", loadAverage().c_str());
+    std::printf ("                                      mean CPU, %% of one core      structural worst 64-frame block\n");
+    std::printf ("  configuration                       block 64   256      1024      us       %% of period  x mean block\n");
+    for (int channels : { 2, 1 })
+    {
+        for (int config : { defaults, mixedPhase, everything })
+        {
+            const auto name = std::string (channels == 2 ? "stereo " : "mono ") + configName (config);
+            std::printf ("  %-34s", name.c_str());
+            for (int block : { 64, 256, 1024 })
+            {
+                const auto found = ourFigures().find ({ channels, config, block });
+                if (found != ourFigures().end())
+                    std::printf ("  %7.2f", found->second.cpuPercent);
+                else
+                    std::printf ("  %7s", "-");
+            }
+            const auto found = ourFigures().find ({ channels, config, 64 });
+            if (found != ourFigures().end())
+            {
+                const auto& f = found->second;
+                const double periodUs = 1e6 * 64 / sampleRate;
+                std::printf ("   %7.1f   %8.1f     %7.1f", f.worstCycleMedianUs, 100.0 * f.worstCycleMedianUs / periodUs,
+                             f.meanBlockUs > 0.0 ? f.worstCycleMedianUs / f.meanBlockUs : 0.0);
+            }
+            std::printf ("\n");
+        }
+    }
+}
 } // namespace
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printSummary();
+    return 0;
+}

@@ -89,8 +89,8 @@ void BM_Chain (benchmark::State& state)
 
     SubBlockFlags flags;
     double cpu = 0.0, audioSeconds = 0.0;
-    // Sub-block costs by position in the 8192-frame cycle at which the convolvers' transforms
-    // fall due (frames per second, 48000, is not a multiple of 8192, so count frames directly).
+    // Sub-block costs by position in the 8192-frame cycle over which the convolvers' transforms
+    // repeat (frames per second, 48000, is not a multiple of 8192, so count frames directly).
     constexpr int positions = 8192 / 32;
     std::vector<std::vector<double>> byPosition (positions);
     long subBlock = 0;
@@ -116,8 +116,11 @@ void BM_Chain (benchmark::State& state)
         worstMedian = std::max (worstMedian, v[v.size() / 2]);
     }
     state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / audioSeconds;
-    // The structural worst sub-block: per cycle position the median, the largest of those.
+    // The structural worst sub-block: per cycle position the median, the largest of those; and
+    // that as a multiple of the mean sub-block.
     state.counters["worst_sub_block_us"] = worstMedian;
+    const double meanSubBlockUs = subBlock > 0 ? 1e6 * cpu / (double) subBlock : 0.0;
+    state.counters["worst_sub_block_x_mean"] = meanSubBlockUs > 0.0 ? worstMedian / meanSubBlockUs : 0.0;
 }
 BENCHMARK_TEMPLATE (BM_Chain, S_Sample)->DenseRange (0, 6)->Unit (benchmark::kMillisecond);
 BENCHMARK_TEMPLATE (BM_Chain, double)->DenseRange (0, 6)->Unit (benchmark::kMillisecond);

@@ -1,9 +1,12 @@
 // Convolver and FFT timings at 48 kHz with one 32768-tap response: our zero-latency partitioned
-// convolver against juce::dsp::Convolution in its zero-latency mode, and our FFT against FFTW.
-// After the Google Benchmark table a summary prints the figures that matter for the product.
-// The summary's times are the benchmark thread's CPU time, so that other work on a busy machine
-// (preemption) does not count; the worst block is also given in wall-clock time.
+// convolver (with the start phases the engine gives its minimum-phase left convolver) against
+// juce::dsp::Convolution in its zero-latency mode, and our FFT against FFTW at every size the
+// convolver uses, with each set of our passes (the fastest this processor runs, the portable ones
+// and FFTPACK's). After the Google Benchmark table a summary prints the figures that matter for
+// the product. The summary's times are the benchmark thread's CPU time, so that other work on a
+// busy machine (preemption) does not count; the worst block is also given in wall-clock time.
 
+#include "engine/ConvolverSchedule.h"
 #include "engine/Fft.h"
 #include "engine/PartitionedConvolver.h"
 
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -29,7 +33,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int responseLength = 32768;
 constexpr uint32_t tailLength = 65536; // the 48 kHz design size
 constexpr int hostBlocks[] = { 32, 64, 256, 1024 };
-constexpr int fftSizes[] = { 512, 2048, 8192, 16384 };
+constexpr int fftSizes[] = { 512, 1024, 2048, 4096, 8192, 16384 };
 
 using WallClock = std::chrono::steady_clock;
 
@@ -90,6 +94,7 @@ std::unique_ptr<PartitionedConvolver> makeOurs (int length)
 {
     auto convolver = std::make_unique<PartitionedConvolver>();
     convolver->tail.configure (tailLength);
+    convolver->setStartPhases (ConvolverSchedule::startPhases (ConvolverSchedule::minimumPhaseLeft));
     const auto h = makeResponse (length, 1);
     convolver->setImpulseResponse (h.data(), length, false);
     return convolver;
@@ -182,10 +187,30 @@ void juceAtBlockSize (benchmark::State& state)
     results["juce/" + std::to_string (blockSize)] = ns;
 }
 
+const char* kernelName (FftKernels kernels)
+{
+    switch (kernels)
+    {
+        case FftKernels::automatic: return "ourfft";
+        case FftKernels::reference: return "fftpack";
+        case FftKernels::portable: return "portable";
+        case FftKernels::avx2: return "avx2";
+    }
+    return "";
+}
+
+/** Args: size, passes (FftKernels). */
 void ourFft (benchmark::State& state)
 {
     const int n = (int) state.range (0);
-    FftSetupPtr setup (fftNewSetup (n, fftKindReal));
+    const auto kernels = (FftKernels) state.range (1);
+    state.SetLabel (kernelName (kernels));
+    FftSetupPtr setup (fftNewSetupWith (n, fftKindReal, kernels));
+    if (setup == nullptr)
+    {
+        state.SkipWithError ("passes not available");
+        return;
+    }
     auto data = makeInput ((size_t) n);
     AlignedBlock a ((size_t) n), b ((size_t) n), scratch ((size_t) n);
     std::copy (data.begin(), data.end(), a.begin());
@@ -204,7 +229,7 @@ void ourFft (benchmark::State& state)
 
     const double ns = (Clock::now() - start).count() / double (count);
     state.counters["ns_per_pair"] = ns;
-    results["ourfft/" + std::to_string (n)] = ns;
+    results[std::string (kernelName (kernels)) + "/" + std::to_string (n)] = ns;
 }
 
 void fftwFft (benchmark::State& state)
@@ -240,8 +265,21 @@ void fftwFft (benchmark::State& state)
 
 BENCHMARK (oursAtBlockSize)->Arg (32)->Arg (64)->Arg (256)->Arg (1024)->MinTime (1.0);
 BENCHMARK (juceAtBlockSize)->Arg (32)->Arg (64)->Arg (256)->Arg (1024)->MinTime (1.0);
-BENCHMARK (ourFft)->Arg (512)->Arg (2048)->Arg (8192)->Arg (16384);
-BENCHMARK (fftwFft)->Arg (512)->Arg (2048)->Arg (8192)->Arg (16384);
+void fftSizeArguments (benchmark::internal::Benchmark* b)
+{
+    for (int n : fftSizes)
+        b->Arg (n);
+}
+
+void ourFftArguments (benchmark::internal::Benchmark* b)
+{
+    for (auto kernels : { FftKernels::automatic, FftKernels::portable, FftKernels::reference })
+        for (int n : fftSizes)
+            b->Args ({ n, (int64_t) kernels });
+}
+
+BENCHMARK (ourFft)->Apply (ourFftArguments);
+BENCHMARK (fftwFft)->Apply (fftSizeArguments);
 
 //==============================================================================
 // Figures measured outside Google Benchmark's loop.
@@ -249,9 +287,10 @@ BENCHMARK (fftwFft)->Arg (512)->Arg (2048)->Arg (8192)->Arg (16384);
 struct WorstBlock
 {
     double cpuMicroseconds, wallMicroseconds;
-    /** Median over the blocks in which every segment and the tail transform (each 8192 samples):
-        the structural worst case, without the outliers a busy machine adds. */
-    double boundaryMedianMicroseconds;
+    /** The structural worst block: per position of a block in the 8192-sample transform cycle the
+        median over all cycles, the largest of those; without the outliers a busy machine adds. */
+    double cycleMedianMicroseconds;
+    double meanMicroseconds;
 };
 
 /** Worst time of one 64-sample block over `seconds` of audio. */
@@ -259,11 +298,13 @@ WorstBlock worstBlock (double seconds)
 {
     auto convolver = makeOurs (responseLength);
     const auto& x = input();
-    const int blockSize = 64;
+    constexpr int blockSize = 64;
     const size_t blocks = size_t (seconds * sampleRate / blockSize);
     std::vector<double> block (blockSize);
-    WorstBlock worst { 0, 0, 0 };
-    std::vector<double> boundaryBlocks;
+    WorstBlock worst { 0, 0, 0, 0 };
+    constexpr size_t positions = 8192 / blockSize;
+    std::vector<std::vector<double>> byPosition (positions);
+    double total = 0;
     size_t offset = 0;
 
     for (size_t b = 0; b < blocks; ++b)
@@ -280,14 +321,92 @@ WorstBlock worstBlock (double seconds)
         benchmark::DoNotOptimize (block.data());
         worst.cpuMicroseconds = std::max (worst.cpuMicroseconds, us);
         worst.wallMicroseconds = std::max (worst.wallMicroseconds, wallUs);
-        if (((b + 1) * blockSize) % 8192 == 0)
-            boundaryBlocks.push_back (us);
+        byPosition[b % positions].push_back (us);
+        total += us;
         offset += blockSize;
     }
 
-    std::sort (boundaryBlocks.begin(), boundaryBlocks.end());
-    worst.boundaryMedianMicroseconds = boundaryBlocks.empty() ? 0.0 : boundaryBlocks[boundaryBlocks.size() / 2];
+    for (auto& same : byPosition)
+    {
+        std::nth_element (same.begin(), same.begin() + (long) same.size() / 2, same.end());
+        worst.cycleMedianMicroseconds = std::max (worst.cycleMedianMicroseconds, same[same.size() / 2]);
+    }
+    worst.meanMicroseconds = total / double (blocks);
     return worst;
+}
+
+/** Forward + backward pairs of one size, ours (each set of passes) and FFTW's, timed in
+    alternating batches so that all of them see the same load; the median batch of each, in ns
+    per pair. */
+struct FftRace
+{
+    double ours, portable, fftpack, fftw;
+};
+
+FftRace raceFfts (int n)
+{
+    struct Contender
+    {
+        std::function<void()> pair;
+        std::vector<double> batches;
+    };
+
+    const auto data = makeInput ((size_t) n);
+    std::vector<FftSetupPtr> setups;
+    std::vector<std::unique_ptr<AlignedBlock[]>> work;
+    std::vector<Contender> contenders;
+    for (auto kernels : { FftKernels::automatic, FftKernels::portable, FftKernels::reference })
+    {
+        setups.emplace_back (fftNewSetupWith (n, fftKindReal, kernels));
+        work.emplace_back (new AlignedBlock[3] { AlignedBlock ((size_t) n), AlignedBlock ((size_t) n), AlignedBlock ((size_t) n) });
+        auto* setup = setups.back().get();
+        auto* w = work.back().get();
+        std::copy (data.begin(), data.end(), w[0].begin());
+        contenders.push_back ({ [setup, w, n] {
+                                   fftTransform (setup, w[0].data(), w[1].data(), w[2].data(), fftForward, 0);
+                                   fftTransform (setup, w[1].data(), w[0].data(), w[2].data(), fftBackward, 0);
+                                   w[0][0] *= 1.0 / n;
+                                   benchmark::DoNotOptimize (w[0].data());
+                               },
+                                {} });
+    }
+
+    auto* time = fftw_alloc_real ((size_t) n);
+    auto* freq = fftw_alloc_complex ((size_t) n / 2 + 1);
+    auto forward = fftw_plan_dft_r2c_1d (n, time, freq, FFTW_MEASURE);
+    auto backward = fftw_plan_dft_c2r_1d (n, freq, time, FFTW_MEASURE);
+    std::copy (data.begin(), data.end(), time);
+    contenders.push_back ({ [=] {
+                               fftw_execute (forward);
+                               fftw_execute (backward);
+                               time[0] *= 1.0 / n;
+                               benchmark::DoNotOptimize (time);
+                           },
+                            {} });
+
+    const int pairsPerBatch = std::max (4, 400000 / n);
+    for (int round = 0; round < 41; ++round)
+    {
+        for (auto& c : contenders)
+        {
+            const auto start = Clock::now();
+            for (int i = 0; i < pairsPerBatch; ++i)
+                c.pair();
+            c.batches.push_back ((Clock::now() - start).count() / pairsPerBatch);
+        }
+    }
+
+    fftw_destroy_plan (forward);
+    fftw_destroy_plan (backward);
+    fftw_free (time);
+    fftw_free (freq);
+
+    auto median = [] (std::vector<double> v) {
+        std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    return { median (contenders[0].batches), median (contenders[1].batches), median (contenders[2].batches),
+             median (contenders[3].batches) };
 }
 
 template <typename Fn>
@@ -348,9 +467,25 @@ Split timeSplit()
     return { direct, head - direct, tail, (fadingNs - steadyNs) / double (rounds * period) };
 }
 
+std::string loadAverage()
+{
+    std::FILE* file = std::fopen ("/proc/loadavg", "r");
+    double a = 0, b = 0, c = 0;
+    if (file != nullptr)
+    {
+        if (std::fscanf (file, "%lf %lf %lf", &a, &b, &c) != 3)
+            a = b = c = 0;
+        std::fclose (file);
+    }
+    char text[64];
+    std::snprintf (text, sizeof (text), "%.2f %.2f %.2f", a, b, c);
+    return text;
+}
+
 void printSummary()
 {
-    std::printf ("\n=== Summary (48 kHz, %d-tap response, one channel) ===\n", responseLength);
+    std::printf ("\n=== Summary (48 kHz, %d-tap response, one channel; load average %s) ===\n", responseLength,
+                 loadAverage().c_str());
     std::printf ("ns per sample per channel (mean, thread CPU time):\n");
     std::printf ("  block   ours      JUCE zero-latency   ours/JUCE\n");
     for (int blockSize : hostBlocks)
@@ -362,18 +497,25 @@ void printSummary()
 
     const double periodUs = 64.0 / sampleRate * 1e6;
     const auto worst = worstBlock (20.0);
-    std::printf ("worst 64-sample block over 20 s: %.1f us CPU = %.1f %% of its %.0f us period"
-                 " (wall clock %.1f us)\n", worst.cpuMicroseconds, 100.0 * worst.cpuMicroseconds / periodUs,
-                 periodUs, worst.wallMicroseconds);
-    std::printf ("  median of the blocks where all transforms fall due (every 8192 samples): %.1f us CPU = %.1f %%\n",
-                 worst.boundaryMedianMicroseconds, 100.0 * worst.boundaryMedianMicroseconds / periodUs);
+    std::printf ("64-sample blocks over 20 s: mean %.1f us CPU = %.1f %% of its %.0f us period\n", worst.meanMicroseconds,
+                 100.0 * worst.meanMicroseconds / periodUs, periodUs);
+    std::printf ("  structural worst (largest per-position median in the 8192-sample cycle): %.1f us CPU = %.1f %%"
+                 " = %.1f x the mean block\n",
+                 worst.cycleMedianMicroseconds, 100.0 * worst.cycleMedianMicroseconds / periodUs,
+                 worst.meanMicroseconds > 0 ? worst.cycleMedianMicroseconds / worst.meanMicroseconds : 0.0);
+    std::printf ("  single worst: %.1f us CPU = %.1f %% (wall clock %.1f us)\n", worst.cpuMicroseconds,
+                 100.0 * worst.cpuMicroseconds / periodUs, worst.wallMicroseconds);
 
-    std::printf ("real FFT, forward + backward, unordered (ours) vs r2c + c2r (FFTW_MEASURE):\n");
+    FftSetupPtr probe (fftNewSetup (512, fftKindReal));
+    std::printf ("real FFT, forward + backward, unordered layout, vs FFTW's r2c + c2r (FFTW_MEASURE), raced in\n"
+                 "alternating batches (median batch); ours = %s passes:\n",
+                 probe->kernels == FftKernels::avx2 ? "AVX2/FMA" : probe->kernels == FftKernels::portable ? "portable" : "FFTPACK");
+    std::printf ("      N   ours ns   portable ns   FFTPACK ns    FFTW ns   ours/FFTW   FFTPACK/FFTW\n");
     for (int n : fftSizes)
     {
-        const double ours = results["ourfft/" + std::to_string (n)];
-        const double fftw = results["fftw/" + std::to_string (n)];
-        std::printf ("  N = %5d   ours %9.0f ns   FFTW %9.0f ns   ratio %.2f\n", n, ours, fftw, fftw > 0 ? ours / fftw : 0.0);
+        const auto race = raceFfts (n);
+        std::printf ("  %5d  %8.0f  %12.0f  %11.0f  %9.0f   %9.2f   %12.2f\n", n, race.ours, race.portable, race.fftpack,
+                     race.fftw, race.ours / race.fftw, race.fftpack / race.fftw);
     }
 
     const auto split = timeSplit();

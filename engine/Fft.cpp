@@ -862,9 +862,35 @@ constexpr int stackScratchLimit = 2048;
 
 //==============================================================================
 
+namespace
+{
+bool fastPassesTake (int32_t N, int32_t kind) noexcept
+{
+    return kind == fftKindReal && N >= 64 && (N & (N - 1)) == 0;
+}
+} // namespace
+
+bool fftKernelsAvailable (FftKernels kernels) noexcept
+{
+    return kernels != FftKernels::avx2 || fftkernels::avx2Available();
+}
+
 FftSetup* fftNewSetup (int32_t N, int32_t kind)
 {
+    return fftNewSetupWith (N, kind, FftKernels::automatic);
+}
+
+FftSetup* fftNewSetupWith (int32_t N, int32_t kind, FftKernels kernels)
+{
     if (N <= 0 || (kind != fftKindReal && kind != fftKindComplex))
+        return nullptr;
+
+    if (kernels == FftKernels::automatic)
+        kernels = ! fastPassesTake (N, kind) ? FftKernels::reference
+                  : fftkernels::avx2Available() ? FftKernels::avx2
+                                                : FftKernels::portable;
+
+    if (kernels != FftKernels::reference && (! fastPassesTake (N, kind) || ! fftKernelsAvailable (kernels)))
         return nullptr;
 
     if (kind == fftKindReal && (N & 1) != 0)
@@ -887,6 +913,15 @@ FftSetup* fftNewSetup (int32_t N, int32_t kind)
         makeRealTwiddles (*setup);
     else
         makeComplexTwiddles (*setup);
+
+    setup->kernels = kernels;
+
+    if (kernels != FftKernels::reference)
+    {
+        const auto isa = kernels == FftKernels::avx2 ? fftkernels::Isa::avx2 : fftkernels::Isa::portable;
+        setup->fastTwiddles.allocate (fftkernels::twiddleCount (N / 2, isa));
+        fftkernels::makePlan (setup->fastPlan, N / 2, isa, setup->fastTwiddles.data());
+    }
 
     return setup;
 }
@@ -936,6 +971,16 @@ void fftTransform (const FftSetup* setup, const double* input, double* output, d
         return;
     }
 
+    if (setup->kernels == FftKernels::avx2 || setup->kernels == FftKernels::portable)
+    {
+        const bool vector = setup->kernels == FftKernels::avx2;
+        if (direction == fftForward)
+            (vector ? fftkernels::forwardAvx2 : fftkernels::forwardPortable) (setup->fastPlan, input, output, scratch, ordered != 0);
+        else
+            (vector ? fftkernels::backwardAvx2 : fftkernels::backwardPortable) (setup->fastPlan, input, output, scratch, ordered != 0);
+        return;
+    }
+
     const int count = 2 * setup->complexCount;
     const int nf = setup->factors[1];
 
@@ -981,6 +1026,91 @@ void fftTransform (const FftSetup* setup, const double* input, double* output, d
         std::memcpy (output, result, size_t (count) * sizeof (double));
 }
 
+void fftForwardZeroPadded (const FftSetup* setup, const double* input, double* output, double* scratch) noexcept
+{
+    if (setup != nullptr && scratch != nullptr && setup->kernels == FftKernels::avx2)
+        fftkernels::forwardZeroPaddedAvx2 (setup->fastPlan, input, output, scratch);
+    else if (setup != nullptr && scratch != nullptr && setup->kernels == FftKernels::portable)
+        fftkernels::forwardZeroPaddedPortable (setup->fastPlan, input, output, scratch);
+    else
+        fftTransform (setup, input, output, scratch, fftForward, 0);
+}
+
+namespace
+{
+bool runsFastPasses (const FftSetup* setup) noexcept
+{
+    return setup != nullptr && (setup->kernels == FftKernels::avx2 || setup->kernels == FftKernels::portable);
+}
+} // namespace
+
+void fftStagedForwardAdvance (const FftSetup* setup, FftStagedForward& state, const double* input, int32_t available,
+                              double* output, double* scratch, double* spare, double* spare2) noexcept
+{
+    if (! runsFastPasses (setup))
+        return;
+
+    double* buffers[] = { output, scratch, spare, spare2 };
+    if (setup->kernels == FftKernels::avx2)
+        fftkernels::stagedForwardAdvanceAvx2 (setup->fastPlan, state.rows, input, available, buffers);
+    else
+        fftkernels::stagedForwardAdvancePortable (setup->fastPlan, state.rows, input, available, buffers);
+}
+
+void fftStagedForwardFinish (const FftSetup* setup, FftStagedForward& state, const double* input, double* output,
+                             double* scratch, double* spare, double* spare2) noexcept
+{
+    if (! runsFastPasses (setup))
+    {
+        state = {};
+        fftForwardZeroPadded (setup, input, output, scratch);
+        return;
+    }
+
+    double* buffers[] = { output, scratch, spare, spare2 };
+    if (setup->kernels == FftKernels::avx2)
+        fftkernels::stagedForwardFinishAvx2 (setup->fastPlan, state.rows, input, buffers);
+    else
+        fftkernels::stagedForwardFinishPortable (setup->fastPlan, state.rows, input, buffers);
+}
+
+void fftStagedBackwardBegin (const FftSetup* setup, FftStagedBackward& state, const double* input, double* output,
+                             double* scratch, int32_t readySamples) noexcept
+{
+    // The passes must end in output: an even number of them.
+    if (! runsFastPasses (setup) || setup->fastPlan.passCount % 2 != 0 || input == output)
+    {
+        fftTransform (setup, input, output, scratch, fftBackward, 0);
+        state.columns = 0;
+        state.complete = true;
+        return;
+    }
+
+    state.complete = false;
+    if (setup->kernels == FftKernels::avx2)
+        fftkernels::stagedBackwardBeginAvx2 (setup->fastPlan, state.columns, input, output, scratch, readySamples);
+    else
+        fftkernels::stagedBackwardBeginPortable (setup->fastPlan, state.columns, input, output, scratch, readySamples);
+    fftStagedBackwardAdvance (setup, state, output, scratch, readySamples);
+}
+
+void fftStagedBackwardAdvance (const FftSetup* setup, FftStagedBackward& state, double* output, double* scratch,
+                               int32_t readySamples) noexcept
+{
+    if (state.complete || ! runsFastPasses (setup))
+        return;
+
+    if (setup->kernels == FftKernels::avx2)
+        fftkernels::stagedBackwardAdvanceAvx2 (setup->fastPlan, state.columns, output, scratch, readySamples);
+    else
+        fftkernels::stagedBackwardAdvancePortable (setup->fastPlan, state.columns, output, scratch, readySamples);
+
+    // Complete once the last pass (of stride M / 4 or M / 8) has all its columns.
+    const int32_t M = setup->fastPlan.complexSize;
+    const int32_t lastStride = 1 << (2 * (setup->fastPlan.passCount - 1));
+    state.complete = state.columns >= lastStride || state.columns >= M;
+}
+
 FFT_VECTOR_CLONES void fftZConvolveAccumulate (const FftSetup* setup, const double* a, const double* b, double* ab,
                                                double scale) noexcept
 {
@@ -989,6 +1119,12 @@ FFT_VECTOR_CLONES void fftZConvolveAccumulate (const FftSetup* setup, const doub
 
     const int n = 2 * setup->complexCount;
     int start = 0;
+
+    if (setup->kernels == FftKernels::avx2)
+    {
+        fftkernels::zConvolveAccumulateRealAvx2 (n, a, b, ab, scale);
+        return;
+    }
 
     if (setup->kind == fftKindReal)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AlignedBlock.h"
+#include "engine/FftKernels.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,12 @@
         DC and Nyquist share the first pair; bin k (1 <= k < N/2) sits at 2k, 2k + 1.
     The complex kind holds N interleaved (re, im) pairs in natural order in both layouts.
 
+    Speed: real transforms of a power-of-two size of at least 64 (every size the convolver and the
+    design use) run radix-4 passes on the complex sequence of half the size and split its result
+    into the real spectrum (FftKernels.h), with AVX2 and FMA butterflies when the processor has
+    them; the results agree with FFTPACK's passes to rounding (within 1e-12 of the spectrum's RMS).
+    All other sizes and the complex kind run FFTPACK's passes.
+
     Threads: a setup is immutable once made; any number of transforms may use one setup at once as
     long as each has its own input, output and scratch. Transforms and the multiply-accumulate never
     allocate when a scratch array is passed in.
@@ -41,9 +48,22 @@ enum : int32_t
     fftBackward = 1
 };
 
+/** Which passes a setup runs. */
+enum class FftKernels : int32_t
+{
+    automatic = 0, ///< the fastest this processor runs for the size (what fftNewSetup uses)
+    reference = 1, ///< FFTPACK's passes: any size, both kinds
+    portable = 2,  ///< radix-4 passes in plain code: real kind, powers of two from 64
+    avx2 = 3       ///< radix-4 passes on AVX2 and FMA: real kind, powers of two from 64, x86-64 with both
+};
+
 /** The plan of one transform size and kind: factor list and twiddle table. Made by fftNewSetup. */
 struct FftSetup
 {
+    FftSetup() = default;
+    FftSetup (const FftSetup&) = delete;
+    FftSetup& operator= (const FftSetup&) = delete;
+
     /** Transform size: real samples for the real kind, complex points for the complex kind. */
     int32_t N = 0;
 
@@ -58,11 +78,27 @@ struct FftSetup
 
     /** Twiddle table of the factor list, 2 * complexCount doubles. */
     AlignedBlock twiddles;
+
+    /** The passes the transforms run (never automatic). */
+    FftKernels kernels = FftKernels::reference;
+
+    /** The radix-4 passes' plan and their twiddles, laid out for the kernels' registers (empty
+        for the reference passes). */
+    fftkernels::RealPlan fastPlan;
+    AlignedBlock fastTwiddles;
 };
 
 /** Makes a setup, or returns null when N <= 0, when a real N is odd, or when N has a prime factor
     other than 2, 3 and 5. Allocates; call it off the audio thread. Release with fftDestroySetup. */
 FftSetup* fftNewSetup (int32_t N, int32_t kind);
+
+/** As fftNewSetup, with the passes chosen by the caller (tests and benchmarks compare them).
+    Returns null also when the chosen passes do not take this size and kind, or when the
+    processor lacks the instructions they need. */
+FftSetup* fftNewSetupWith (int32_t N, int32_t kind, FftKernels kernels);
+
+/** True when setups with these passes can be made on this processor (for some size). */
+bool fftKernelsAvailable (FftKernels kernels) noexcept;
 
 /** Releases a setup made by fftNewSetup. Null is allowed. */
 void fftDestroySetup (FftSetup* setup) noexcept;
@@ -83,6 +119,51 @@ using FftSetupPtr = std::unique_ptr<FftSetup, FftSetupDeleter>;
     of megabytes is ever built. input is left unchanged unless it is also output. */
 void fftTransform (const FftSetup* setup, const double* input, double* output, double* scratch,
                    int32_t direction, int32_t ordered) noexcept;
+
+/** The forward transform in the unordered layout of an input whose second half (N/2 ... N - 1)
+    is zero, as the convolver's zero-padded blocks are: the radix-4 passes do not read that half.
+    Otherwise as fftTransform (setup, input, output, scratch, fftForward, 0). */
+void fftForwardZeroPadded (const FftSetup* setup, const double* input, double* output, double* scratch) noexcept;
+
+/** A forward transform of a zero-padded block (as fftForwardZeroPadded) made in parts while the
+    block fills, so that little of it is left for the moment the block is complete. */
+struct FftStagedForward
+{
+    int32_t rows[4] = {}; ///< rows done of the first passes
+};
+
+/** Runs the parts of a staged forward transform that the input's first `available` doubles
+    determine (they must not change afterwards). output, scratch and the two spares: four
+    distinct arrays of N doubles, none of them the input, left alone by the caller until the
+    transform is finished. Does nothing with FFTPACK's passes. Never allocates. */
+void fftStagedForwardAdvance (const FftSetup* setup, FftStagedForward& state, const double* input, int32_t available,
+                              double* output, double* scratch, double* spare, double* spare2) noexcept;
+
+/** Finishes a staged forward transform once the whole input is there: output then holds the same
+    spectrum as fftForwardZeroPadded gives, to the last bit. state is ready for the next block. */
+void fftStagedForwardFinish (const FftSetup* setup, FftStagedForward& state, const double* input, double* output,
+                             double* scratch, double* spare, double* spare2) noexcept;
+
+/** A backward transform (unordered layout) made in parts as its output is read: each part makes
+    final the outputs from the start up to a given count, which is what a reader that goes
+    through the output in order needs. */
+struct FftStagedBackward
+{
+    int32_t columns = 0;  ///< columns of the passes done
+    bool complete = true; ///< the whole output is final
+};
+
+/** Starts a staged backward transform of input into output, making its first `readySamples`
+    values final. scratch: N doubles, left alone by the caller (as is output, apart from reading
+    its final values) until the transform is complete. Sizes whose passes do not allow it, and
+    FFTPACK's passes, transform the whole at once. Never allocates. */
+void fftStagedBackwardBegin (const FftSetup* setup, FftStagedBackward& state, const double* input, double* output,
+                             double* scratch, int32_t readySamples) noexcept;
+
+/** Makes the first `readySamples` outputs final (N or more: all). The numbers are those of
+    fftTransform's backward unordered transform, to the last bit. */
+void fftStagedBackwardAdvance (const FftSetup* setup, FftStagedBackward& state, double* output, double* scratch,
+                               int32_t readySamples) noexcept;
 
 /** ab += scale * (a (x) b): bin-wise complex products of two spectra in the unordered layout,
     accumulated into ab. For the real kind DC (position 0) and Nyquist (position N - 1) are real and

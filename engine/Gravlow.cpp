@@ -1,5 +1,7 @@
 #include "engine/Gravlow.h"
 
+#include "engine/ConvolverSchedule.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
@@ -7,6 +9,13 @@
 template <typename T>
 Gravlow<T>::Gravlow()
 {
+    // The four convolvers' transforms spread over their cycle, so that no block carries them all.
+    for (int c = 0; c < 2; ++c)
+    {
+        minPhaseConvolvers[(size_t) c].setStartPhases (ConvolverSchedule::startPhases (ConvolverSchedule::minimumPhaseLeft + c));
+        allPassConvolvers[(size_t) c].setStartPhases (ConvolverSchedule::startPhases (ConvolverSchedule::allPassLeft + c));
+    }
+
     designThread = std::make_unique<AsyncThread> (*this);
     designThread->startThread();
 }

@@ -110,6 +110,7 @@ PartitionedConvolver::Segment::Segment (const Segment& other)
       output { other.output[0], other.output[1] },
       currentOutput (other.currentOutput),
       position (other.position),
+      startPhase (other.startPhase),
       size (other.size),
       fftSize (other.fftSize),
       spectrum (other.spectrum),
@@ -141,6 +142,7 @@ void PartitionedConvolver::Segment::resize (uint32_t newSize)
 
     size = newSize;
     fftSize = 2u * newSize;
+    startPhase = newSize != 0 ? startPhase % newSize : 0u;
 
     for (auto* block : { &input, &output[0], &output[1], &spectrum, &scratch, &accumulator, &kernelTime,
                          &kernelSpectrum, &stagedSpectrum, &blend })
@@ -151,10 +153,12 @@ void PartitionedConvolver::Segment::resize (uint32_t newSize)
     clearRunningState();
 }
 
-void PartitionedConvolver::Segment::clearRunningState() noexcept
+void PartitionedConvolver::Segment::clearRunningState (uint32_t framesSinceReset) noexcept
 {
     currentOutput = 0;
-    position = 0;
+    position = size != 0 ? int32_t ((startPhase + framesSinceReset) % size) : 0;
+    // The part of the block before the write position holds the silence before this point.
+    zeroDoubles (input.data(), uint32_t (position));
     output[0].clear();
     output[1].clear();
 
@@ -176,7 +180,7 @@ double PartitionedConvolver::Segment::processSample (double x) noexcept
 
     // Block complete: convolve it; its result is read over the next two blocks.
     const double scale = 1.0 / double (fftSize);
-    fftTransform (fft.get(), input.data(), spectrum.data(), scratch.data(), fftForward, 0);
+    fftForwardZeroPadded (fft.get(), input.data(), spectrum.data(), scratch.data());
     accumulator.clear();
     fftZConvolveAccumulate (fft.get(), spectrum.data(), kernelSpectrum.data(), accumulator.data(), scale);
     currentOutput = 1u - o;
@@ -237,6 +241,9 @@ void PartitionedConvolver::Head::configure()
 
 double PartitionedConvolver::Head::processSample (double x) noexcept
 {
+    if (++cycleFrame >= span)
+        cycleFrame = 0;
+
     // Crossfade start.
     if (crossfadePending && crossfadeRemaining == 0)
     {
@@ -281,6 +288,9 @@ double PartitionedConvolver::Head::processSample (double x) noexcept
 
 void PartitionedConvolver::Head::primeSample (double x) noexcept
 {
+    if (++cycleFrame >= span)
+        cycleFrame = 0;
+
     current.push (x);
 
     // A running fade resumes at the next processed sample; its incoming history has to see the
@@ -312,9 +322,10 @@ void PartitionedConvolver::Head::reset() noexcept
     }
 
     crossfadeRemaining = 0;
+    cycleFrame = 0;
 
     for (auto& segment : segments)
-        segment.clearRunningState();
+        segment.clearRunningState (0);
 }
 
 //==============================================================================
@@ -323,6 +334,7 @@ void PartitionedConvolver::Head::reset() noexcept
 PartitionedConvolver::Tail::Tail()
 {
     resize (tailBlockSize);
+    nextInputPart = firstInputPart();
 }
 
 void PartitionedConvolver::Tail::configure (uint32_t length)
@@ -343,6 +355,41 @@ void PartitionedConvolver::Tail::configure (uint32_t length)
 
     delayLinePosition = 0;
     activePartitions = std::min (activePartitions, partitionCount);
+    discardPrecomputedSum();
+    discardStagedTransforms();
+}
+
+void PartitionedConvolver::Tail::discardPrecomputedSum() noexcept
+{
+    precomputedSteps = 0;
+    nextStepPosition = activePartitions > 0 ? stepPosition (0) : -1;
+}
+
+int32_t PartitionedConvolver::Tail::stepPosition (uint32_t step) const noexcept
+{
+    // Steps run two sub-blocks of 32 frames after a multiple of four from the block's start,
+    // where the engine's schedule has only small transforms, spread evenly; the last one six
+    // sub-blocks before the boundary, out of the host block that ends with it (which holds the
+    // last parts of the block's transform).
+    const uint32_t groups = size / 128u - 1u;
+    const uint32_t spacing = std::max (1u, groups / std::max (1u, activePartitions));
+    const uint32_t fromEnd = (activePartitions - 1u - step) * spacing;
+    const uint32_t group = fromEnd < groups ? groups - 1u - fromEnd : 0u;
+    return int32_t (group * 128u + 64u + 15u);
+}
+
+void PartitionedConvolver::Tail::runStep() noexcept
+{
+    const uint32_t step = precomputedSteps;
+
+    if (step == 0)
+        accumulator.clear();
+    else
+        fftZConvolveAccumulate (fft.get(), delayLine[(uint32_t (delayLinePosition) + step) % partitionCount].data(),
+                                kernels[step].data(), accumulator.data(), 1.0 / double (fftSize));
+
+    precomputedSteps = step + 1;
+    nextStepPosition = precomputedSteps < activePartitions ? stepPosition (precomputedSteps) : -1;
 }
 
 void PartitionedConvolver::Tail::accumulateKernels (const std::vector<AlignedBlock>& set, int32_t newest) noexcept
@@ -359,64 +406,179 @@ void PartitionedConvolver::Tail::accumulateKernels (const std::vector<AlignedBlo
 
 double PartitionedConvolver::Tail::processSample (double x) noexcept
 {
+    if (++cycleFrame >= size)
+        cycleFrame = 0;
+
     if (activePartitions == 0)
         return 0.0;
+
+    // The newest output is final up to nextOutputPart.
+    if (position >= nextOutputPart)
+        advanceOutput();
 
     const uint32_t o = currentOutput;
     input[uint32_t (position)] = x;
     const double y = output[o][uint32_t (position)] + output[1u - o][uint32_t (position) + size];
 
     if (++position < int32_t (size))
+    {
+        if (position == nextStepPosition)
+            runStep();
+        if (position >= nextInputPart)
+            advanceInput();
         return y;
+    }
 
-    const int32_t d = delayLinePosition;
-    fftTransform (fft.get(), input.data(), delayLine[uint32_t (d)].data(), scratch.data(), fftForward, 0);
-    accumulateKernels (kernels, d);
+    // Boundary: the rest of the input's transform, the sum's missing steps, then the newest
+    // block's product with partition 0.
+    const int32_t d = finishInputTransform();
+    while (precomputedSteps < activePartitions)
+        runStep();
+    fftZConvolveAccumulate (fft.get(), delayLine[uint32_t (d)].data(), kernels[0].data(), accumulator.data(), 1.0 / double (fftSize));
+    discardPrecomputedSum();
+    stepToNextBlock();
     currentOutput = 1u - o;
-    position = 0;
-    delayLinePosition = (d > 0 ? d : int32_t (partitionCount)) - 1;
-    fftTransform (fft.get(), accumulator.data(), output[currentOutput].data(), scratch.data(), fftBackward, 0);
 
     if (crossfadePending)
     {
         // The staged set is complete (zeros past its response), so a swap replaces every partition.
+        fftTransform (fft.get(), accumulator.data(), output[currentOutput].data(), scratch.data(), fftBackward, 0);
         kernels.swap (stagedKernels);
         crossfadePending = false;
         accumulateKernels (kernels, d);
         fftTransform (fft.get(), accumulator.data(), blend.data(), scratch.data(), fftBackward, 0);
         blendIntoOutput (output[currentOutput].data(), blend.data(), fftSize);
+        return y;
     }
 
+    // The new output is made final just ahead of the reads, from the next frame on: its first
+    // part, before the first read, starts the inverse transform of the sum.
+    outputTransformPending = true;
+    nextOutputPart = 0;
     return y;
+}
+
+int32_t PartitionedConvolver::Tail::finishInputTransform() noexcept
+{
+    // The previous output's transform is complete long before (it runs over the first frames of
+    // a block); it shares scratch with the input's.
+    completeOutput();
+
+    const int32_t d = delayLinePosition;
+    fftStagedForwardFinish (fft.get(), stagedInput, input.data(), delayLine[uint32_t (d)].data(), scratch.data(), spectrum.data(),
+                            kernelTime.data());
+    nextInputPart = firstInputPart();
+    return d;
+}
+
+void PartitionedConvolver::Tail::stepToNextBlock() noexcept
+{
+    position = 0;
+    delayLinePosition = (delayLinePosition > 0 ? delayLinePosition : int32_t (partitionCount)) - 1;
+}
+
+int32_t PartitionedConvolver::Tail::firstInputPart() const noexcept
+{
+    // The first pass of a zero-padded transform has nothing to do before the block's second half.
+    return int32_t (size / 2 + inputPartFrames);
+}
+
+void PartitionedConvolver::Tail::advanceInput() noexcept
+{
+    completeOutput();
+    fftStagedForwardAdvance (fft.get(), stagedInput, input.data(), position, delayLine[uint32_t (delayLinePosition)].data(),
+                             scratch.data(), spectrum.data(), kernelTime.data());
+    // One part per 32 frames, the last one just before the boundary, so that only the rows that
+    // its last samples fix are left for it.
+    nextInputPart = position + int32_t (inputPartFrames);
+    if (position < int32_t (size - lastInputPartBefore) && nextInputPart > int32_t (size - lastInputPartBefore))
+        nextInputPart = int32_t (size - lastInputPartBefore);
+}
+
+void PartitionedConvolver::Tail::advanceOutput() noexcept
+{
+    makeOutputFinal (position + int32_t (outputPartFrames));
+    nextOutputPart = stagedOutput.complete ? noPart : position + int32_t (outputPartFrames);
+}
+
+void PartitionedConvolver::Tail::completeOutput() noexcept
+{
+    makeOutputFinal (int32_t (fftSize));
+    nextOutputPart = noPart;
+}
+
+void PartitionedConvolver::Tail::makeOutputFinal (int32_t samples) noexcept
+{
+    // Until then the accumulator holds the sum: nothing writes it before the output's transform
+    // has started (the sum's first step comes later in the block, and every other user of the
+    // accumulator completes the output first).
+    if (outputTransformPending)
+    {
+        outputTransformPending = false;
+        fftStagedBackwardBegin (fft.get(), stagedOutput, accumulator.data(), output[currentOutput].data(), scratch.data(), samples);
+    }
+    else if (! stagedOutput.complete)
+    {
+        fftStagedBackwardAdvance (fft.get(), stagedOutput, output[currentOutput].data(), scratch.data(), samples);
+    }
+}
+
+void PartitionedConvolver::Tail::discardStagedTransforms() noexcept
+{
+    completeOutput();
+    stagedInput = {};
+    nextInputPart = firstInputPart();
 }
 
 void PartitionedConvolver::Tail::primeSample (double x) noexcept
 {
+    if (++cycleFrame >= size)
+        cycleFrame = 0;
+
     if (activePartitions == 0)
         return;
 
     input[uint32_t (position)] = x;
 
     if (++position < int32_t (size))
+    {
+        if (position >= nextInputPart)
+            advanceInput();
         return;
+    }
 
     // The delay line is written as when processing, so its older slots hold this signal's spectra
     // and not those from before the priming began.
-    const int32_t d = delayLinePosition;
-    fftTransform (fft.get(), input.data(), delayLine[uint32_t (d)].data(), scratch.data(), fftForward, 0);
+    finishInputTransform();
+    stepToNextBlock();
     currentOutput = 1u - currentOutput;
-    position = 0;
-    delayLinePosition = (d > 0 ? d : int32_t (partitionCount)) - 1;
     output[currentOutput].clear();
+    discardPrecomputedSum();
 }
 
 void PartitionedConvolver::Tail::reset() noexcept
 {
+    cycleFrame = 0;
+    clearOnSchedule (0);
+}
+
+void PartitionedConvolver::Tail::restartOnSchedule() noexcept
+{
+    clearOnSchedule (cycleFrame);
+}
+
+void PartitionedConvolver::Tail::clearOnSchedule (uint32_t framesSinceReset) noexcept
+{
     currentOutput = 0;
-    position = 0;
+    position = int32_t ((startPhase + framesSinceReset) % size);
+    zeroDoubles (input.data(), uint32_t (position));
     output[0].clear();
     output[1].clear();
+    stagedOutput = {};
+    outputTransformPending = false;
     delayLinePosition = 0;
+    discardPrecomputedSum();
+    discardStagedTransforms();
 
     for (auto& slot : delayLine)
         slot.clear();
@@ -475,7 +637,7 @@ void PartitionedConvolver::buildKernelSet (KernelSet& set, const double* respons
 
         copyDoubles (set.kernelTime.data(), set.headImpulse.data() + K, K);
         zeroDoubles (set.kernelTime.data() + K, K);
-        fftTransform (segment.fft.get(), set.kernelTime.data(), set.segmentSpectra[k].data(), set.scratch.data(), fftForward, 0);
+        fftForwardZeroPadded (segment.fft.get(), set.kernelTime.data(), set.segmentSpectra[k].data(), set.scratch.data());
         set.firstActiveSegment = uint32_t (k);
     }
 
@@ -496,7 +658,7 @@ void PartitionedConvolver::buildKernelSet (KernelSet& set, const double* respons
             const uint32_t h = std::min (tailBlockSize, t - first);
             copyDoubles (set.kernelTime.data(), response + tailOffset + first, h);
             zeroDoubles (set.kernelTime.data() + h, fftSizeB - h);
-            fftTransform (tail.fft.get(), set.kernelTime.data(), set.tailKernels[p].data(), set.scratch.data(), fftForward, 0);
+            fftForwardZeroPadded (tail.fft.get(), set.kernelTime.data(), set.tailKernels[p].data(), set.scratch.data());
             ++set.filledPartitions;
         }
         else
@@ -536,7 +698,7 @@ bool PartitionedConvolver::installKernelSet (KernelSet& set, bool crossfade) noe
     if (set.firstActiveSegment != head.firstActiveSegment)
     {
         for (std::size_t k = 0; k < head.firstActiveSegment && k < head.segments.size(); ++k)
-            head.segments[k].clearRunningState();
+            head.segments[k].clearRunningState (head.cycleFrame);
 
         head.firstActiveSegment = set.firstActiveSegment;
     }
@@ -571,11 +733,31 @@ bool PartitionedConvolver::installKernelSet (KernelSet& set, bool crossfade) noe
 
     tail.crossfadePending = crossfade;
 
+    // A tail that was silent starts from cleared state, on the schedule counted from the reset.
     if (set.filledPartitions > 0 && tail.activePartitions == 0)
-        tail.reset();
+        tail.restartOnSchedule();
 
     tail.activePartitions = set.filledPartitions;
+    tail.discardPrecomputedSum();
     return true;
+}
+
+void PartitionedConvolver::setStartPhases (const StartPhases& phases) noexcept
+{
+    for (std::size_t k = 0; k < head.segments.size() && k < phases.segments.size(); ++k)
+        head.segments[k].startPhase = phases.segments[k] % head.segments[k].size;
+
+    tail.startPhase = phases.tail % tail.size;
+    reset();
+}
+
+PartitionedConvolver::StartPhases PartitionedConvolver::getStartPhases() const noexcept
+{
+    StartPhases phases;
+    for (std::size_t k = 0; k < head.segments.size() && k < phases.segments.size(); ++k)
+        phases.segments[k] = head.segments[k].startPhase;
+    phases.tail = tail.startPhase;
+    return phases;
 }
 
 void PartitionedConvolver::setImpulseResponse (const double* response, int32_t length, bool crossfade)

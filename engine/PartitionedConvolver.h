@@ -3,6 +3,7 @@
 #include "engine/AlignedBlock.h"
 #include "engine/Fft.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,22 @@
     With crossfade the direct part fades linearly over 256 samples from its next processed sample,
     and each segment and the tail blend old and new result over one block at their next block
     boundary. Without it the new response takes over at once (used for the all-pass).
+
+    Start phases. A block-convolved part gives the exact convolution wherever its blocks begin: a
+    block's result is read during the next block and the one after. Each segment and the tail
+    therefore has a start phase, its write position right after a reset: its block boundaries fall
+    at the frames n (counted from the reset, processed and primed alike) where
+    n + 1 + startPhase is a multiple of its block size. An owner with several convolvers gives
+    them phases that put their transforms in different frames (setStartPhases), so that no single
+    sample carries them all. The schedule depends only on the frames since the reset, never on how
+    the caller splits them into blocks; a part that becomes active later joins it.
+
+    The tail spreads its own work too. Its boundary needs the newest block's transform, that
+    block's product with partition 0 and the inverse transform of the sum; everything else runs
+    during the blocks: the sum's older terms in steps (precomputedSteps), the first passes of the
+    block's transform while its second half fills, and the later passes of the inverse just
+    ahead of the reads over the next block's first frames (FftStagedForward, FftStagedBackward).
+    The numbers are those of the one-go transforms; only the order of the sum's terms differs.
 
     Threads: the convolver has no locks of its own. Processing, priming, reset and installing run
     under the owner's process lock; setImpulseResponse too. processSample, primeSample, reset and
@@ -89,8 +106,11 @@ public:
         /** Sizes every buffer for K taps; nothing happens when K is unchanged. Allocates. */
         void resize (uint32_t newSize);
 
-        /** currentOutput = position = 0, both outputs zeroed, a pending staged spectrum installed. */
-        void clearRunningState() noexcept;
+        /** Clears the running state as if every input so far had been silence: both outputs and
+            the filled part of the input block zeroed, currentOutput = 0, a pending staged spectrum
+            installed, and the write position put on the schedule for `framesSinceReset` frames
+            after the reset: (startPhase + framesSinceReset) mod K. */
+        void clearRunningState (uint32_t framesSinceReset = 0) noexcept;
 
         /** Adds this segment's share of the output for input x (used by Head::processSample). */
         double processSample (double x) noexcept;
@@ -102,6 +122,8 @@ public:
         AlignedBlock output[2];
         uint32_t currentOutput = 0;
         int32_t position = 0;
+        /** Write position right after a reset, 0 ... K - 1 (see the class comment). */
+        uint32_t startPhase = 0;
         uint32_t size = 0;
         uint32_t fftSize = 0;
         AlignedBlock spectrum, scratch, accumulator, kernelTime, kernelSpectrum, stagedSpectrum, blend;
@@ -126,7 +148,8 @@ public:
         /** Takes x into the input history without convolving. */
         void primeSample (double x) noexcept;
 
-        /** Clears the running state; pending kernels are installed at once. */
+        /** Clears the running state; pending kernels are installed at once; every segment goes
+            back to its start phase. */
         void reset() noexcept;
 
         uint32_t baseSize = 128;
@@ -137,6 +160,9 @@ public:
         uint32_t firstActiveSegment = 0;
         bool crossfadePending = false;
         int32_t crossfadeRemaining = 0;
+        /** Frames processed or primed since the reset, modulo span: where a segment that becomes
+            active joins the schedule. */
+        uint32_t cycleFrame = 0;
     };
 
     //==============================================================================
@@ -158,16 +184,64 @@ public:
             transformed into the delay line, so a later switch back to processing finds it current. */
         void primeSample (double x) noexcept;
 
-        /** Clears the running state and the delay line; pending kernels are installed at once. */
+        /** Clears the running state and the delay line; pending kernels are installed at once;
+            the write position goes back to the start phase. */
         void reset() noexcept;
+
+        /** As reset, but the write position stays on the schedule of the frames counted since the
+            reset (used when the tail becomes active). */
+        void restartOnSchedule() noexcept;
+
+        /** Drops the part of the next boundary's sum made so far; the boundary makes it whole.
+            Called whenever the kernels or the number of active partitions change. */
+        void discardPrecomputedSum() noexcept;
 
         uint32_t partitionCount = 0;
         std::vector<AlignedBlock> kernels, stagedKernels, delayLine;
         uint32_t activePartitions = 0;
         int32_t delayLinePosition = 0;
         bool crossfadePending = false;
+        /** Frames processed or primed since the reset, modulo the block size, also while no
+            partition is active. */
+        uint32_t cycleFrame = 0;
+
+        /** The sum of the next boundary is made in steps during the block, since all but its
+            newest term are known from the block's start: step 0 clears the accumulator, step i
+            (1 ... activePartitions - 1) adds partition i's product with its older spectrum. The
+            boundary runs the steps still missing and adds the newest block's product. */
+        uint32_t precomputedSteps = 0;
+        /** Write position at which the next step runs (-1: none before the boundary). */
+        int32_t nextStepPosition = -1;
+
+        /** The transforms are staged too (FftStagedForward, FftStagedBackward): the first passes of
+            the input block's transform run while the block's second half fills, into the
+            delay-line slot it goes to, scratch, spectrum and kernelTime (which play no other part
+            in the tail); the later passes of the newest
+            output's run over the next block's first frames, each part just ahead of the reads. The
+            boundary is left with the rest: about half of each. */
+        FftStagedForward stagedInput;
+        FftStagedBackward stagedOutput;
+        /** The newest output's transform starts with its first part, at the first read after the
+            boundary: a boundary on the last frame of a host's block leaves it to the next block. */
+        bool outputTransformPending = false;
+        /** Write positions of the next parts (noPart: none). */
+        int32_t nextInputPart = noPart, nextOutputPart = noPart;
+
+        static constexpr uint32_t inputPartFrames = 32, outputPartFrames = 32, lastInputPartBefore = 8;
+        static constexpr int32_t noPart = 0x7fffffff;
 
     private:
+        void runStep() noexcept;
+        int32_t stepPosition (uint32_t step) const noexcept;
+        int32_t finishInputTransform() noexcept;
+        void stepToNextBlock() noexcept;
+        int32_t firstInputPart() const noexcept;
+        void advanceInput() noexcept;
+        void advanceOutput() noexcept;
+        void completeOutput() noexcept;
+        void makeOutputFinal (int32_t samples) noexcept;
+        void discardStagedTransforms() noexcept;
+        void clearOnSchedule (uint32_t framesSinceReset) noexcept;
         void accumulateKernels (const std::vector<AlignedBlock>& set, int32_t newest) noexcept;
     };
 
@@ -229,6 +303,21 @@ public:
         head.reset();
         tail.reset();
     }
+
+    /** Start phases of the five segments (index order, 4096 ... 256) and of the tail. */
+    struct StartPhases
+    {
+        std::array<uint32_t, 5> segments {};
+        uint32_t tail = 0;
+    };
+
+    /** Gives every segment and the tail its start phase (each taken modulo its block size) and
+        clears the running state as reset() does, so that the schedule starts here. Never
+        allocates; call it under the owner's process lock, or before the convolver is in use. */
+    void setStartPhases (const StartPhases& phases) noexcept;
+
+    /** The start phases in use. */
+    StartPhases getStartPhases() const noexcept;
 
     Head head;
     Tail tail;

@@ -58,13 +58,14 @@ void SubBlockChain<T>::process (Gravlow<T>& e, FrameBlock<T>& main, const SubBlo
     else
         e.dryDelay.pushBlock (dry);
 
-    // Full bypass: the convolvers only take the input into their history, no ramp moves.
+    // Full bypass: the convolvers only take the input into their history, no ramp moves. The
+    // all-pass pair is primed in minimum phase too, as on the other paths, so that all four stay
+    // on their transform schedule (counted in frames since the reset).
     if (e.bypassRamp.off && e.bypassRamp.position == 0)
     {
         e.analyserFedByExciter = false;
         e.primeBlock (main, e.minPhaseConvolvers);
-        if (! e.phaseRamp.off)
-            e.primeBlock (main, e.allPassConvolvers);
+        e.primeBlock (main, e.allPassConvolvers);
 
         // The processed path's lines are written too, so none replays audio from before the
         // bypass when it ends (their first `latency` frames then fall in the crossfade's pure-dry

@@ -4,8 +4,10 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -424,5 +426,148 @@ TEST (Fft, ZConvolveAccumulateGivesCircularConvolution)
 
             EXPECT_LE (maxAbsDifference (result, reference), 1e-12 * rms (reference)) << "size " << n << " kind " << kind;
         }
+    }
+}
+
+//==============================================================================
+
+class FftKernelSet : public ::testing::TestWithParam<FftKernels>
+{
+};
+
+TEST_P (FftKernelSet, RealPowerOfTwoTransformsAgreeWithTheReferencePasses)
+{
+    const auto kernels = GetParam();
+    if (! fftKernelsAvailable (kernels))
+        GTEST_SKIP() << "this processor lacks the instructions";
+
+    for (int n = 64; n <= (1 << 20); n *= 2)
+    {
+        FftSetupPtr fast (fftNewSetupWith (n, fftKindReal, kernels));
+        FftSetupPtr reference (fftNewSetupWith (n, fftKindReal, FftKernels::reference));
+        ASSERT_NE (fast, nullptr) << n;
+        ASSERT_NE (reference, nullptr) << n;
+        EXPECT_EQ (fast->kernels, kernels);
+        EXPECT_EQ (reference->kernels, FftKernels::reference);
+
+        const auto x = randomSignal ((size_t) n, 300u + (unsigned) n);
+        std::vector<double> scratch ((size_t) n);
+        for (int direction : { fftForward, fftBackward })
+        {
+            for (int ordered = 0; ordered <= 1; ++ordered)
+            {
+                const auto expected = transform (*reference, x, direction, ordered);
+                const auto actual = transform (*fast, x, direction, ordered);
+                EXPECT_LE (maxAbsDifference (actual, expected), 1e-12 * rms (expected))
+                    << "size " << n << " direction " << direction << " ordered " << ordered;
+
+                auto inPlace = x;
+                fftTransform (fast.get(), inPlace.data(), inPlace.data(), scratch.data(), direction, ordered);
+                EXPECT_EQ (inPlace, actual) << "in place, size " << n << " direction " << direction << " ordered " << ordered;
+            }
+        }
+    }
+
+    // A zero-padded block: the same spectrum, and the second half is not even read.
+    for (int n : { 64, 128, 1024, 16384 })
+    {
+        FftSetupPtr fast (fftNewSetupWith (n, fftKindReal, kernels));
+        auto padded = randomSignal ((size_t) n, 700u + (unsigned) n);
+        std::fill (padded.begin() + n / 2, padded.end(), 0.0);
+        const auto expected = transform (*fast, padded, fftForward, 0);
+        auto unread = padded;
+        std::fill (unread.begin() + n / 2, unread.end(), std::numeric_limits<double>::quiet_NaN());
+        std::vector<double> actual ((size_t) n), scratch ((size_t) n);
+        fftForwardZeroPadded (fast.get(), unread.data(), actual.data(), scratch.data());
+        EXPECT_EQ (actual, expected) << "size " << n;
+    }
+
+    // The spectra's multiply-accumulate, on the odd positions of the unordered layout.
+    for (int n : { 64, 1024, 16384 })
+    {
+        FftSetupPtr fast (fftNewSetupWith (n, fftKindReal, kernels));
+        FftSetupPtr reference (fftNewSetupWith (n, fftKindReal, FftKernels::reference));
+        const auto a = randomSignal ((size_t) n, 1u), b = randomSignal ((size_t) n, 2u);
+        auto expected = randomSignal ((size_t) n, 3u);
+        auto actual = expected;
+        fftZConvolveAccumulate (reference.get(), a.data(), b.data(), expected.data(), 0.25);
+        fftZConvolveAccumulate (fast.get(), a.data(), b.data(), actual.data(), 0.25);
+        EXPECT_LE (maxAbsDifference (actual, expected), 1e-15 * rms (expected) * 8) << "size " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Fft, FftKernelSet, ::testing::Values (FftKernels::portable, FftKernels::avx2),
+                          [] (const auto& info) { return info.param == FftKernels::avx2 ? std::string ("avx2") : std::string ("portable"); });
+
+TEST (Fft, SetupsRunTheFastestPassesTheSizeAllows)
+{
+    const auto fastest = fftKernelsAvailable (FftKernels::avx2) ? FftKernels::avx2 : FftKernels::portable;
+    for (int n : { 64, 512, 16384, 262144 })
+        EXPECT_EQ (makeSetup (n, fftKindReal)->kernels, fastest) << n;
+
+    // FFTPACK's passes for what the radix-4 ones do not take.
+    EXPECT_EQ (makeSetup (32, fftKindReal)->kernels, FftKernels::reference);
+    EXPECT_EQ (makeSetup (60, fftKindReal)->kernels, FftKernels::reference);
+    EXPECT_EQ (makeSetup (1024, fftKindComplex)->kernels, FftKernels::reference);
+    for (auto kernels : { FftKernels::portable, FftKernels::avx2 })
+    {
+        EXPECT_EQ (FftSetupPtr (fftNewSetupWith (60, fftKindReal, kernels)), nullptr);
+        EXPECT_EQ (FftSetupPtr (fftNewSetupWith (32, fftKindReal, kernels)), nullptr);
+        EXPECT_EQ (FftSetupPtr (fftNewSetupWith (1024, fftKindComplex, kernels)), nullptr);
+    }
+}
+
+TEST_P (FftKernelSet, StagedTransformsGiveTheSameNumbersInParts)
+{
+    const auto kernels = GetParam();
+    if (! fftKernelsAvailable (kernels))
+        GTEST_SKIP() << "this processor lacks the instructions";
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Even and odd numbers of passes; 16384 is the convolver's tail.
+    for (int n : { 64, 128, 256, 512, 2048, 8192, 16384 })
+    {
+        SCOPED_TRACE (n);
+        FftSetupPtr setup (fftNewSetupWith (n, fftKindReal, kernels));
+        std::mt19937 rng ((unsigned) n);
+        std::uniform_int_distribution<int> step (1, n / 8);
+
+        // Forward: the block fills in uneven steps; what is not there yet (and the zero half) is
+        // NaN, so a part that read it would show.
+        auto block = randomSignal ((size_t) n, 40u + (unsigned) n);
+        std::fill (block.begin() + n / 2, block.end(), 0.0);
+        std::vector<double> expected ((size_t) n), scratch ((size_t) n);
+        fftForwardZeroPadded (setup.get(), block.data(), expected.data(), scratch.data());
+
+        std::vector<double> filling ((size_t) n, nan), output ((size_t) n), spare ((size_t) n), spare2 ((size_t) n);
+        FftStagedForward forward;
+        for (int available = 0; available < n / 2;)
+        {
+            available = std::min (n / 2, available + step (rng));
+            std::copy (block.begin(), block.begin() + available, filling.begin());
+            fftStagedForwardAdvance (setup.get(), forward, filling.data(), available, output.data(), scratch.data(),
+                                     spare.data(), spare2.data());
+        }
+        fftStagedForwardFinish (setup.get(), forward, filling.data(), output.data(), scratch.data(), spare.data(), spare2.data());
+        EXPECT_EQ (output, expected) << "forward";
+
+        // Backward: each part makes final the outputs up to the count asked for.
+        const auto spectrum = randomSignal ((size_t) n, 60u + (unsigned) n);
+        const auto whole = transform (*setup, spectrum, fftBackward, 0);
+        std::vector<double> inParts ((size_t) n, nan);
+        FftStagedBackward backward;
+        int ready = step (rng);
+        fftStagedBackwardBegin (setup.get(), backward, spectrum.data(), inParts.data(), scratch.data(), ready);
+        while (true)
+        {
+            for (int i = 0; i < std::min (ready, n); ++i)
+                ASSERT_EQ (inParts[(size_t) i], whole[(size_t) i]) << "output " << i << " of the first " << ready;
+            if (ready >= n)
+                break;
+            ready += step (rng);
+            fftStagedBackwardAdvance (setup.get(), backward, inParts.data(), scratch.data(), ready);
+        }
+        EXPECT_TRUE (backward.complete);
+        EXPECT_EQ (inParts, whole) << "backward";
     }
 }

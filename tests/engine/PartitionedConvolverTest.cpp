@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "engine/ConvolverSchedule.h"
 #include "engine/PartitionedConvolver.h"
 
 #include <algorithm>
@@ -50,11 +51,50 @@ std::vector<double> processInRandomBlocks (PartitionedConvolver& convolver, cons
     return y;
 }
 
-std::unique_ptr<PartitionedConvolver> makeConvolver (uint32_t tailLength)
+using StartPhases = PartitionedConvolver::StartPhases;
+
+std::unique_ptr<PartitionedConvolver> makeConvolver (uint32_t tailLength, const StartPhases& phases = {})
 {
     auto convolver = std::make_unique<PartitionedConvolver>();
     convolver->tail.configure (tailLength);
+    convolver->setStartPhases (phases);
     return convolver;
+}
+
+/** Phases from the frame (after the reset) of each part's first block boundary: segments 4096,
+    2048, 1024, 512, 256, then the tail. */
+StartPhases firstBoundariesAt (std::array<uint32_t, 6> frames)
+{
+    StartPhases phases;
+    uint32_t K = 4096;
+    for (size_t k = 0; k < 5; ++k, K /= 2)
+        phases.segments[k] = K - 1 - frames[k] % K;
+    phases.tail = B - 1 - frames[5] % B;
+    return phases;
+}
+
+struct PhaseCase
+{
+    const char* name;
+    StartPhases phases;
+};
+
+/** Start phases worth checking: none, every part's first boundary one frame after the reset, each
+    part's boundary one frame before the next one's, arbitrary ones, and the engine's four. */
+std::vector<PhaseCase> phaseCases()
+{
+    std::vector<PhaseCase> cases = {
+        { "zero", {} },
+        { "first_boundary_after_one_frame", firstBoundariesAt ({ 0, 0, 0, 0, 0, 0 }) },
+        { "one_frame_before_the_next_part", firstBoundariesAt ({ 4, 3, 2, 1, 0, 5 }) },
+        { "one_frame_before_a_larger_boundary", firstBoundariesAt ({ 1000, 1000, 999, 255, 510, 1001 }) },
+        { "arbitrary", { { 1234, 777, 5, 300, 17 }, 4321 } },
+    };
+    static const char* engineNames[] = { "engine_min_phase_left", "engine_min_phase_right", "engine_all_pass_left",
+                                         "engine_all_pass_right" };
+    for (int c = 0; c < ConvolverSchedule::convolverCount; ++c)
+        cases.push_back ({ engineNames[c], ConvolverSchedule::startPhases (c) });
+    return cases;
 }
 
 /** Largest deviation from the direct convolution over [from, to) with the given stride,
@@ -113,6 +153,37 @@ TEST_P (ConvolverLength, MatchesDirectConvolutionInRandomBlocks)
 
 INSTANTIATE_TEST_SUITE_P (Convolver, ConvolverLength,
                           ::testing::Values (1, 255, 256, 257, 300, 8191, 8192, 8193, 20000, 32768));
+
+class ConvolverPhases : public ::testing::TestWithParam<std::tuple<int, size_t>>
+{
+};
+
+TEST_P (ConvolverPhases, MatchesDirectConvolutionWhereverTheBlocksStart)
+{
+    const auto [length, phaseIndex] = GetParam();
+    const auto phaseCase = phaseCases()[phaseIndex];
+    auto convolver = makeConvolver (65536, phaseCase.phases);
+    const auto h = randomSignal ((size_t) length, 2000u + (unsigned) length);
+    convolver->setImpulseResponse (h.data(), length, false);
+
+    const size_t total = (size_t) length + 2 * B + 777;
+    const auto x = randomSignal (total, 17u + (unsigned) length);
+    const auto y = processInRandomBlocks (*convolver, x, 5u + (unsigned) phaseIndex);
+
+    // From the first sample on: the blocks before the first boundary hold the silence before
+    // the reset.
+    const size_t stride = length > 8193 ? 5 : 1;
+    EXPECT_LE (relativeError (y, x, h, 0, total, stride), 1e-10) << "length " << length << ", " << phaseCase.name;
+    EXPECT_LE (relativeError (y, x, h, 0, 600, 1), 1e-10) << "length " << length << ", " << phaseCase.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Convolver, ConvolverPhases,
+                          ::testing::Combine (::testing::Values (300, 5000, 20000),
+                                              ::testing::Range (size_t (0), phaseCases().size())),
+                          [] (const auto& info) {
+                              return phaseCases()[std::get<1> (info.param)].name + std::string ("_")
+                                     + std::to_string (std::get<0> (info.param));
+                          });
 
 TEST (Convolver, UnitImpulseReturnsTheInputExactly)
 {
@@ -234,67 +305,66 @@ TEST (Convolver, PrimingDuringTheDirectFadeKeepsBothHistoriesCurrent)
 
 namespace
 {
-/** The contribution of one block-convolved part (taps K .. 2K - 1 held in g, K long) whose kernel
-    changes from gOld to gNew at block `switchBlock`: that block's 2K-sample result is blended
-    linearly (j / 2K towards the new one), later blocks use the new kernel. Returns the blended
-    contribution and the one the old kernel alone would give. */
-std::pair<std::vector<double>, std::vector<double>> blockPartModel (const std::vector<double>& x, const std::vector<double>& gOld,
-                                                                    const std::vector<double>& gNew, size_t K, size_t switchBlock)
+/** Expected output at frame n of a convolver whose response changes from a to b (same direct taps,
+    both 2B long, one tail partition) with a crossfade requested just before frame switchAt. Each
+    segment (taps K .. 2K - 1) and the tail (taps B .. 2B - 1) blends the 2K-sample result of the
+    block in which the request falls linearly, j / 2K towards the new kernel; its earlier blocks
+    use the old kernel, its later ones the new. Block b of a part with phase p holds the frames
+    n with (n + p) / K = b. */
+double crossfadeModelAt (const std::vector<double>& x, const std::vector<double>& a, const std::vector<double>& b,
+                         const StartPhases& phases, size_t switchAt, size_t n)
 {
-    const size_t blocks = x.size() / K + 1;
-    std::vector<std::vector<double>> blended (blocks, std::vector<double> (2 * K, 0.0)), oldOnly = blended;
+    long double y = 0;
+    for (size_t k = 0; k < 256 && k <= n; ++k)
+        y += (long double) a[k] * x[n - k];
 
-    for (size_t b = 0; b < blocks; ++b)
+    for (size_t part = 0; part < 6; ++part)
     {
-        for (size_t m = 0; m < 2 * K - 1; ++m)
+        const size_t K = part < 5 ? (4096u >> part) : B;
+        const size_t p = part < 5 ? phases.segments[part] : phases.tail;
+        const size_t switchBlock = (switchAt + p) / K;
+
+        for (size_t k = K; k < 2 * K && k <= n; ++k)
         {
-            // j runs over the block's inputs with 0 <= m - j < K.
-            const size_t jFirst = m >= K ? m - K + 1 : 0, jLast = std::min (m, K - 1);
-            double sumOld = 0, sumNew = 0;
-            for (size_t j = jFirst; j <= jLast; ++j)
+            const size_t j = n - k;
+            const size_t block = (j + p) / K;
+            double coefficient;
+            if (block < switchBlock)
+                coefficient = a[k];
+            else if (block > switchBlock)
+                coefficient = b[k];
+            else
             {
-                const size_t n = b * K + j;
-                if (n >= x.size())
-                    break;
-                sumOld += x[n] * gOld[m - j];
-                sumNew += x[n] * gNew[m - j];
+                const double w = double (n + p - (switchBlock + 1) * K) / double (2 * K);
+                coefficient = w * b[k] + (1.0 - w) * a[k];
             }
-            const double w = b < switchBlock ? 0.0 : b > switchBlock ? 1.0 : double (m) / double (2 * K);
-            blended[b][m] = (1.0 - w) * sumOld + w * sumNew;
-            oldOnly[b][m] = sumOld;
+            y += (long double) coefficient * x[j];
         }
     }
+    return (double) y;
+}
 
-    std::vector<double> y (x.size(), 0.0), yOld (x.size(), 0.0);
-    for (size_t n = 0; n < x.size(); ++n)
-    {
-        const size_t block = n / K, p = n % K;
-        if (block >= 1)
-        {
-            y[n] += blended[block - 1][p];
-            yOld[n] += oldOnly[block - 1][p];
-        }
-        if (block >= 2)
-        {
-            y[n] += blended[block - 2][p + K];
-            yOld[n] += oldOnly[block - 2][p + K];
-        }
-    }
-    return { y, yOld };
+std::vector<PhaseCase> crossfadePhaseCases()
+{
+    const auto all = phaseCases();
+    return { all[0], all[1], all[2], all[5], all[6] };
 }
 } // namespace
 
-TEST (Convolver, SegmentsAndTailBlendOverOneBlockAtTheirNextBoundary)
+class ConvolverCrossfadePhases : public ::testing::TestWithParam<size_t>
 {
-    // One tail partition; the two responses differ only in the 256-tap segment's taps and in the
-    // tail, so the output is the old response plus the blended change of those two parts.
-    auto convolver = makeConvolver (B);
+};
+
+TEST_P (ConvolverCrossfadePhases, EveryPartBlendsOverOneBlockAtItsNextBoundary)
+{
+    // The responses share the direct part's taps and differ in every segment and in the tail, so
+    // the output is each part's own one-block blend at its own boundary.
+    const auto phaseCase = crossfadePhaseCases()[GetParam()];
+    auto convolver = makeConvolver (B, phaseCase.phases);
     const size_t length = 2 * B;
-    auto a = randomSignal (length, 11);
-    auto b = a;
-    const auto changedSegment = randomSignal (256, 12), changedTail = randomSignal (B, 13);
-    std::copy (changedSegment.begin(), changedSegment.end(), b.begin() + 256);
-    std::copy (changedTail.begin(), changedTail.end(), b.begin() + B);
+    const auto a = randomSignal (length, 11);
+    auto b = randomSignal (length, 12);
+    std::copy (a.begin(), a.begin() + 256, b.begin());
 
     convolver->setImpulseResponse (a.data(), (int) length, false);
     const auto x = randomSignal (6 * B, 14);
@@ -307,43 +377,133 @@ TEST (Convolver, SegmentsAndTailBlendOverOneBlockAtTheirNextBoundary)
         y[n] = convolver->processSample (x[n]);
     }
 
-    const std::vector<double> segmentOld (a.begin() + 256, a.begin() + 512), segmentNew (b.begin() + 256, b.begin() + 512);
-    const std::vector<double> tailOld (a.begin() + B, a.end()), tailNew (b.begin() + B, b.end());
-    const auto [segmentPart, segmentOldOnly] = blockPartModel (x, segmentOld, segmentNew, 256, switchAt / 256);
-    const auto [tailPart, tailOldOnly] = blockPartModel (x, tailOld, tailNew, B, switchAt / B);
-
+    // From before the request until every part's blended block has been read out.
     double worst = 0, power = 0;
-    for (size_t n = 0; n < x.size(); n += 3)
+    size_t count = 0;
+    for (size_t n = switchAt - 500; n < switchAt + 3 * B; n += 3, ++count)
     {
-        const double expected = directAt (x, a, n) - segmentOldOnly[n] - tailOldOnly[n] + segmentPart[n] + tailPart[n];
+        const double expected = crossfadeModelAt (x, a, b, phaseCase.phases, switchAt, n);
         worst = std::max (worst, std::abs (y[n] - expected));
         power += expected * expected;
     }
-    EXPECT_LE (worst / std::sqrt (power / double (x.size() / 3)), 1e-10);
+    EXPECT_LE (worst / std::sqrt (power / double (count)), 1e-10) << phaseCase.name;
 
-    // Once the blended block has been read out, the output is the new response's convolution.
-    EXPECT_LE (relativeError (y, x, b, 5 * B, x.size(), 7), 1e-10);
+    // Afterwards the output is the new response's convolution.
+    EXPECT_LE (relativeError (y, x, b, switchAt + 3 * B, x.size(), 7), 1e-10) << phaseCase.name;
 }
 
-TEST (Convolver, TailThatWasInactiveStartsFromClearedStateWithoutFade)
+INSTANTIATE_TEST_SUITE_P (Convolver, ConvolverCrossfadePhases, ::testing::Range (size_t (0), crossfadePhaseCases().size()),
+                          [] (const auto& info) { return std::string (crossfadePhaseCases()[info.param].name); });
+
+TEST (Convolver, PartsThatWereInactiveStartFromClearedStateOnTheSchedule)
 {
-    auto convolver = makeConvolver (2 * B);
-    const auto shortResponse = randomSignal (300, 21), longResponse = randomSignal (3 * B, 22);
-    convolver->setImpulseResponse (shortResponse.data(), 300, false);
-    const auto x = randomSignal (3 * B, 23);
-    for (size_t n = 0; n < B + 100; ++n)
-        convolver->processSample (x[n]);
+    // A part that becomes active joins the schedule counted from the reset: its write position is
+    // where it would be had it run all along, and it starts as if its input so far were silence.
+    for (const auto& phaseCase : phaseCases())
+    {
+        SCOPED_TRACE (phaseCase.name);
+        auto convolver = makeConvolver (2 * B, phaseCase.phases);
+        const auto shortResponse = randomSignal (300, 21), longResponse = randomSignal (3 * B, 22);
+        convolver->setImpulseResponse (shortResponse.data(), 300, false);
+        const auto x = randomSignal (3 * B, 23);
+        const size_t activation = B + 100;
+        for (size_t n = 0; n < activation; ++n)
+            convolver->processSample (x[n]);
 
-    convolver->setImpulseResponse (longResponse.data(), (int) longResponse.size(), true);
-    EXPECT_FALSE (convolver->tail.crossfadePending);
-    EXPECT_EQ (convolver->tail.position, 0);
-    EXPECT_EQ (convolver->tail.activePartitions, 2u);
+        convolver->setImpulseResponse (longResponse.data(), (int) longResponse.size(), true);
+        EXPECT_FALSE (convolver->tail.crossfadePending);
+        EXPECT_EQ (convolver->tail.activePartitions, 2u);
+        EXPECT_EQ (convolver->tail.position, int32_t ((phaseCase.phases.tail + activation) % B));
+        for (uint32_t k = 0; k < 4; ++k) // 4096 ... 512 were inactive
+        {
+            const auto& segment = convolver->head.segments[k];
+            EXPECT_EQ (segment.position, int32_t ((segment.startPhase + activation) % segment.size)) << "segment " << k;
+        }
 
-    // The tail now runs exactly like a fresh one loaded at once and fed from this point on.
-    auto fresh = makeConvolver (2 * B);
-    fresh->setImpulseResponse (longResponse.data(), (int) longResponse.size(), false);
-    for (size_t n = B + 100; n < x.size(); ++n)
-        ASSERT_EQ (convolver->tail.processSample (x[n]), fresh->tail.processSample (x[n])) << n;
+        // The tail now runs exactly like one that was loaded at once and heard only silence so far.
+        auto fresh = makeConvolver (2 * B, phaseCase.phases);
+        fresh->setImpulseResponse (longResponse.data(), (int) longResponse.size(), false);
+        for (size_t n = 0; n < activation; ++n)
+            fresh->tail.processSample (0.0);
+        for (size_t n = activation; n < x.size(); ++n)
+            ASSERT_EQ (convolver->tail.processSample (x[n]), fresh->tail.processSample (x[n])) << n;
+    }
+}
+
+TEST (Convolver, TailSumMadeDuringTheBlockFollowsAResponseInstalledAtOnce)
+{
+    // The tail makes its next boundary's sum in steps during the block. A response installed at
+    // once (as the all-pass is) after some steps must reach every term of that sum: the tail's
+    // next result equals, bit for bit, that of a convolver that had the new response all along.
+    for (uint32_t tailPhase : { 0u, 5000u })
+    {
+        StartPhases phases;
+        phases.tail = tailPhase;
+        auto changed = makeConvolver (65536, phases), reference = makeConvolver (65536, phases);
+        const auto a = randomSignal (5 * B, 91), b = randomSignal (5 * B, 92);
+        changed->setImpulseResponse (a.data(), (int) a.size(), false);
+        reference->setImpulseResponse (b.data(), (int) b.size(), false);
+        ASSERT_EQ (changed->tail.activePartitions, 4u);
+
+        const auto x = randomSignal (4 * B, 93);
+        size_t n = 0;
+        for (; n < 2 * B; ++n)
+        {
+            changed->tail.processSample (x[n]);
+            reference->tail.processSample (x[n]);
+        }
+        // Run into the block until some of the steps are done, then install.
+        while (changed->tail.precomputedSteps < 2)
+        {
+            changed->tail.processSample (x[n]);
+            reference->tail.processSample (x[n++]);
+        }
+        changed->setImpulseResponse (b.data(), (int) b.size(), false);
+
+        const int32_t boundaryIn = int32_t (B) - changed->tail.position;
+        for (int32_t i = 0; i < boundaryIn; ++i, ++n)
+        {
+            changed->tail.processSample (x[n]);
+            reference->tail.processSample (x[n]);
+        }
+        ASSERT_EQ (changed->tail.position, 0) << "at the boundary";
+
+        // The new result is complete half a block on (it is made just ahead of the reads).
+        for (size_t i = 0; i < B / 2; ++i, ++n)
+        {
+            changed->tail.processSample (x[n]);
+            reference->tail.processSample (x[n]);
+        }
+        ASSERT_TRUE (changed->tail.stagedOutput.complete);
+        const auto& newest = changed->tail.output[changed->tail.currentOutput];
+        const auto& expected = reference->tail.output[reference->tail.currentOutput];
+        for (size_t j = 0; j < newest.size(); ++j)
+            ASSERT_EQ (newest[j], expected[j]) << "element " << j << ", tail phase " << tailPhase;
+    }
+}
+
+TEST (Convolver, ProcessingThatResumesAfterABriefPrimeReadsTheFinishedOutput)
+{
+    // The tail makes its newest output final just ahead of the reads, over the first frames after
+    // its boundary. Priming a few of those frames (no boundary of any part among them) and then
+    // processing again gives exactly what processing all along gives.
+    const auto h = randomSignal (3 * B, 95);
+    auto primed = makeConvolver (65536), processed = makeConvolver (65536);
+    primed->setImpulseResponse (h.data(), (int) h.size(), false);
+    processed->setImpulseResponse (h.data(), (int) h.size(), false);
+
+    const auto x = randomSignal (4 * B, 96);
+    const size_t primeFrom = 2 * B + 40, primeTo = 2 * B + 90; // boundaries fall on multiples of 256
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        const double expected = processed->processSample (x[n]);
+        if (n >= primeFrom && n < primeTo)
+        {
+            primed->primeSample (x[n]);
+            continue;
+        }
+        ASSERT_EQ (primed->processSample (x[n]), expected) << "sample " << n;
+    }
 }
 
 TEST (Convolver, CompleteStagedSetLeavesNoStalePartitions)
@@ -375,75 +535,87 @@ TEST (Convolver, CompleteStagedSetLeavesNoStalePartitions)
 
 TEST (Convolver, ResetMatchesAFreshConvolver)
 {
-    for (bool resetDuringFade : { false, true })
+    // Also with start phases: the reset puts every part back on its phase, with the part of its
+    // block before it silent.
+    const auto cases = phaseCases();
+    for (const auto& phaseCase : { cases[0], cases[2], cases[5] })
     {
-        auto convolver = makeConvolver (65536);
-        const auto first = randomSignal (20000, 41), second = randomSignal (20000, 42);
-        convolver->setImpulseResponse (first.data(), 20000, false);
-        const auto x = randomSignal (3 * B, 43);
-        for (size_t n = 0; n < B + 77; ++n)
-            convolver->processSample (x[n]);
+        for (bool resetDuringFade : { false, true })
+        {
+            SCOPED_TRACE (phaseCase.name);
+            auto convolver = makeConvolver (65536, phaseCase.phases);
+            const auto first = randomSignal (20000, 41), second = randomSignal (20000, 42);
+            convolver->setImpulseResponse (first.data(), 20000, false);
+            const auto x = randomSignal (3 * B, 43);
+            for (size_t n = 0; n < B + 77; ++n)
+                convolver->processSample (x[n]);
 
-        convolver->setImpulseResponse (second.data(), 20000, true);
-        // 100 samples into the direct part's fade, before the segments' and tail's boundaries.
-        for (size_t n = 0; n < (resetDuringFade ? 100u : 3 * B); ++n)
-            convolver->processSample (x[n]);
-        EXPECT_EQ (convolver->head.crossfadeRemaining > 0, resetDuringFade);
+            convolver->setImpulseResponse (second.data(), 20000, true);
+            // 100 samples into the direct part's fade.
+            for (size_t n = 0; n < (resetDuringFade ? 100u : 3 * B); ++n)
+                convolver->processSample (x[n]);
+            EXPECT_EQ (convolver->head.crossfadeRemaining > 0, resetDuringFade);
 
-        convolver->reset();
+            convolver->reset();
 
-        auto fresh = makeConvolver (65536);
-        fresh->setImpulseResponse (second.data(), 20000, false);
-        const auto after = randomSignal (4 * B, 44);
-        for (size_t n = 0; n < after.size(); ++n)
-            ASSERT_NEAR (convolver->processSample (after[n]), fresh->processSample (after[n]), 1e-13)
-                << "sample " << n << (resetDuringFade ? " (reset during fade)" : "");
+            auto fresh = makeConvolver (65536, phaseCase.phases);
+            fresh->setImpulseResponse (second.data(), 20000, false);
+            const auto after = randomSignal (4 * B, 44);
+            for (size_t n = 0; n < after.size(); ++n)
+                ASSERT_NEAR (convolver->processSample (after[n]), fresh->processSample (after[n]), 1e-13)
+                    << "sample " << n << (resetDuringFade ? " (reset during fade)" : "");
+        }
     }
 }
 
 TEST (Convolver, PrimingKeepsTheWholeHistoryCurrent)
 {
     // Process A, prime over B, process C. The second convolver had silence instead of A, so any
-    // trace of A in the first one's output would show as a difference.
-    const size_t length = 32768;
-    const auto h = randomSignal (length, 51);
-    auto withA = makeConvolver (65536);
-    auto withoutA = makeConvolver (65536);
-    withA->setImpulseResponse (h.data(), (int) length, false);
-    withoutA->setImpulseResponse (h.data(), (int) length, false);
-
-    const auto a = randomSignal (30011, 52);
-    const auto bPart = randomSignal (9 * B + 333, 53);
-    const size_t warmUp = (withA->tail.activePartitions + 2) * B;
-    const auto c = randomSignal (warmUp + 2 * B, 54);
-
-    for (double v : a)
+    // trace of A in the first one's output would show as a difference. Priming keeps the phases.
+    const auto cases = phaseCases();
+    for (const auto& phaseCase : { cases[0], cases[2], cases[8] })
     {
-        withA->processSample (v);
-        withoutA->processSample (0.0);
-    }
-    for (double v : bPart)
-    {
-        withA->primeSample (v);
-        withoutA->primeSample (v);
-    }
+        SCOPED_TRACE (phaseCase.name);
+        const size_t length = 32768;
+        const auto h = randomSignal (length, 51);
+        auto withA = makeConvolver (65536, phaseCase.phases);
+        auto withoutA = makeConvolver (65536, phaseCase.phases);
+        withA->setImpulseResponse (h.data(), (int) length, false);
+        withoutA->setImpulseResponse (h.data(), (int) length, false);
 
-    std::vector<double> history (a.size(), 0.0);
-    history.insert (history.end(), bPart.begin(), bPart.end());
-    const size_t cStart = history.size();
-    history.insert (history.end(), c.begin(), c.end());
+        const auto a = randomSignal (30011, 52);
+        const auto bPart = randomSignal (9 * B + 333, 53);
+        const size_t warmUp = (withA->tail.activePartitions + 2) * B;
+        const auto c = randomSignal (warmUp + 2 * B, 54);
 
-    std::vector<double> y (history.size(), 0.0);
-    double worstDifference = 0;
-    for (size_t n = 0; n < c.size(); ++n)
-    {
-        y[cStart + n] = withA->processSample (c[n]);
-        worstDifference = std::max (worstDifference, std::abs (y[cStart + n] - withoutA->processSample (c[n])));
+        for (double v : a)
+        {
+            withA->processSample (v);
+            withoutA->processSample (0.0);
+        }
+        for (double v : bPart)
+        {
+            withA->primeSample (v);
+            withoutA->primeSample (v);
+        }
+
+        std::vector<double> history (a.size(), 0.0);
+        history.insert (history.end(), bPart.begin(), bPart.end());
+        const size_t cStart = history.size();
+        history.insert (history.end(), c.begin(), c.end());
+
+        std::vector<double> y (history.size(), 0.0);
+        double worstDifference = 0;
+        for (size_t n = 0; n < c.size(); ++n)
+        {
+            y[cStart + n] = withA->processSample (c[n]);
+            worstDifference = std::max (worstDifference, std::abs (y[cStart + n] - withoutA->processSample (c[n])));
+        }
+        EXPECT_LE (worstDifference, 1e-12);
+
+        // After the warm-up the output is the direct convolution of the true history.
+        EXPECT_LE (relativeError (y, history, h, cStart + warmUp, history.size(), 4), 1e-10);
     }
-    EXPECT_LE (worstDifference, 1e-12);
-
-    // After the warm-up the output is the direct convolution of the true history.
-    EXPECT_LE (relativeError (y, history, h, cStart + warmUp, history.size(), 4), 1e-10);
 }
 
 TEST (Convolver, InstallingAndProcessingNeverAllocate)

@@ -1,0 +1,468 @@
+#pragma once
+
+// The passes of the fast real transforms (FftKernels.h), written once over a set of vector
+// operations `O` and compiled once per instruction set, each in its own file. Included only by
+// those files; every function here is a template over a type of that file's own anonymous
+// namespace, so no two files share an instantiation.
+//
+// O provides: V (a register of O::lanes complex values, interleaved re, im), lanes, entry (doubles
+// per twiddle entry of the lane-wise tables), load, store (unaligned), add, sub, scale, plusI
+// (u + i v), minusI (u - i v), timesI, negTimesI, conj, reverse (complex order of the lanes),
+// mulEntry / mulConjEntry (by a table entry, or its conjugate), mulScalar / mulConjScalar (one
+// twiddle for every lane), entryRe / entryIm (one lane of an entry) and storeTransposed4.
+
+#include "engine/FftKernels.h"
+
+#include <cstring>
+
+namespace fftkernels
+{
+namespace passes
+{
+/** Radix-4 Stockham butterfly on four registers (forward: sign -1, inverse: sign +1); the outputs
+    before their twiddles. */
+template <class O, bool inverse>
+inline void butterfly4 (typename O::V a, typename O::V b, typename O::V c, typename O::V d, typename O::V& y0,
+                        typename O::V& y1, typename O::V& y2, typename O::V& y3) noexcept
+{
+    const auto apc = O::add (a, c), amc = O::sub (a, c), bpd = O::add (b, d), bmd = O::sub (b, d);
+    y0 = O::add (apc, bpd);
+    y2 = O::sub (apc, bpd);
+    y1 = inverse ? O::plusI (amc, bmd) : O::minusI (amc, bmd);
+    y3 = inverse ? O::minusI (amc, bmd) : O::plusI (amc, bmd);
+}
+
+template <class O, bool inverse>
+inline typename O::V twiddleEntry (typename O::V y, const double* w) noexcept
+{
+    return inverse ? O::mulConjEntry (y, w) : O::mulEntry (y, w);
+}
+
+template <class O, bool inverse>
+inline typename O::V twiddleScalar (typename O::V y, double wr, double wi) noexcept
+{
+    return inverse ? O::mulConjScalar (y, wr, wi) : O::mulScalar (y, wr, wi);
+}
+
+/** First pass (stride 1, size M), rows p0 ... p1 - 1 (multiples of O::lanes): twiddles differ
+    per p, so the lanes run over p; outputs go to 4p ... 4p + 3 of each lane, hence the
+    transposed store. Twiddles: per group of lanes, the entries of w, w^2, w^3. With upperHalfZero
+    the second half of x is known to be zero and is not read (a zero-padded block). */
+template <class O, bool inverse, bool upperHalfZero = false>
+void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw, int p0, int p1) noexcept
+{
+    const int m = M / 4;
+    tw += (p0 / O::lanes) * 3 * O::entry;
+    for (int p = p0; p < p1; p += O::lanes, tw += 3 * O::entry)
+    {
+        typename O::V y0, y1, y2, y3;
+        if constexpr (upperHalfZero)
+        {
+            const auto a = O::load (x + 2 * p), b = O::load (x + 2 * (p + m));
+            y0 = O::add (a, b);
+            y2 = O::sub (a, b);
+            y1 = inverse ? O::plusI (a, b) : O::minusI (a, b);
+            y3 = inverse ? O::minusI (a, b) : O::plusI (a, b);
+        }
+        else
+        {
+            butterfly4<O, inverse> (O::load (x + 2 * p), O::load (x + 2 * (p + m)), O::load (x + 2 * (p + 2 * m)),
+                                    O::load (x + 2 * (p + 3 * m)), y0, y1, y2, y3);
+        }
+        O::storeTransposed4 (y + 8 * p, y0, twiddleEntry<O, inverse> (y1, tw), twiddleEntry<O, inverse> (y2, tw + O::entry),
+                             twiddleEntry<O, inverse> (y3, tw + 2 * O::entry));
+    }
+}
+
+/** A pass of stride s >= 4 with m = n / 4 >= 2 twiddle rows, rows p0 ... p1 - 1 and columns
+    q0 ... q1 - 1 (multiples of O::lanes): the lanes run over q (contiguous); each row p has one
+    set of twiddles (w, w^2, w^3 as six doubles). */
+template <class O, bool inverse>
+void radix4Middle (int m, int s, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw,
+                   int p0, int p1, int q0, int q1) noexcept
+{
+    for (int p = p0; p < p1; ++p)
+    {
+        const double* w = tw + 6 * p;
+        const double w1r = w[0], w1i = w[1], w2r = w[2], w2i = w[3], w3r = w[4], w3i = w[5];
+        const double* x0 = x + 2 * s * p;
+        const double* x1 = x + 2 * s * (p + m);
+        const double* x2 = x + 2 * s * (p + 2 * m);
+        const double* x3 = x + 2 * s * (p + 3 * m);
+        double* out = y + 2 * s * 4 * p;
+
+        for (int q = 2 * q0; q < 2 * q1; q += 2 * O::lanes)
+        {
+            typename O::V y0, y1, y2, y3;
+            butterfly4<O, inverse> (O::load (x0 + q), O::load (x1 + q), O::load (x2 + q), O::load (x3 + q), y0, y1, y2, y3);
+            O::store (out + q, y0);
+            O::store (out + 2 * s + q, twiddleScalar<O, inverse> (y1, w1r, w1i));
+            O::store (out + 4 * s + q, twiddleScalar<O, inverse> (y2, w2r, w2i));
+            O::store (out + 6 * s + q, twiddleScalar<O, inverse> (y3, w3r, w3i));
+        }
+    }
+}
+
+/** Last radix-4 pass (n = 4), columns q0 ... q1 - 1: one row, no twiddles. */
+template <class O, bool inverse>
+void radix4Last (int s, const double* __restrict__ x, double* __restrict__ y, int q0, int q1) noexcept
+{
+    for (int q = 2 * q0; q < 2 * q1; q += 2 * O::lanes)
+    {
+        typename O::V y0, y1, y2, y3;
+        butterfly4<O, inverse> (O::load (x + q), O::load (x + 2 * s + q), O::load (x + 4 * s + q), O::load (x + 6 * s + q),
+                                y0, y1, y2, y3);
+        O::store (y + q, y0);
+        O::store (y + 2 * s + q, y1);
+        O::store (y + 4 * s + q, y2);
+        O::store (y + 6 * s + q, y3);
+    }
+}
+
+/** Last pass of an odd power of two (n = 8), columns q0 ... q1 - 1: one row, no outer twiddles;
+    a radix-2 step with the eighth roots of unity, then two radix-4 butterflies. */
+template <class O, bool inverse>
+void radix8Last (int s, const double* __restrict__ x, double* __restrict__ y, int q0, int q1) noexcept
+{
+    constexpr double c = 0.70710678118654752440;
+    for (int q = 2 * q0; q < 2 * q1; q += 2 * O::lanes)
+    {
+        typename O::V u[4], v[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto a = O::load (x + 2 * s * k + q), b = O::load (x + 2 * s * (k + 4) + q);
+            u[k] = O::add (a, b);
+            v[k] = O::sub (a, b);
+        }
+        // v_k times W_8^k (forward e^(-i pi k / 4), inverse its conjugate).
+        v[1] = O::scale (inverse ? O::plusI (v[1], v[1]) : O::minusI (v[1], v[1]), c);
+        v[2] = inverse ? O::timesI (v[2]) : O::negTimesI (v[2]);
+        v[3] = O::scale (inverse ? O::minusI (v[3], v[3]) : O::plusI (v[3], v[3]), -c);
+
+        typename O::V e0, e1, e2, e3, o0, o1, o2, o3;
+        butterfly4<O, inverse> (u[0], u[1], u[2], u[3], e0, e1, e2, e3);
+        butterfly4<O, inverse> (v[0], v[1], v[2], v[3], o0, o1, o2, o3);
+        O::store (y + q, e0);
+        O::store (y + 2 * s + q, o0);
+        O::store (y + 4 * s + q, e1);
+        O::store (y + 6 * s + q, o1);
+        O::store (y + 8 * s + q, e2);
+        O::store (y + 10 * s + q, o2);
+        O::store (y + 12 * s + q, e3);
+        O::store (y + 14 * s + q, o3);
+    }
+}
+
+/** Pass k of size M has stride s = 4^k and size n = M / s. Its m = n / 4 rows (one for the last
+    pass) each combine the rows p + j m of the pass before; its s columns q each feed the outputs
+    q + s r, and column q of pass k reads only columns q mod (s / 4) of the pass before. */
+struct PassShape
+{
+    int stride, size, rows;
+    bool first, lastRadix8, lastRadix4;
+};
+
+inline PassShape passShape (int M, int pass) noexcept
+{
+    PassShape shape {};
+    shape.stride = 1 << (2 * pass);
+    shape.size = M / shape.stride;
+    shape.first = pass == 0;
+    shape.lastRadix8 = shape.size == 8 && ! shape.first;
+    shape.lastRadix4 = shape.size == 4 && ! shape.first;
+    shape.rows = (shape.lastRadix8 || shape.lastRadix4) ? 1 : shape.size / 4;
+    return shape;
+}
+
+/** Rows p0 ... p1 - 1 of a first or middle pass, all columns. */
+template <class O, bool inverse, bool upperHalfZero = false>
+void passRows (const RealPlan& plan, int pass, const double* in, double* out, int p0, int p1) noexcept
+{
+    const auto shape = passShape (plan.complexSize, pass);
+    const double* tw = plan.twiddles + plan.passTwiddles[pass];
+    if (shape.first)
+        radix4First<O, inverse, upperHalfZero> (plan.complexSize, in, out, tw, p0, p1);
+    else if (shape.lastRadix8)
+        radix8Last<O, inverse> (shape.stride, in, out, 0, shape.stride);
+    else if (shape.lastRadix4)
+        radix4Last<O, inverse> (shape.stride, in, out, 0, shape.stride);
+    else
+        radix4Middle<O, inverse> (shape.rows, shape.stride, in, out, tw, p0, p1, 0, shape.stride);
+}
+
+/** Columns q0 ... q1 - 1 of a pass, all rows (the first pass, of one column, runs whole). */
+template <class O, bool inverse>
+void passColumns (const RealPlan& plan, int pass, const double* in, double* out, int q0, int q1) noexcept
+{
+    const auto shape = passShape (plan.complexSize, pass);
+    const double* tw = plan.twiddles + plan.passTwiddles[pass];
+    if (shape.first)
+        radix4First<O, inverse> (plan.complexSize, in, out, tw, 0, shape.rows);
+    else if (shape.lastRadix8)
+        radix8Last<O, inverse> (shape.stride, in, out, q0, q1);
+    else if (shape.lastRadix4)
+        radix4Last<O, inverse> (shape.stride, in, out, q0, q1);
+    else
+        radix4Middle<O, inverse> (shape.rows, shape.stride, in, out, tw, 0, shape.rows, q0, q1);
+}
+
+/** The complex FFT of size M: the first pass reads `source` and writes `first`, the passes then
+    alternate between `second` and `first`. Returns the array that holds the result. */
+template <class O, bool inverse, bool upperHalfZero = false>
+const double* complexPasses (const RealPlan& plan, const double* source, double* first, double* second) noexcept
+{
+    const double* in = source;
+    double* out = first;
+
+    for (int pass = 0; pass < plan.passCount; ++pass)
+    {
+        if (pass == 0)
+            passRows<O, inverse, upperHalfZero> (plan, pass, in, out, 0, passShape (plan.complexSize, pass).rows);
+        else
+            passRows<O, inverse> (plan, pass, in, out, 0, passShape (plan.complexSize, pass).rows);
+
+        in = out;
+        out = (out == first) ? second : first;
+    }
+
+    return in;
+}
+
+/** Z (M complex) to the real spectrum in the chosen layout: bin k at 2k - 1 (unordered) or 2k
+    (ordered); DC at 0; Nyquist at N - 1 (unordered) or 1 (ordered). */
+template <class O>
+void realSplit (int M, const double* __restrict__ z, double* __restrict__ out, const double* __restrict__ tw, bool ordered) noexcept
+{
+    const int offset = ordered ? 0 : -1;
+    const int half = M / 2;
+    constexpr int L = O::lanes;
+    int k = 1;
+
+    for (; k + L - 1 < half; k += L, tw += O::entry)
+    {
+        const int mirror = M - k - (L - 1);
+        const auto a = O::load (z + 2 * k);
+        const auto bc = O::conj (O::reverse (O::load (z + 2 * mirror)));
+        const auto e = O::scale (O::add (a, bc), 0.5);
+        const auto t = O::negTimesI (O::mulEntry (O::scale (O::sub (a, bc), 0.5), tw));
+        O::store (out + 2 * k + offset, O::add (e, t));
+        O::store (out + 2 * mirror + offset, O::reverse (O::conj (O::sub (e, t))));
+    }
+
+    for (int lane = 0; k < half; ++k, ++lane)
+    {
+        const double wr = O::entryRe (tw, lane), wi = O::entryIm (tw, lane);
+        const double ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * (M - k)], bi = -z[2 * (M - k) + 1];
+        const double er = 0.5 * (ar + br), ei = 0.5 * (ai + bi), dr = 0.5 * (ar - br), di = 0.5 * (ai - bi);
+        const double wdr = wr * dr - wi * di, wdi = wr * di + wi * dr;
+        const double tr = wdi, ti = -wdr; // -i (w d)
+        out[2 * k + offset] = er + tr;
+        out[2 * k + offset + 1] = ei + ti;
+        out[2 * (M - k) + offset] = er - tr;
+        out[2 * (M - k) + offset + 1] = -(ei - ti);
+    }
+
+    out[2 * half + offset] = z[2 * half];
+    out[2 * half + offset + 1] = -z[2 * half + 1];
+    const double z0r = z[0], z0i = z[1];
+    out[0] = z0r + z0i;
+    out[ordered ? 1 : 2 * M - 1] = z0r - z0i;
+}
+
+/** The reverse of realSplit, times 2: the spectrum in its layout to the Z whose inverse complex
+    FFT is the real backward transform (forward then backward multiplies by N). */
+template <class O>
+void realMerge (int M, const double* __restrict__ in, double* __restrict__ z, const double* __restrict__ tw, bool ordered) noexcept
+{
+    const int offset = ordered ? 0 : -1;
+    const int half = M / 2;
+    constexpr int L = O::lanes;
+    int k = 1;
+
+    for (; k + L - 1 < half; k += L, tw += O::entry)
+    {
+        const int mirror = M - k - (L - 1);
+        const auto a = O::load (in + 2 * k + offset);
+        const auto bc = O::conj (O::reverse (O::load (in + 2 * mirror + offset)));
+        const auto sum = O::add (a, bc);
+        const auto ip = O::timesI (O::mulConjEntry (O::sub (a, bc), tw));
+        O::store (z + 2 * k, O::add (sum, ip));
+        O::store (z + 2 * mirror, O::reverse (O::conj (O::sub (sum, ip))));
+    }
+
+    for (int lane = 0; k < half; ++k, ++lane)
+    {
+        const double wr = O::entryRe (tw, lane), wi = O::entryIm (tw, lane);
+        const double ar = in[2 * k + offset], ai = in[2 * k + offset + 1];
+        const double br = in[2 * (M - k) + offset], bi = -in[2 * (M - k) + offset + 1];
+        const double sr = ar + br, si = ai + bi, dr = ar - br, di = ai - bi;
+        const double pr = wr * dr + wi * di, pi = wr * di - wi * dr; // conj (w) d
+        const double ipr = -pi, ipi = pr;
+        z[2 * k] = sr + ipr;
+        z[2 * k + 1] = si + ipi;
+        z[2 * (M - k)] = sr - ipr;
+        z[2 * (M - k) + 1] = -(si - ipi);
+    }
+
+    z[2 * half] = 2.0 * in[2 * half + offset];
+    z[2 * half + 1] = -2.0 * in[2 * half + offset + 1];
+    const double dc = in[0], nyquist = in[ordered ? 1 : 2 * M - 1];
+    z[0] = dc + nyquist;
+    z[1] = dc - nyquist;
+}
+
+template <class O, bool upperHalfZero = false>
+void forward (const RealPlan& plan, const double* input, double* output, double* scratch, bool ordered) noexcept
+{
+    // The passes end in scratch, from which the split writes output.
+    const double* source = input;
+    double* first = output;
+    double* second = scratch;
+
+    if (plan.passCount % 2 == 1)
+    {
+        first = scratch;
+        second = output;
+    }
+    else if (input == output)
+    {
+        std::memcpy (scratch, input, sizeof (double) * size_t (2 * plan.complexSize));
+        source = scratch;
+    }
+
+    const double* z = complexPasses<O, false, upperHalfZero> (plan, source, first, second);
+    realSplit<O> (plan.complexSize, z, output, plan.twiddles + plan.splitTwiddles, ordered);
+}
+
+template <class O>
+void backward (const RealPlan& plan, const double* input, double* output, double* scratch, bool ordered) noexcept
+{
+    // The merge writes where the passes start so that they end in output.
+    const double* tw = plan.twiddles + plan.splitTwiddles;
+
+    if (plan.passCount % 2 == 1 || input == output)
+    {
+        realMerge<O> (plan.complexSize, input, scratch, tw, ordered);
+        const double* result = complexPasses<O, true> (plan, scratch, output, scratch);
+        if (result != output)
+            std::memcpy (output, result, sizeof (double) * size_t (2 * plan.complexSize));
+        return;
+    }
+
+    realMerge<O> (plan.complexSize, input, output, tw, ordered);
+    complexPasses<O, true> (plan, output, scratch, output);
+}
+//==============================================================================
+// Transforms in parts (FftKernels.h, staged transforms): the same passes over the same rows and
+// columns as forward () and backward (), so the numbers are the same to the last bit.
+
+/** Passes of a staged forward transform run as the block fills: four at most, never the last. */
+inline int stagedForwardPasses (const RealPlan& plan) noexcept
+{
+    return plan.passCount - 1 < 4 ? plan.passCount - 1 : 4;
+}
+
+/** Forward of a zero-padded block while it fills: the rows of the first passes
+    (stagedForwardPasses) that the first `available` real samples fix. Pass k writes buffers[k]
+    (four distinct arrays). */
+template <class O>
+void stagedForwardAdvance (const RealPlan& plan, int32_t* rows, const double* input, int available, double* const* buffers) noexcept
+{
+    const int M = plan.complexSize;
+    const int staged = stagedForwardPasses (plan);
+
+    // Row p of the first pass reads z_p and z_p+M/4 (z_p+M/2 and z_p+3M/4 are the zero half); row p
+    // of a later pass reads the rows p + j m (j = 0 ... 3) of the pass before.
+    int limit = available / 2 - M / 4;
+    for (int k = 0; k < staged; ++k)
+    {
+        const auto shape = passShape (M, k);
+        if (k > 0)
+            limit = rows[k - 1] - 3 * shape.rows;
+        int target = limit < 0 ? 0 : limit > shape.rows ? shape.rows : limit;
+        if (k == 0)
+            target -= target % O::lanes;
+        if (target <= rows[k])
+            continue;
+
+        if (k == 0)
+            passRows<O, false, true> (plan, 0, input, buffers[0], rows[0], target);
+        else
+            passRows<O, false> (plan, k, buffers[k - 1], buffers[k], rows[k], target);
+        rows[k] = target;
+    }
+}
+
+/** Completes a staged forward transform into buffers[0], unordered; resets `rows`. */
+template <class O>
+void stagedForwardFinish (const RealPlan& plan, int32_t* rows, const double* input, double* const* buffers) noexcept
+{
+    const int M = plan.complexSize;
+    const int staged = stagedForwardPasses (plan);
+
+    for (int k = 0; k < staged; ++k)
+    {
+        const int count = passShape (M, k).rows;
+        if (k == 0)
+            passRows<O, false, true> (plan, 0, input, buffers[0], rows[0], count);
+        else
+            passRows<O, false> (plan, k, buffers[k - 1], buffers[k], rows[k], count);
+        rows[k] = 0;
+    }
+
+    // The other passes alternate between buffers[1] and the last staged pass's buffer (its data
+    // are consumed by the first of them), neither of them buffers[0], which the split writes;
+    // so the boundary touches as few buffers as it can.
+    double* free[2] = { buffers[1], buffers[staged - 1] };
+    if (staged - 1 <= 1)
+    {
+        free[0] = buffers[2];
+        free[1] = buffers[staged - 1 == 1 ? 1 : 3];
+    }
+    int next = 0;
+
+    const double* in = buffers[staged - 1];
+    for (int k = staged; k < plan.passCount; ++k, next = 1 - next)
+    {
+        passRows<O, false> (plan, k, in, free[next], 0, passShape (M, k).rows);
+        in = free[next];
+    }
+    realSplit<O> (M, in, buffers[0], plan.twiddles + plan.splitTwiddles, false);
+}
+
+/** Runs the columns of every pass up to those that the first `ready` real outputs need. The merge
+    wrote output; pass k reads output (k even) or scratch and writes the other one. */
+template <class O>
+void stagedBackwardAdvance (const RealPlan& plan, int32_t& columns, double* output, double* scratch, int ready) noexcept
+{
+    const int M = plan.complexSize;
+    const int last = passShape (M, plan.passCount - 1).stride;
+    int target = (ready + 1) / 2;
+    target += (O::lanes - target % O::lanes) % O::lanes;
+    if (target > last)
+        target = last;
+    if (target <= columns)
+        return;
+
+    for (int k = 0; k < plan.passCount; ++k)
+    {
+        const int stride = passShape (M, k).stride;
+        const int from = columns < stride ? columns : stride, to = target < stride ? target : stride;
+        if (to > from)
+            passColumns<O, true> (plan, k, k % 2 == 0 ? output : scratch, k % 2 == 0 ? scratch : output, from, to);
+    }
+    columns = target;
+}
+
+/** Starts a staged backward transform (unordered input; an even number of passes, so that the
+    last one writes output): the merge, then the columns the first `ready` outputs need. */
+template <class O>
+void stagedBackwardBegin (const RealPlan& plan, int32_t& columns, const double* input, double* output, double* scratch, int ready) noexcept
+{
+    realMerge<O> (plan.complexSize, input, output, plan.twiddles + plan.splitTwiddles, false);
+    columns = 0;
+    stagedBackwardAdvance<O> (plan, columns, output, scratch, ready);
+}
+
+} // namespace passes
+} // namespace fftkernels
