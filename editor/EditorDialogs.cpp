@@ -3,6 +3,7 @@
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SystemLauncher.h"
 #include "framework/UpdateCheck.h"
+#include "overlays/DynamicHelpOverlay.h"
 #include "overlays/InfoBanner.h"
 #include "overlays/PresetDialogs.h"
 #include "overlays/SharePresetOverlay.h"
@@ -93,7 +94,11 @@ void MorveltLabsEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
     }
 
-    // (The help overlay's own request is handled here with help mode.)
+    if (helpOverlay != nullptr && source == static_cast<juce::ChangeBroadcaster*> (helpOverlay))
+    {
+        endHelpMode();
+        return;
+    }
 
     // A dialog closes only on its own request: a banner that times out while the user types a
     // preset name must not take the dialog, and the typed name, with it.
@@ -139,6 +144,10 @@ void MorveltLabsEditor::actionListenerCallback (const juce::String& message)
     {
         outcome = commands.overwriteDefaultPreset();
     }
+    else if (handleSettingsMessage (message))
+    {
+        return;
+    }
     else if (message == "infoOverlay_checkForUpdate")
     {
         startUpdateCheck();
@@ -154,8 +163,7 @@ void MorveltLabsEditor::actionListenerCallback (const juce::String& message)
     }
     else
     {
-        // "editInstanceNamerOverlay_rename": the dialog has renamed the instance itself. The
-        // settings window's messages come with the settings window.
+        // "editInstanceNamerOverlay_rename": the dialog has renamed the instance itself.
         return;
     }
 

@@ -1,5 +1,7 @@
 #include "editor/MorveltLabsEditor.h"
 
+#include "overlays/DynamicHelpOverlay.h"
+
 // The toolbar: layout, commands, the preset box and the bound sliders' gestures.
 
 namespace
@@ -44,7 +46,11 @@ void MorveltLabsEditor::resized()
     copyAToBButton.setBounds (stateAButton.getRight() + g, m, wAB, h);
     copyBToAButton.setBounds (copyAToBButton.getBounds());
 
-    // The help overlay is laid out here with help mode.
+    if (helpOverlay != nullptr)
+    {
+        helpOverlay->setBounds (0, 0, W, H);
+        helpOverlay->repaint();
+    }
     if (infoBanner != nullptr)
         infoBanner->setBounds (0, 0, W, toolbarHeight);
 }

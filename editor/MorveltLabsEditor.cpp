@@ -1,6 +1,8 @@
 #include "editor/MorveltLabsEditor.h"
 
 #include "framework/ProductSettingsDocument.h"
+#include "overlays/DynamicHelpOverlay.h"
+#include "overlays/SettingsOverlay.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -42,6 +44,11 @@ MorveltLabsEditor::MorveltLabsEditor (MorveltLabsAudioProcessor& p)
 
     // Version bookkeeping: a new version (or a first run) starts with itself as the newest known.
     updateChecker.startVersionBookkeeping();
+    // The settings window, when it is the dialog shown, shows how a look-up ended.
+    updateChecker.onCheckFinished = [this] (const juce::String& errorText) {
+        if (auto* settings = dynamic_cast<SettingsOverlay*> (dialogOverlay))
+            settings->setUpdateStatus (errorText);
+    };
 
     sliderSettingsDirty = true;
     setOpaque (true);
@@ -157,9 +164,9 @@ MorveltLabsEditor::~MorveltLabsEditor()
     // A look-up in progress is abandoned at once (its thread ends by itself).
     updateChecker.getFetcher().cancel();
 
-    // The overlays go before the look-and-feels they draw with. (The help overlay is deleted here
-    // with help mode.)
+    // The overlays go before the look-and-feels they draw with.
     deleteDialogWindow();
+    endHelpMode();
     deleteInfoBanner();
 
     releaseDefaultLookAndFeel();
@@ -295,7 +302,8 @@ void MorveltLabsEditor::setScale (float s)
 
 void MorveltLabsEditor::scaleOverlays()
 {
-    // The help overlay takes the scale here with help mode.
+    if (helpOverlay != nullptr)
+        helpOverlay->setScale (uiScale);
     if (infoBanner != nullptr)
         infoBanner->setScale (uiScale);
     if (dialogWindow != nullptr)
@@ -334,13 +342,9 @@ void MorveltLabsEditor::reapplyScale()
 }
 
 //==============================================================================
-// Entry points whose work comes with later parts of the editor (help, settings window). Until then
-// they do nothing.
+// Entry points a product editor fills in; the base has nothing to do.
 
 void MorveltLabsEditor::updateControlEnablement() {}
-void MorveltLabsEditor::registerHelpAreas (DynamicHelpOverlay&) {}
-void MorveltLabsEditor::openSettingsWindow() {}
-void MorveltLabsEditor::setHelpMode (bool) {}
 
 void MorveltLabsEditor::startUpdateCheck()
 {

@@ -114,7 +114,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     /** Carries out what an overlay announces: the preset commands of the preset dialogs (a failure
-        is shown in a banner), the update check and the product page. The dialog that confirmed is
+        is shown in a banner), the settings window's changes, the update check and the product page. The dialog that confirmed is
         still open meanwhile; its change message closes it afterwards. Unknown messages, and
         messages whose dialog is not the one shown, do nothing. */
     void actionListenerCallback (const juce::String& message) override;
@@ -173,7 +173,11 @@ public:
         (renameInstanceMenuItem); other ids do nothing here. */
     virtual void menuItemChosen (int result, juce::Component* source);
 
-    /** The toolbar's help areas (with help mode). */
+    /** Clears the overlay's help areas and adds the toolbar's: "undoRedo", "presetManagement",
+        "abStates", "settings" and "help", each with its tip below. Called when help mode starts
+        and on every frame while it is on, so that the areas follow the layout. A product editor
+        overrides it to add its own areas after calling this base (DynamicHelpOverlay::addHelpArea,
+        in editor coordinates, with the placement of each tip). */
     virtual void registerHelpAreas (DynamicHelpOverlay& overlay);
 
     /** The dialog window's close button: the window (with its overlay) is deleted at once. */
@@ -200,7 +204,8 @@ public:
         already shown is deleted first. */
     void showInfoBanner (juce::Colour colour, const juce::String& text, const juce::String& actionKey, int timeoutMs);
 
-    /** The settings window entry point; it does nothing until the settings window is built. */
+    /** The toolbar's settings button: the settings window in a dialog, its controls showing the
+        current settings, its "Processing" and "About" texts and its update status written. */
     void openSettingsWindow();
 
     /** The context-menu id of "Instance: " (the rename-instance dialog). */
@@ -221,8 +226,22 @@ public:
         with every saved parameter's display text and the extra attributes. */
     juce::String makeStateText();
 
-    /** Help mode on or off from the help button (with help mode). */
+    /** Help mode on or off (the help button's toggle state). On: a new help overlay over the whole
+        editor with freshly loaded help texts, its tip window on the desktop, its timer at 100 ms and
+        the help areas registered; an overlay already shown is replaced; the ordinary tooltips are
+        off. Off: the overlay goes and the tooltips are back. A user help file that cannot be read
+        as JSON is reported in an alert ("Help.json Error"); help mode starts all the same. */
     void setHelpMode (bool on);
+
+    /** Loads the five help sources into the overlay: the product's and the framework's embedded
+        XML and JSON, and the user's "KZR Gravlow_help.json" in the maker folder (read, never
+        written). Returns why the user's file was not used when it is there but cannot be used
+        (the JSON parser's message, or a check of the file's size, encoding or nesting), else an
+        empty text; a missing or empty file is no error. */
+    static juce::String loadHelpSources (DynamicHelpOverlay& overlay);
+
+    /** The user's help file: the maker folder's "KZR Gravlow_help.json". */
+    static juce::File getUserHelpFile();
 
     /** The nearest size for a design size at the current UI scale: floor (v x uiScale + 0.5). */
     int scaled (float designSize) const noexcept;
@@ -252,6 +271,14 @@ public:
         juce::WaitableEvent done { false };     ///< auto-reset; signalled when the message has run
     };
 
+    /** The ordinary tooltips. While the window is disabled (help mode) it shows none. */
+    class EditorTooltipWindow : public juce::TooltipWindow
+    {
+    public:
+        using juce::TooltipWindow::TooltipWindow;
+        juce::String getTipFor (juce::Component& c) override;
+    };
+
     /** The start-up cover: opaque black over the editor's first frames. */
     class Curtain : public juce::Component
     {
@@ -279,12 +306,12 @@ public:
     juce::Array<BetterSlider*> boundSliders;     ///< the product's parameter sliders
     bool sliderSettingsDirty = true;             ///< the next frame applies the slider mode
     bool scalingAllowed = true;
-    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    EditorTooltipWindow tooltipWindow { nullptr, 700 };
     Curtain curtain;
     juce::ToggleButton undoButton, redoButton, copyAToBButton, copyBToAButton, helpButton, settingsButton,
         stateAButton, stateBButton, previousPresetButton, nextPresetButton;
     PresetComboBox presetComboBox;
-    DynamicHelpOverlay* helpOverlay = nullptr;   ///< owned while help mode is on (with help mode)
+    DynamicHelpOverlay* helpOverlay = nullptr;   ///< owned while help mode is on
     KZRDialog* dialogWindow = nullptr;           ///< owned while a dialog is shown
     WindowOverlay* dialogOverlay = nullptr;      ///< the overlay inside dialogWindow (owned by it); null with it
     InfoBanner* infoBanner = nullptr;            ///< owned while a banner is shown
@@ -307,7 +334,14 @@ private:
     void fillPresetBox();
 
     void stepPreset (bool forward);
+
+    /** Removes and deletes the help overlay, if any, and enables the ordinary tooltips again. */
+    void endHelpMode();
     void notifyHost();
+
+    /** A "changeSettings_" message of the settings window: the setting read back from the
+        window shown and stored (a failed write is shown in a banner). False for other messages. */
+    bool handleSettingsMessage (const juce::String& message);
 
     /** Deletes the dialog window with its overlay and forgets both. */
     void deleteDialogWindow();

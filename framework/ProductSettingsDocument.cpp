@@ -88,7 +88,7 @@ bool getSetting (const juce::String& settingsFileName, juce::String& settingsFil
     return getChildAttribute (productSettingsDocument->getFirstChildElement(), section, key, fallbackKey, out);
 }
 
-void setSetting (const juce::String& settingsFileName, juce::String& settingsFilePath, const juce::String& section,
+bool setSetting (const juce::String& settingsFileName, juce::String& settingsFilePath, const juce::String& section,
                  const juce::String& key, const juce::String& value)
 {
     const juce::ScopedLock fileLock (settingsFileLock);
@@ -99,18 +99,33 @@ void setSetting (const juce::String& settingsFileName, juce::String& settingsFil
         juce::String present;
         if (getChildAttribute (productSettingsDocument->getFirstChildElement(), section, key, {}, present)
             && present == value)
-            return;
+            return true;
     }
 
     refreshSettingsDocument (settingsFileName, settingsFilePath);
     // A file that does not parse leaves no document, and then nothing is written: writing a fresh
     // document would replace the file and lose its presets.
     if (productSettingsDocument == nullptr)
-        return;
+        return false;
+
+    juce::String previous;
+    const bool hadPrevious
+        = getChildAttribute (productSettingsDocument->getFirstChildElement(), section, key, {}, previous);
 
     setChildAttribute (*productSettingsDocument, section, key, value);
-    writeXmlFile (*productSettingsDocument, juce::File (settingsFilePath));
+    if (! writeXmlFile (*productSettingsDocument, juce::File (settingsFilePath)))
+    {
+        // The document keeps what the file holds, so that no reader takes an unsaved value for a
+        // stored one.
+        if (hadPrevious)
+            setChildAttribute (*productSettingsDocument, section, key, previous);
+        else if (auto* element = findChildIgnoringCase (*productSettingsDocument, section))
+            element->removeAttribute (key);
+        return false;
+    }
+
     raiseGeneration();
+    return true;
 }
 
 void loadSnapPoints (const juce::String& settingsFileName, juce::String& settingsFilePath, Parameter& parameter,

@@ -45,8 +45,10 @@ bool getSetting (const juce::String& settingsFileName, juce::String& settingsFil
 
 /** Writes section/key = value and the whole file, unless the document already holds exactly that
     value. Refreshes first, so that another instance's write (a saved preset, say) is merged rather
-    than overwritten. Raises settingsGeneration after a write. Nothing is written without a document. */
-void setSetting (const juce::String& settingsFileName, juce::String& settingsFilePath, const juce::String& section,
+    than overwritten. Raises settingsGeneration after a write. Nothing is written without a document.
+    True when the file holds the value afterwards (already held, or written); false when there is
+    no document or the file could not be written (the value is then not kept in memory either). */
+bool setSetting (const juce::String& settingsFileName, juce::String& settingsFilePath, const juce::String& section,
                  const juce::String& key, const juce::String& value);
 
 /** Gives parameter its snap points from the "snap" section (key = its id), or defaultSnapText. */

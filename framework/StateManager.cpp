@@ -733,10 +733,10 @@ bool StateManager::getSetting (const juce::String& section, const juce::String& 
     return ProductSettings::getSetting (settingsFileName, settingsFilePath, section, key, fallbackKey, out);
 }
 
-void StateManager::setSetting (const juce::String& section, const juce::String& key, const juce::String& value)
+bool StateManager::setSetting (const juce::String& section, const juce::String& key, const juce::String& value)
 {
     const juce::ScopedLock sl (mutex);
-    ProductSettings::setSetting (settingsFileName, settingsFilePath, section, key, value);
+    return ProductSettings::setSetting (settingsFileName, settingsFilePath, section, key, value);
 }
 
 void StateManager::loadSnapPoints (int index, const juce::String& defaultSpec)

@@ -129,8 +129,9 @@ public:
     bool getSetting (const juce::String& section, const juce::String& key, const juce::String& fallbackKey,
                      juce::String& out);
 
-    /** Writes a setting (and the file) unless it already holds that value. */
-    void setSetting (const juce::String& section, const juce::String& key, const juce::String& value);
+    /** Writes a setting (and the file) unless it already holds that value; true when the file
+        holds the value afterwards, false when it could not be written. */
+    bool setSetting (const juce::String& section, const juce::String& key, const juce::String& value);
 
     /** Gives parameter index its snap points from the "snap" section, or defaultSpec. */
     void loadSnapPoints (int index, const juce::String& defaultSpec);

@@ -13,7 +13,7 @@ namespace
 juce::File makerFolder() { return juce::File (getMakerFolderPath()); }
 juce::File makerFile (const juce::String& name) { return juce::File (getMakerFolderPath (name)); }
 
-/** Every test starts with no maker folder and no settings document in memory. */
+/** Every test starts with no maker folder and no settings document in memory, and leaves none. */
 class SettingsFiles : public ::testing::Test
 {
 protected:
@@ -23,7 +23,12 @@ protected:
         ProductSettings::releaseSettingsDocument();
         settingsLoadedModifiedMs = 0;
     }
-    void TearDown() override { ProductSettings::releaseSettingsDocument(); }
+    // Nothing is left for the tests of other suites: some cases leave files that cannot be read.
+    void TearDown() override
+    {
+        ProductSettings::releaseSettingsDocument();
+        makerFolder().deleteRecursively();
+    }
 
     juce::String productFile { "KZR Gravlow.conf" };
     juce::String productPath;
@@ -244,6 +249,36 @@ TEST_F (SettingsFiles, LoadSnapPointsFromTheSnapSectionOrTheDefault)
     ProductSettings::setSetting (productFile, productPath, snapSectionName, "width", ":0:20:4S");
     ProductSettings::loadSnapPoints (productFile, productPath, p, "5,10");
     EXPECT_EQ (p.getSnapPointsText(), "0,5,10,15,20");
+}
+
+TEST_F (SettingsFiles, SetSettingTellsWhetherTheFileHoldsTheValue)
+{
+    // Written, and unchanged: both held.
+    EXPECT_TRUE (ProductSettings::setSetting (productFile, productPath, "on_load", "flag", "0"));
+    EXPECT_TRUE (ProductSettings::setSetting (productFile, productPath, "on_load", "flag", "0"));
+
+    // The maker folder replaced by a plain file: the document is still in memory, but neither a
+    // changed value nor a new key can be written. Neither is kept in memory.
+    const auto folder = makerFolder();
+    const auto saved = folder.getSiblingFile ("saved maker folder");
+    saved.deleteRecursively();
+    ASSERT_TRUE (folder.moveFileTo (saved));
+    ASSERT_TRUE (folder.replaceWithText ("not a folder"));
+
+    EXPECT_FALSE (ProductSettings::setSetting (productFile, productPath, "on_load", "flag", "1"));
+    EXPECT_FALSE (ProductSettings::setSetting (productFile, productPath, "on_load", "other", "1"));
+
+    juce::String out;
+    EXPECT_TRUE (ProductSettings::getSetting (productFile, productPath, "on_load", "flag", {}, out));
+    EXPECT_EQ (out, "0");
+    EXPECT_FALSE (ProductSettings::getSetting (productFile, productPath, "on_load", "other", {}, out));
+
+    // A file that cannot be read gives no document at all: nothing is written, and that is told.
+    folder.deleteFile();
+    ASSERT_TRUE (saved.moveFileTo (folder));
+    ProductSettings::releaseSettingsDocument();
+    makerFile (productFile).replaceWithText ("<MorveltLabs><on_load flag=");
+    EXPECT_FALSE (ProductSettings::setSetting (productFile, productPath, "on_load", "flag", "1"));
 }
 
 TEST_F (SettingsFiles, UnreadableProductFilesAreNeverOverwritten)

@@ -2,6 +2,8 @@
 
 #include "ui/EmbeddedResources.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -85,4 +87,31 @@ TEST (EmbeddedResources, LookupGoesByHashNotByString)
     int size = 0;
     EXPECT_EQ (EmbeddedResources::getNamedResource (twin, size), EmbeddedResources::OpenSansRegular_ttf);
     EXPECT_EQ (size, EmbeddedResources::OpenSansRegular_ttfSize);
+}
+
+TEST (EmbeddedResources, TheHelpTextsAreThereUnderTheirNames)
+{
+    // The JSON texts by name; each parses to an object with a "help" object of entries.
+    struct Json { const char* name; const char* someKey; int entries; };
+    for (const auto& j : { Json { "help_json", "frequency", 20 }, Json { "defaultHelp_json", "undoRedo", 5 } })
+    {
+        int size = 0;
+        const char* data = EmbeddedResources::getNamedResource (j.name, size);
+        ASSERT_NE (data, nullptr) << j.name;
+        juce::var parsed;
+        ASSERT_TRUE (juce::JSON::parse (juce::String::fromUTF8 (data, size), parsed).wasOk()) << j.name;
+        auto* help = parsed.getProperty ("help", {}).getDynamicObject();
+        ASSERT_NE (help, nullptr) << j.name;
+        EXPECT_EQ (help->getProperties().size(), j.entries) << j.name;
+        EXPECT_TRUE (help->getProperty (j.someKey).getDynamicObject() != nullptr) << j.name;
+    }
+
+    // The XML texts directly: the product's is an empty helpResources element, exactly so.
+    EXPECT_EQ (juce::String::fromUTF8 (EmbeddedResources::help_xml, EmbeddedResources::help_xmlSize),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<helpResources>\n</helpResources>");
+    EXPECT_EQ (EmbeddedResources::help_xmlSize, 71);
+    const auto framework = juce::parseXML (juce::String::fromUTF8 (EmbeddedResources::defaultHelp_xml,
+                                                                   EmbeddedResources::defaultHelp_xmlSize));
+    ASSERT_NE (framework, nullptr);
+    EXPECT_EQ (framework->getTagName(), "helpResources");
 }

@@ -1,0 +1,131 @@
+#include "editor/MorveltLabsEditor.h"
+
+#include "overlays/SettingsOverlay.h"
+#include "overlays/SettingsTexts.h"
+
+// The settings window: opening it with the current settings, and storing what the user changes
+// in it (the window reports a change; the editor reads the control back and keeps the setting).
+
+namespace
+{
+/** A notice for a setting that could not be stored (the control shows what the user chose, but
+    the next instance would not find it). */
+const juce::Colour settingFailureColour { 0xffff8a80u };
+constexpr const char* settingNotSavedText = "The setting could not be saved. Please verify the access rights for your computer user.";
+
+juce::String readSetting (StateManager& sm, const juce::String& section, const juce::String& key)
+{
+    juce::String value;
+    sm.getSetting (section, key, {}, value);
+    return value;
+}
+
+/** A maker-wide setting from the settings window: every change bit, so that this editor's frame
+    applies it; the caller saves "global.conf" (which other instances then read). */
+void setGlobal (GlobalParamList& globals, int index, double value)
+{
+    auto& parameter = globals.getParameter (index);
+    parameter.setNormalisedValue (true, (int) Parameter::allLowBits, parameter.convertToNormalised (value));
+}
+} // namespace
+
+void MorveltLabsEditor::openSettingsWindow()
+{
+    auto& sm = *stateManager;
+    auto& globals = audioProcessor.globalSettings;
+
+    const auto incrementText = readSetting (sm, "sliderIncrement", "mode");
+    const int latency = audioProcessor.latencyNotice.load() ? (int) audioProcessor.wantedLatency.load()
+                                                            : audioProcessor.getLatencySamples();
+
+    auto* window = new SettingsOverlay (SettingsOverlay::defaultTitle, (int) audioProcessor.wrapperType, stateManager);
+
+    const int sliderMode = globals.getParameter (0).getIntValue();
+    if (sliderMode == 1 || sliderMode == 0)
+    {
+        window->linearButton.setToggleState (sliderMode == 1, juce::dontSendNotification);
+        window->velocityButton.setToggleState (sliderMode == 0, juce::dontSendNotification);
+    }
+    window->scale100Button.setToggleState (uiScale == 1.0f, juce::dontSendNotification);
+    window->scale125Button.setToggleState (uiScale == 1.25f, juce::dontSendNotification);
+    window->scale150Button.setToggleState (uiScale == 1.5f, juce::dontSendNotification);
+    const bool notInverted = incrementText.getIntValue() == 0;
+    window->mouseButton.setToggleState (notInverted, juce::dontSendNotification);
+    window->invertButtonsToggle.setToggleState (! notInverted, juce::dontSendNotification);
+    window->sensitivitySlider.setValue (globals.getParameter (1).getValue(), juce::dontSendNotification);
+    window->autoUpdateToggle.setToggleState (globals.getParameter (3).getBoolValue(), juce::dontSendNotification);
+    window->highestQualityToggle.setToggleState (audioProcessor.highestQuality.load(), juce::dontSendNotification);
+    window->latencySamples = latency;
+    window->sampleRate = audioProcessor.sampleRate;
+
+    juce::String flag ("0");
+    sm.getSetting (SettingsTexts::aaxSection, SettingsTexts::aaxStepModeKey, {}, flag);
+    window->aaxStepModeToggle.setToggleState (flag == "1", juce::dontSendNotification);
+    flag = "0";
+    sm.getSetting (SettingsTexts::aaxSection, SettingsTexts::aaxLegacyIdKey, {}, flag);
+    window->aaxLegacyIdToggle.setToggleState (flag == "1", juce::dontSendNotification);
+
+    window->aboutText.setText (SettingsTexts::makeAboutText ((int) audioProcessor.wrapperType), true);
+    window->processingText.setText (SettingsTexts::makeProcessingText (latency, audioProcessor.sampleRate), false);
+
+    // The status and the badge come from the stored answer, as does the editor's own notice.
+    window->setUpdateStatus ({});
+    updateChecker.compareVersions();
+
+    showDialog (window);
+}
+
+bool MorveltLabsEditor::handleSettingsMessage (const juce::String& message)
+{
+    if (! message.startsWith ("changeSettings_"))
+        return false;
+
+    // Only the window shown: a message from a window that has gone finds nothing to read.
+    auto* window = dynamic_cast<SettingsOverlay*> (dialogOverlay);
+    if (window == nullptr)
+        return true;
+
+    auto& globals = audioProcessor.globalSettings;
+    bool stored = true;
+
+    if (message == "changeSettings_scale")
+    {
+        setScale (window->scale125Button.getToggleState() ? 1.25f : (window->scale150Button.getToggleState() ? 1.5f : 1.0f));
+    }
+    else if (message == "changeSettings_framerate")
+    {
+        setFrameRate ((int) window->frameRateSlider.getValue());
+    }
+    else if (message == "changeSettings_sliderMode")
+    {
+        setGlobal (globals, 0, window->linearButton.getToggleState() ? 1.0 : 0.0);
+        stored = globals.save();
+    }
+    else if (message == "changeSettings_sliderIncrementMode")
+    {
+        stored = stateManager->setSetting ("sliderIncrement", "mode", window->mouseButton.getToggleState() ? "0" : "1");
+        sliderSettingsDirty = true;
+    }
+    else if (message == "changeSettings_mouseSensitivity")
+    {
+        setGlobal (globals, 1, (double) (int) window->sensitivitySlider.getValue());
+        stored = globals.save();
+    }
+    else if (message == "changeSettings_checkForUpdate")
+    {
+        const double on = window->autoUpdateToggle.getToggleState() ? 1.0 : 0.0;
+        setGlobal (globals, 3, on);
+        setGlobal (globals, 4, on);
+        stored = globals.save();
+    }
+    else if (message == "changeSettings_useHighestQualityRendering")
+    {
+        const bool on = window->highestQualityToggle.getToggleState();
+        audioProcessor.highestQuality = on;
+        stored = stateManager->setSetting ("rendering", "always_highest_quality", on ? "yes" : "no");
+    }
+
+    if (! stored)
+        showInfoBanner (settingFailureColour, settingNotSavedText, {}, 0);
+    return true;
+}

@@ -1,0 +1,376 @@
+#include "DialogTestSupport.h"
+
+#include "framework/UpdateCheck.h"
+#include "overlays/SettingsOverlay.h"
+#include "overlays/SettingsTexts.h"
+#include "support/LoopbackHttpServer.h"
+
+// The settings window through the editor: opened from the toolbar with the current settings, its
+// changes stored and followed by this and other editors, the update status and the update notice.
+
+using namespace gravlow::test;
+
+namespace
+{
+using EditorSettings = EditorFixture;
+
+void runFrames (MorveltLabsEditor& editor, int n)
+{
+    for (int i = 0; i < n; ++i)
+        editor.timerThreadCallback();
+}
+
+/** Delivers what is queued (action messages are never delivered from inside the click). */
+void settle()
+{
+    pumpMessages (150);
+}
+
+/** A click on a control of the settings window, as the button's own click handling delivers it. */
+void press (juce::Button& button)
+{
+    button.triggerClick();
+    settle();
+}
+
+juce::String globalFileText (const juce::String& id)
+{
+    const auto root = juce::parseXML (juce::File (getMakerFolderPath ("global.conf")));
+    if (root == nullptr)
+        return "<no file>";
+    auto* e = findChildIgnoringCase (*root, id);
+    return e == nullptr ? juce::String ("<missing>") : e->getAllSubText();
+}
+
+/** An editor on a test processor, past its start-up frames. */
+struct Rig
+{
+    Rig()
+    {
+        processor = std::make_unique<TestProcessor>();
+        editor = std::make_unique<TestEditor> (*processor);
+        runFrames (*editor, 5);
+    }
+
+    ~Rig()
+    {
+        editor.reset();
+        pumpMessages (20);
+    }
+
+    SettingsOverlay* open()
+    {
+        click (editor->settingsButton);
+        return window();
+    }
+
+    SettingsOverlay* window() const { return dynamic_cast<SettingsOverlay*> (editor->dialogOverlay); }
+
+    std::unique_ptr<TestProcessor> processor;
+    std::unique_ptr<TestEditor> editor;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (EditorSettings, TheSettingsButtonOpensTheWindowShowingTheCurrentSettings)
+{
+    struct Case
+    {
+        int sliderMode, sensitivity;
+        bool checkForUpdate, highestQuality;
+        const char* incrementMode;
+        float scale;
+        const char *stepMode, *legacyId;
+    };
+    const Case cases[] = {
+        { 1, 150, true, true, "1", 1.25f, "1", "0" },
+        { 0, 100, false, false, "0", 1.0f, "0", "1" },
+        { 0, 1, true, false, "", 1.5f, "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        clearSettings();
+        Rig rig;
+        auto& p = *rig.processor;
+        p.globalSettings.getParameter (0).setValue (true, c.sliderMode);
+        p.globalSettings.getParameter (1).setValue (true, c.sensitivity);
+        p.globalSettings.getParameter (3).setValue (true, c.checkForUpdate ? 1.0 : 0.0);
+        p.highestQuality = c.highestQuality;
+        p.stateManager.setSetting ("sliderIncrement", "mode", c.incrementMode);
+        p.stateManager.setSetting (SettingsTexts::aaxSection, SettingsTexts::aaxStepModeKey, c.stepMode);
+        p.stateManager.setSetting (SettingsTexts::aaxSection, SettingsTexts::aaxLegacyIdKey, c.legacyId);
+        p.setLatencySamples (512);
+        p.sampleRate = 48000.0;
+        rig.editor->setScale (c.scale);
+
+        auto* w = rig.open();
+        ASSERT_NE (w, nullptr);
+        const auto where = juce::String ("case ") + juce::String (c.sliderMode) + "/" + juce::String (c.sensitivity);
+        EXPECT_EQ (w->title, "SETTINGS");
+        EXPECT_EQ (rig.editor->dialogWindow->getScale(), c.scale) << where;
+        EXPECT_EQ (w->getScale(), c.scale) << where;
+        EXPECT_EQ (w->linearButton.getToggleState(), c.sliderMode == 1) << where;
+        EXPECT_EQ (w->velocityButton.getToggleState(), c.sliderMode == 0) << where;
+        EXPECT_EQ (w->sensitivitySlider.getValue(), (double) c.sensitivity) << where;
+        EXPECT_EQ (w->autoUpdateToggle.getToggleState(), c.checkForUpdate) << where;
+        EXPECT_EQ (w->highestQualityToggle.getToggleState(), c.highestQuality) << where;
+        const bool inverted = juce::String (c.incrementMode) == "1";
+        EXPECT_EQ (w->mouseButton.getToggleState(), ! inverted) << where;
+        EXPECT_EQ (w->invertButtonsToggle.getToggleState(), inverted) << where;
+        EXPECT_EQ (w->scale100Button.getToggleState(), c.scale == 1.0f) << where;
+        EXPECT_EQ (w->scale125Button.getToggleState(), c.scale == 1.25f) << where;
+        EXPECT_EQ (w->scale150Button.getToggleState(), c.scale == 1.5f) << where;
+        EXPECT_EQ (w->aaxStepModeToggle.getToggleState(), juce::String (c.stepMode) == "1") << where;
+        EXPECT_EQ (w->aaxLegacyIdToggle.getToggleState(), juce::String (c.legacyId) == "1") << where;
+        EXPECT_EQ (w->latencySamples, 512);
+        EXPECT_EQ (w->processingText.getText(), SettingsTexts::makeProcessingText (512, 48000.0));
+        EXPECT_TRUE (w->aboutText.getText().startsWith ("Version: " + UpdateCheck::getRunningVersion() + "\nBuild date: "));
+        EXPECT_TRUE (w->aboutText.getText().contains ("\nFormat: " + SettingsTexts::getFormatName ((int) p.wrapperType)
+                                                      + " 64bit (Intel)"));
+    }
+}
+
+TEST_F (EditorSettings, EachChangeIsStoredWhereItBelongs)
+{
+    Rig rig;
+    auto& p = *rig.processor;
+    auto* w = rig.open();
+    ASSERT_NE (w, nullptr);
+
+    press (w->linearButton);
+    EXPECT_EQ (p.globalSettings.getParameter (0).getIntValue(), 1);
+    EXPECT_EQ (globalFileText ("sliderMode"), "linear");
+    press (w->velocityButton);
+    EXPECT_EQ (globalFileText ("sliderMode"), "velocity");
+
+    w->sensitivitySlider.setValue (137.0, juce::sendNotificationSync);
+    settle();
+    EXPECT_EQ (p.globalSettings.getParameter (1).getIntValue(), 137);
+    EXPECT_EQ (globalFileText ("mouseSensitivity"), "137");
+
+    // Automatic look-ups and the notice go on and off together.
+    press (w->autoUpdateToggle);
+    EXPECT_EQ (globalFileText ("checkForUpdate"), "yes");
+    EXPECT_EQ (globalFileText ("showUpdateNotifications"), "yes");
+    press (w->autoUpdateToggle);
+    EXPECT_EQ (globalFileText ("checkForUpdate"), "no");
+    EXPECT_EQ (globalFileText ("showUpdateNotifications"), "no");
+
+    // The mouse switch on means the buttons are not inverted: "0".
+    // The next frame gives the knobs the stepped mode.
+    w->mouseButton.setToggleState (true, juce::dontSendNotification);
+    press (w->mouseButton);
+    EXPECT_EQ (storedSetting ("sliderIncrement", "mode"), "1");
+    runFrames (*rig.editor, 1);
+    EXPECT_TRUE (rig.editor->gainKnob.incrementMode);
+    press (w->invertButtonsToggle);
+    EXPECT_EQ (storedSetting ("sliderIncrement", "mode"), "0");
+    runFrames (*rig.editor, 1);
+    EXPECT_FALSE (rig.editor->gainKnob.incrementMode);
+
+    press (w->highestQualityToggle);
+    EXPECT_TRUE (p.highestQuality.load());
+    EXPECT_EQ (storedSetting ("rendering", "always_highest_quality"), "yes");
+    press (w->highestQualityToggle);
+    EXPECT_FALSE (p.highestQuality.load());
+    EXPECT_EQ (storedSetting ("rendering", "always_highest_quality"), "no");
+
+    // The window is still the one shown: none of this closes it.
+    EXPECT_EQ (rig.window(), w);
+    EXPECT_EQ (rig.editor->infoBanner, nullptr);
+}
+
+TEST_F (EditorSettings, TheScaleButtonsResizeTheEditorAndTheWindow)
+{
+    Rig rig;
+    auto& e = *rig.editor;
+    auto* w = rig.open();
+    ASSERT_NE (w, nullptr);
+
+    struct Case { juce::Button& button; float scale; int width, height, windowWidth; const char* stored; };
+    const Case cases[] = {
+        { w->scale150Button, 1.5f, 1020, 765 + 42, 690, "1.50" },
+        { w->scale125Button, 1.25f, 850, 638 + 35, 575, "1.25" },
+        { w->scale125Button, 1.25f, 850, 638 + 35, 575, "1.25" },  // the one that is on already
+        { w->scale100Button, 1.0f, 680, 510 + 28, 460, "1.00" },
+    };
+    for (const auto& c : cases)
+    {
+        press (c.button);
+        EXPECT_EQ (e.uiScale, c.scale);
+        EXPECT_EQ (e.getWidth(), c.width) << c.scale;
+        EXPECT_EQ (e.getHeight(), c.height) << c.scale;
+        EXPECT_EQ (w->getWidth(), c.windowWidth) << c.scale;
+        EXPECT_EQ (rig.editor->dialogWindow->getScale(), c.scale);
+        EXPECT_EQ (storedSetting ("ui_scale", "scale"), c.stored);
+        EXPECT_EQ (rig.window(), w);
+    }
+}
+
+TEST_F (EditorSettings, SliderModeAndSensitivityReachTheKnobsOfASecondOpenEditor)
+{
+    Rig first;
+    Rig second;  // another instance of the product in the same process, with an editor open
+    auto& knob = second.editor->gainKnob;
+    EXPECT_TRUE (knob.getVelocityBasedMode());
+    EXPECT_EQ (knob.getMouseDragSensitivity(), 550);
+
+    auto* w = first.open();
+    ASSERT_NE (w, nullptr);
+    press (w->linearButton);
+    w->sensitivitySlider.setValue (200.0, juce::sendNotificationSync);
+    settle();
+
+    // This editor applies them on its next frame; the other one once it has seen the file change,
+    // which it looks for once a second.
+    runFrames (*first.editor, 1);
+    EXPECT_FALSE (first.editor->gainKnob.getVelocityBasedMode());
+    EXPECT_EQ (first.editor->gainKnob.getMouseDragSensitivity(), 150);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (knob.getMouseDragSensitivity() != 150 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::Thread::sleep (50);
+        runFrames (*second.editor, 1);
+    }
+    EXPECT_FALSE (knob.getVelocityBasedMode());
+    EXPECT_EQ (knob.getMouseDragSensitivity(), 150);
+    EXPECT_EQ (second.processor->globalSettings.getParameter (0).getIntValue(), 1);
+}
+
+TEST_F (EditorSettings, AWriteThatFailsIsShownInABanner)
+{
+    Rig rig;
+    auto* w = rig.open();
+    ASSERT_NE (w, nullptr);
+    blockMakerFolder();
+
+    for (auto* button : std::initializer_list<juce::Button*> { &w->linearButton, &w->highestQualityToggle })
+    {
+        rig.editor->showInfoBanner (juce::Colours::white, "before", {}, 0);
+        press (*button);
+        ASSERT_NE (rig.editor->infoBanner, nullptr);
+        EXPECT_TRUE (rig.editor->infoBanner->text.contains ("could not be saved")) << button->getButtonText();
+        EXPECT_EQ (rig.window(), w) << "the window stays open";
+    }
+
+    juce::File (getMakerFolderPath()).deleteFile();
+}
+
+TEST_F (EditorSettings, AMessageFromAWindowThatHasGoneDoesNothing)
+{
+    Rig rig;
+    auto* w = rig.open();
+    ASSERT_NE (w, nullptr);
+    w->linearButton.setToggleState (true, juce::dontSendNotification);
+    w->scale150Button.setToggleState (true, juce::dontSendNotification);
+    rig.editor->dialogClosed (rig.editor->dialogWindow);
+    rig.editor->actionListenerCallback ("changeSettings_sliderMode");
+    EXPECT_EQ (rig.processor->globalSettings.getParameter (0).getIntValue(), 0);
+
+    // A message while another dialog is shown reads nothing from it either.
+    rig.editor->menuItemChosen (revertDefaultState, rig.editor.get());
+    rig.editor->actionListenerCallback ("changeSettings_sliderMode");
+    rig.editor->actionListenerCallback ("changeSettings_scale");
+    EXPECT_EQ (rig.processor->globalSettings.getParameter (0).getIntValue(), 0);
+    EXPECT_EQ (rig.editor->uiScale, 1.0f);
+}
+
+TEST_F (EditorSettings, TheUpdatePageShowsHowTheLookUpEnded)
+{
+    LoopbackHttpServer server;
+    ASSERT_TRUE (server.isRunning()) << "python3 could not start the loopback server";
+
+    struct Case { const char* path; const char* status; bool marker; };
+    const Case cases[] = {
+        { "/version", "A product update is available!\nPlease download version 1.0.7", true },
+        { "/notfound", "Can't check update, http error status: 404\n", false },
+    };
+    for (const auto& c : cases)
+    {
+        clearSettings();
+        ::setenv (UpdateCheck::makerUrlVariable, server.url (c.path).toRawUTF8(), 1);
+        Rig rig;
+        auto* w = rig.open();
+        ASSERT_NE (w, nullptr);
+        EXPECT_FALSE (w->updateMarker.isVisible());
+
+        const int before = server.getRequests().size();
+        press (w->getTab (SettingsOverlay::updatesPage));
+        click (w->checkUpdateButton);
+        EXPECT_EQ (w->updateStatusText.getText(), "Searching...") << "at once, before any answer";
+        pumpMessages (10000, [&] { return server.getRequests().size() > before; });
+        ASSERT_TRUE (server.waitForRequests (before + 1, 10000));
+        pumpMessages (10000, [&] { return ! rig.editor->updateChecker.isChecking(); });
+        settle();
+
+        EXPECT_EQ (w->updateStatusText.getText(), c.status) << c.path;
+        EXPECT_EQ (w->updateMarker.isVisible(), c.marker) << c.path;
+        EXPECT_TRUE (w->checkUpdateButton.isEnabled());
+        EXPECT_TRUE (w->downloadButton.isEnabled());
+    }
+    ::unsetenv (UpdateCheck::makerUrlVariable);
+}
+
+TEST_F (EditorSettings, TheUpdateNoticeShowsOnceADayAcrossEditors)
+{
+    const auto store = [] (StateManager& sm) {
+        sm.setSetting (UpdateCheck::currentVersionSection, UpdateCheck::versionKey, UpdateCheck::getRunningVersion());
+        sm.setSetting (UpdateCheck::settingsSection, UpdateCheck::versionKey, "1.0.7");
+        sm.setSetting (UpdateCheck::settingsSection, UpdateCheck::timeKey, juce::String (juce::Time::currentTimeMillis()));
+    };
+
+    {
+        TestProcessor processor;
+        store (processor.stateManager);
+        processor.globalSettings.getParameter (4).setValue (true, 1.0); // showUpdateNotifications
+        TestEditor editor (processor);
+        editor.updateChecker.compareVersions(); // as after an answer
+        ASSERT_TRUE (editor.updateChecker.isUpdateAvailable());
+
+        runFrames (editor, 99);
+        EXPECT_EQ (editor.infoBanner, nullptr) << "the notice waits for the 100th frame of its cycle";
+        runFrames (editor, 1);
+        ASSERT_NE (editor.infoBanner, nullptr);
+        EXPECT_EQ (editor.infoBanner->text, "Version 1.0.7 now available! Click here to open the product page.");
+        EXPECT_EQ (editor.infoBanner->actionKey, UpdateCheck::noticeActionKey);
+        EXPECT_EQ (editor.infoBanner->colour, juce::Colour (UpdateCheck::noticeColourArgb));
+        const auto shownAt = storedSetting (UpdateCheck::settingsSection, UpdateCheck::lastPopupTimeKey).getLargeIntValue();
+        EXPECT_NEAR ((double) shownAt, (double) juce::Time::currentTimeMillis(), 10000.0);
+    }
+
+    // Another editor within the day, also of another instance: no notice.
+    TestProcessor processor;
+    processor.globalSettings.getParameter (4).setValue (true, 1.0);
+    TestEditor editor (processor);
+    editor.updateChecker.compareVersions();
+    ASSERT_TRUE (editor.updateChecker.isUpdateAvailable());
+    runFrames (editor, 400);
+    EXPECT_EQ (editor.infoBanner, nullptr);
+}
+
+TEST_F (EditorSettings, TheAboutTextNamesThePluginFormatTheProcessorWasMadeFor)
+{
+    struct Case { juce::AudioProcessor::WrapperType type; const char* format; };
+    const Case cases[] = {
+        { juce::AudioProcessor::wrapperType_VST3, "Format:  VST3 64bit (Intel)" },
+        { juce::AudioProcessor::wrapperType_LV2, "Format:  64bit (Intel)" },
+        { juce::AudioProcessor::wrapperType_Standalone, "Format:  64bit (Intel)" },
+    };
+    for (const auto& c : cases)
+    {
+        // As the plug-in client does before it makes the processor.
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.type);
+        TestProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        ASSERT_EQ (processor.wrapperType, c.type);
+
+        TestEditor editor (processor);
+        click (editor.settingsButton);
+        auto* w = dynamic_cast<SettingsOverlay*> (editor.dialogOverlay);
+        ASSERT_NE (w, nullptr);
+        const auto lines = juce::StringArray::fromLines (w->aboutText.getText());
+        EXPECT_TRUE (lines.contains (c.format)) << w->aboutText.getText();
+    }
+}

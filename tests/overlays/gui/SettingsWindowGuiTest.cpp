@@ -1,0 +1,543 @@
+#include <gtest/gtest.h>
+
+#include "../LocalDataTestSupport.h"
+#include "../OverlayTestSupport.h"
+#include "support/PendingWindowEvents.h"
+#include "framework/ProductSettingsDocument.h"
+#include "framework/SettingsXml.h"
+#include "framework/SystemLauncher.h"
+#include "framework/UpdateCheck.h"
+#include "overlays/KZRDialog.h"
+#include "overlays/SettingsOverlay.h"
+#include "overlays/SettingsTexts.h"
+#include "support/MessagePump.h"
+#include "support/TestEnvironment.h"
+#include "support/TestProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+using namespace gravlow::test;
+using P = juce::AudioProcessor;
+
+namespace
+{
+//==============================================================================
+// Input as the window system delivers it, through the peer of the component's window.
+
+void mouseAt (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
+{
+    auto* top = target.getTopLevelComponent();
+    auto* peer = top->getPeer();
+    ASSERT_NE (peer, nullptr);
+    static juce::int64 time = juce::Time::currentTimeMillis();
+    time += 300; // never a double click
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                            top->getLocalPoint (&target, local).toFloat(), mods, 0.0f, 0.0f, time);
+}
+
+/** Gives target's window the keyboard focus, as a window manager does on a click. */
+void focusWindowOf (juce::Component& target)
+{
+    auto* window = target.getTopLevelComponent();
+    if (auto* peer = window->getPeer(); peer != nullptr && ! peer->isFocused())
+        peer->grabFocus();
+    deliverPendingWindowEvents (*window);
+}
+
+void click (juce::Component& target)
+{
+    focusWindowOf (target);
+    const auto centre = target.getLocalBounds().getCentre();
+    mouseAt (target, centre, {});
+    mouseAt (target, centre, juce::ModifierKeys::leftButtonModifier);
+    mouseAt (target, centre, {});
+    pumpMessages (200);
+}
+
+void pressKeyIn (juce::Component& window, const juce::KeyPress& key)
+{
+    ASSERT_NE (window.getPeer(), nullptr);
+    window.getPeer()->handleKeyPress (key);
+    pumpMessages (200);
+}
+
+juce::KeyPress character (juce::juce_wchar c)
+{
+    return juce::KeyPress ((int) c, juce::ModifierKeys(), c);
+}
+
+//==============================================================================
+/** The open message box with that title, or null. */
+juce::AlertWindow* findBox (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
+            box != nullptr && box->isShowing() && box->getName() == title)
+            return box;
+    return nullptr;
+}
+
+int countBoxes()
+{
+    int n = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        n += dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
+    return n;
+}
+
+juce::AlertWindow* waitForBox (const juce::String& title)
+{
+    pumpMessages (1000, [&] { return findBox (title) != nullptr; });
+    return findBox (title);
+}
+
+juce::TextButton* boxButton (juce::AlertWindow& box, const juce::String& text)
+{
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+
+juce::String boxMessage (juce::AlertWindow& box)
+{
+    // The box's accessible text, held by its one label, is the title, ". " and the message.
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label->getText().fromFirstOccurrenceOf (box.getName() + ". ", false, false);
+    return {};
+}
+
+void save (const juce::Image& image, const juce::String& name)
+{
+    auto file = getArtefactFolder().getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+int brightness (juce::Colour c)
+{
+    return ((int) c.getRed() + (int) c.getGreen() + (int) c.getBlue()) / 3;
+}
+
+int darkestIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int darkest = 255;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            darkest = juce::jmin (darkest, brightness (image.getPixelAt (x, y)));
+    return darkest;
+}
+
+bool hasBluePixelIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto c = image.getPixelAt (x, y); c.getBlue() > 200 && c.getRed() < 60)
+                return true;
+    return false;
+}
+
+//==============================================================================
+/** Answers the local data page's choosers with a file of the test's choosing (later, as a user). */
+struct FakeChooser : PackageFileChooser
+{
+    bool choose (bool forSaving, std::function<void (const juce::File&)> onChosen) override
+    {
+        asked.add (forSaving ? "save" : "open");
+        juce::MessageManager::callAsync ([file = answer, onChosen] { onChosen (file); });
+        return true;
+    }
+
+    juce::File answer;
+    juce::StringArray asked;
+};
+
+struct NoRunner : AdministratorRunner
+{
+    bool isAvailable() const override { return false; }
+    juce::Result start (const juce::StringArray&, std::function<void (bool)>) override { return juce::Result::fail ("none"); }
+};
+
+struct RecordingLauncher : SystemLauncher
+{
+    juce::Result start (const juce::StringArray& arguments) override
+    {
+        started.add (arguments.joinIntoString ("|"));
+        return juce::Result::ok();
+    }
+    juce::StringArray started;
+};
+
+/** The settings window in its dialog window, as the editor shows it, with the controls set as the
+    editor sets them. */
+struct ShownSettings
+{
+    ShownSettings (TestProcessor& processor, float scale, const juce::File& makerFolder, int wrapperType = P::wrapperType_VST3)
+    {
+        auto owned = std::make_unique<SettingsOverlay> (SettingsOverlay::defaultTitle, wrapperType, &processor.stateManager,
+                                                        makerFolder, std::make_unique<NoRunner>());
+        settings = owned.get();
+        auto fake = std::make_unique<FakeChooser>();
+        chooser = fake.get();
+        settings->setPackageFileChooser (std::move (fake));
+
+        settings->velocityButton.setToggleState (true, juce::dontSendNotification);
+        (scale == 1.5f ? settings->scale150Button : settings->scale100Button).setToggleState (true, juce::dontSendNotification);
+        settings->mouseButton.setToggleState (true, juce::dontSendNotification);
+        settings->sensitivitySlider.setValue (100.0, juce::dontSendNotification);
+        settings->processingText.setText (SettingsTexts::makeProcessingText (512, 48000.0), false);
+        settings->aboutText.setText (SettingsTexts::makeAboutText (wrapperType), true);
+        settings->setUpdateStatus ({});
+
+        window = std::make_unique<KZRDialog> (settings->title);
+        window->showOverlay (owned.release(), scale, nullptr);
+        pumpMessages (300);
+    }
+
+    ~ShownSettings()
+    {
+        window.reset();
+        pumpMessages (200);
+    }
+
+    juce::Image image() const { return settings->createComponentSnapshot (settings->getLocalBounds(), true, 1.0f); }
+
+    SettingsOverlay* settings = nullptr;
+    FakeChooser* chooser = nullptr;
+    std::unique_ptr<KZRDialog> window;
+};
+
+juce::File makeLocalData (const juce::String& name)
+{
+    const auto folder = makeFreshFolder (name).getChildFile ("Morvelt Labs");
+    localdata_test::writeFile (folder, "global.conf", "<MorveltLabs><sliderMode>linear</sliderMode></MorveltLabs>");
+    localdata_test::writeFile (folder, "KZR Gravlow.conf", "<MorveltLabs><presets/></MorveltLabs>");
+    localdata_test::writeFile (folder, "sub/notes.txt", "kept");
+    return folder;
+}
+} // namespace
+
+//==============================================================================
+TEST (SettingsWindowGui, EveryPageAtOneAndOneAndAHalf)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TestProcessor processor;
+    // An update is known, so the Updates tab carries its badge.
+    processor.stateManager.setSetting (UpdateCheck::settingsSection, UpdateCheck::versionKey, "1.0.7");
+    processor.stateManager.setSetting (UpdateCheck::settingsSection, UpdateCheck::timeKey,
+                                       juce::String (juce::Time::currentTimeMillis()));
+
+    const int shownPages[] = { SettingsOverlay::slidersPage, SettingsOverlay::graphicsPage, SettingsOverlay::processingPage,
+                               SettingsOverlay::localDataPage, SettingsOverlay::updatesPage, SettingsOverlay::helpPage,
+                               SettingsOverlay::aboutPage };
+
+    for (float scale : { 1.0f, 1.5f })
+    {
+        ShownSettings shown (processor, scale, makeLocalData ("pages"));
+        auto& w = *shown.settings;
+        EXPECT_EQ (w.getWidth(), scale == 1.0f ? 460 : 690);
+        EXPECT_EQ (w.getHeight(), scale == 1.0f ? 360 : 540);
+        EXPECT_TRUE (w.updateMarker.isVisible());
+
+        for (int page : shownPages)
+        {
+            const auto where = SettingsOverlay::pageNames[page] + " at " + juce::String (scale);
+            click (w.getTab (page));
+            ASSERT_EQ (w.getCurrentPage(), page) << where << ": the tab's click selects its page";
+
+            const auto image = shown.image();
+            save (shown.window->createComponentSnapshot (shown.window->getLocalBounds(), true, 1.0f),
+                  "settings-" + SettingsOverlay::pageNames[page].removeCharacters (" ").toLowerCase() + "-"
+                      + juce::String (scale, 1) + ".png");
+
+            // The face, the selected tab in black, the others in grey.
+            EXPECT_EQ (image.getPixelAt (2, image.getHeight() - 3).getARGB(), 0xffeeeeeeu) << where;
+            EXPECT_LT (darkestIn (image, w.getTab (page).getBounds()), 0x40) << where;
+            const int other = page == SettingsOverlay::slidersPage ? SettingsOverlay::graphicsPage : SettingsOverlay::slidersPage;
+            EXPECT_GT (darkestIn (image, w.getTab (other).getBounds()), 0x70) << where;
+            EXPECT_TRUE (hasBluePixelIn (image, w.updateMarker.getBounds())) << where << ": the update badge";
+
+            // Something of the page is drawn in its area, nothing of it left of the tabs.
+            const auto pageArea = w.getPage (page).getParentComponent()->getBounds();
+            EXPECT_LT (darkestIn (image, pageArea.withHeight (w.units (22.0f))), 0x50) << where << ": the heading";
+            EXPECT_EQ (darkestIn (image, { 0, w.units (15.0f), w.units (12.0f), 100 }), 0xee) << where;
+        }
+
+        // Page-specific drawings.
+        click (w.getTab (SettingsOverlay::slidersPage));
+        auto image = shown.image();
+        const auto origin = w.getPage (0).getParentComponent()->getPosition();
+        EXPECT_LT (darkestIn (image, w.mouseButton.getBounds().translated (origin.x, origin.y)), 0x30) << "the mouse";
+        click (w.getTab (SettingsOverlay::aboutPage));
+        image = shown.image();
+        EXPECT_LT (darkestIn (image, w.logoButton.getBounds().translated (origin.x, origin.y)), 0x20) << "the logo";
+    }
+}
+
+TEST (SettingsWindowGui, ScaleChangeRelaysTheOpenWindow)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TestProcessor processor;
+    ShownSettings shown (processor, 1.0f, makeLocalData ("rescale"));
+    auto& w = *shown.settings;
+    click (w.getTab (SettingsOverlay::localDataPage));
+
+    shown.window->setScale (1.5f);
+    w.setScale (1.5f);
+    pumpMessages (200);
+    EXPECT_EQ (w.getWidth(), 690);
+    EXPECT_EQ (w.getHeight(), 540);
+    EXPECT_FLOAT_EQ (w.localDataText.getFont().getHeight(), 21.0f);
+    EXPECT_EQ (w.importButton.getY(), 427);
+    save (shown.window->createComponentSnapshot (shown.window->getLocalBounds(), true, 1.0f),
+          "settings-localdata-rescaled-1.5.png");
+}
+
+TEST (SettingsWindowGui, ExportAndImportThroughTheChooserWithTheirReports)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TestProcessor processor;
+    const auto maker = makeLocalData ("exchange");
+    const auto before = localdata_test::snapshot (maker);
+    const auto package = makeFreshFolder ("packages").getChildFile ("backup.zip");
+
+    ShownSettings shown (processor, 1.0f, maker);
+    auto& w = *shown.settings;
+    click (w.getTab (SettingsOverlay::localDataPage));
+
+    shown.chooser->answer = package;
+    click (w.exportButton);
+    auto* done = waitForBox ("Local data export complete");
+    ASSERT_NE (done, nullptr);
+    EXPECT_EQ (shown.chooser->asked, juce::StringArray ({ "save" }));
+    EXPECT_TRUE (package.existsAsFile());
+    save (done->createComponentSnapshot (done->getLocalBounds(), true, 1.0f), "settings-export-complete.png");
+    focusWindowOf (*done);
+    pressKeyIn (*done, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (findBox ("Local data export complete"), nullptr) << "Return closes the report";
+
+    // A cancelled chooser does nothing at all.
+    shown.chooser->answer = juce::File();
+    click (w.importButton);
+    pumpMessages (300);
+    EXPECT_EQ (countBoxes(), 0);
+
+    localdata_test::writeFile (maker, "global.conf", "changed");
+    shown.chooser->answer = package;
+    click (w.importButton);
+    auto* imported = waitForBox ("Local data import complete");
+    ASSERT_NE (imported, nullptr);
+    EXPECT_EQ (localdata_test::snapshot (maker), before);
+    click (*boxButton (*imported, "Ok"));
+    EXPECT_EQ (countBoxes(), 0);
+
+    // Without local data: refused before any chooser opens.
+    maker.getChildFile ("global.conf").deleteFile();
+    shown.chooser->asked.clear();
+    click (w.exportButton);
+    auto* refused = waitForBox ("Can't find local data");
+    ASSERT_NE (refused, nullptr);
+    EXPECT_TRUE (shown.chooser->asked.isEmpty());
+    EXPECT_EQ (boxMessage (*refused), "Error: Invalid local data structure.");
+    pressKeyIn (*refused, juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (countBoxes(), 0);
+}
+
+TEST (SettingsWindowGui, DeletionNeedsTwoClickedConfirmationsAndNoKeyGivesThem)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TestProcessor processor;
+    const auto maker = makeLocalData ("deletion");
+    const auto before = localdata_test::snapshot (maker);
+    ShownSettings shown (processor, 1.0f, maker);
+    auto& w = *shown.settings;
+    click (w.getTab (SettingsOverlay::localDataPage));
+
+    const auto first = LocalDataPackage::getFirstDeletionConfirmation (LocalDataPackage::getUserFullName());
+    const auto second = LocalDataPackage::getSecondDeletionConfirmation();
+
+    const auto openFirst = [&] {
+        click (w.deleteDataButton);
+        auto* box = waitForBox (first.title);
+        if (box != nullptr)
+            focusWindowOf (*box);
+        return box;
+    };
+    const auto openSecond = [&] {
+        auto* box = openFirst();
+        if (box == nullptr)
+            return (juce::AlertWindow*) nullptr;
+        click (*boxButton (*box, first.confirmButton));
+        auto* next = waitForBox (second.title);
+        if (next != nullptr)
+            focusWindowOf (*next);
+        return next;
+    };
+
+    // The first box: Return and "y" do not confirm; the focus is on Cancel.
+    {
+        auto* box = openFirst();
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (boxMessage (*box), first.message);
+        save (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f), "settings-delete-first-confirmation.png");
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_TRUE (focused == nullptr || focused == boxButton (*box, first.cancelButton)) << "the focus is Cancel's";
+
+        pressKeyIn (*box, character ('y'));
+        pressKeyIn (*box, character ('Y'));
+        EXPECT_NE (findBox (first.title), nullptr) << "a letter changes nothing";
+        EXPECT_EQ (findBox (second.title), nullptr);
+        pressKeyIn (*box, juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_EQ (findBox (first.title), nullptr) << "Return is Cancel";
+        EXPECT_EQ (findBox (second.title), nullptr);
+    }
+
+    // The second box: Return, Escape, the space bar and a click on Cancel all keep everything.
+    for (const char* how : { "return", "escape", "space", "cancel" })
+    {
+        auto* box = openSecond();
+        ASSERT_NE (box, nullptr) << how;
+        EXPECT_EQ (boxMessage (*box), second.message);
+        pressKeyIn (*box, character ('y'));
+        ASSERT_NE (findBox (second.title), nullptr) << how;
+
+        if (juce::String (how) == "return")
+            pressKeyIn (*box, juce::KeyPress (juce::KeyPress::returnKey));
+        else if (juce::String (how) == "escape")
+            pressKeyIn (*box, juce::KeyPress (juce::KeyPress::escapeKey));
+        else if (juce::String (how) == "space")
+            pressKeyIn (*box, juce::KeyPress (juce::KeyPress::spaceKey));
+        else
+            click (*boxButton (*box, second.cancelButton));
+        pumpMessages (200);
+
+        if (juce::String (how) == "space" && findBox (second.title) != nullptr)
+            click (*boxButton (*findBox (second.title), second.cancelButton)); // a space the box ignored
+
+        EXPECT_EQ (countBoxes(), 0) << how;
+        EXPECT_EQ (localdata_test::snapshot (maker), before) << how << ": cancelling keeps everything";
+    }
+
+    // Both confirmed with clicks: the folder is gone and the report says so.
+    auto* box = openSecond();
+    ASSERT_NE (box, nullptr);
+    save (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f), "settings-delete-second-confirmation.png");
+    click (*boxButton (*box, second.confirmButton));
+    auto* deleted = waitForBox ("Local data deleted");
+    ASSERT_NE (deleted, nullptr);
+    EXPECT_FALSE (maker.exists());
+    click (*boxButton (*deleted, "OK"));
+    EXPECT_EQ (countBoxes(), 0);
+}
+
+TEST (SettingsWindowGui, ClosingTheWindowClosesItsBoxesAndTheirAnswersDoNothing)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TestProcessor processor;
+    const auto maker = makeLocalData ("closing");
+    const auto before = localdata_test::snapshot (maker);
+    {
+        ShownSettings shown (processor, 1.25f, maker);
+        click (shown.settings->getTab (SettingsOverlay::localDataPage));
+        click (shown.settings->deleteDataButton);
+        ASSERT_NE (waitForBox ("Deletion of local data"), nullptr);
+    }
+    pumpMessages (300);
+    EXPECT_EQ (countBoxes(), 0);
+    EXPECT_EQ (localdata_test::snapshot (maker), before);
+}
+
+TEST (SettingsWindowGui, RevealShowsTheMakerFolderThroughTheLauncher)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TestProcessor processor;
+    const auto maker = makeLocalData ("reveal");
+    RecordingLauncher launcher;
+    const SystemLauncher::ScopedOverride scoped (launcher);
+
+    ShownSettings shown (processor, 1.0f, maker);
+    click (shown.settings->getTab (SettingsOverlay::localDataPage));
+    click (shown.settings->revealFolderButton);
+    ASSERT_EQ (launcher.started.size(), 1);
+    EXPECT_TRUE (launcher.started[0].endsWith ("|" + maker.getFullPathName()));
+}
+
+TEST (SettingsWindowGui, AaxFlagsAreStoredAndConfirmedOrTheFailureIsShown)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TestProcessor processor;
+    auto& sm = processor.stateManager;
+    sm.setSetting (SettingsTexts::aaxSection, SettingsTexts::aaxStepModeKey, "0");
+    sm.setSetting (SettingsTexts::aaxSection, SettingsTexts::aaxLegacyIdKey, "1");
+    const auto cache = SettingsTexts::getAaxPluginCacheFile();
+    cache.getParentDirectory().createDirectory();
+
+    ShownSettings shown (processor, 1.0f, makeLocalData ("aax"), P::wrapperType_AAX);
+    auto& w = *shown.settings;
+    w.aaxLegacyIdToggle.setToggleState (true, juce::dontSendNotification);
+    const auto stored = [&sm] (const char* key) {
+        juce::String value;
+        sm.getSetting (SettingsTexts::aaxSection, key, {}, value);
+        return value;
+    };
+
+    // The toggles have no place in the tab's page; they are switched as the host's session would.
+    clickButton (w.aaxStepModeToggle);
+    auto* box = waitForBox ("Flag updated");
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (boxMessage (*box), SettingsTexts::makeStepModeMessage (true));
+    EXPECT_EQ (stored (SettingsTexts::aaxStepModeKey), "1");
+    click (*boxButton (*box, "OK"));
+
+    // Switching the legacy ID off deletes the host's plug-in cache too.
+    ASSERT_TRUE (cache.replaceWithText ("cache"));
+    clickButton (w.aaxLegacyIdToggle);
+    box = waitForBox ("Flag updated");
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (boxMessage (*box), SettingsTexts::makeLegacyIdMessage (false));
+    EXPECT_EQ (stored (SettingsTexts::aaxLegacyIdKey), "0");
+    EXPECT_FALSE (cache.exists());
+    click (*boxButton (*box, "OK"));
+
+    // A settings file that cannot be written: the failure is shown, not "Flag updated", and the
+    // toggle goes back to what is stored.
+    const auto folder = juce::File (getMakerFolderPath());
+    const auto saved = folder.getSiblingFile ("saved maker folder");
+    saved.deleteRecursively();
+    ASSERT_TRUE (folder.moveFileTo (saved));
+    ASSERT_TRUE (folder.replaceWithText ("not a folder"));
+
+    clickButton (w.aaxStepModeToggle);
+    box = waitForBox (SettingsTexts::settingNotSavedTitle);
+    EXPECT_EQ (findBox ("Flag updated"), nullptr);
+    ASSERT_NE (box, nullptr);
+    EXPECT_TRUE (boxMessage (*box).contains ("KZR Gravlow.conf"));
+    save (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f), "settings-setting-not-saved.png");
+    EXPECT_TRUE (w.aaxStepModeToggle.getToggleState()) << "back to the stored value";
+    EXPECT_EQ (stored (SettingsTexts::aaxStepModeKey), "1");
+    click (*boxButton (*box, "OK"));
+
+    folder.deleteFile();
+    ASSERT_TRUE (saved.moveFileTo (folder));
+}
