@@ -1,7 +1,8 @@
 # The plug-in itself: JUCE's LV2, VST3 and Standalone clients around the product library.
-# Built once the product processor (which defines createPluginFilter) is part of the library.
-if(NOT EXISTS "${CMAKE_SOURCE_DIR}/engine/PluginEntry.cpp")
-    message(STATUS "Plug-in targets skipped: the product processor is not built yet")
+# Built once the plug-in's entry point (editor/PluginEntry.cpp, which defines createPluginFilter
+# and gives the processor its editor) is part of the library.
+if(NOT EXISTS "${CMAKE_SOURCE_DIR}/editor/PluginEntry.cpp")
+    message(STATUS "Plug-in targets skipped: the plug-in entry point is not built yet")
     return()
 endif()
 

@@ -241,6 +241,8 @@ private:
 
 juce::AudioProcessorEditor* KzrHighmereAudioProcessor::createEditor()
 {
+    if (editorFactory != nullptr)
+        return editorFactory (*this);
     return new FlaggedGenericEditor (*this, editorOpen);
 }
 

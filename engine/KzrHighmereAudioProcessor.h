@@ -6,6 +6,7 @@
 #include "framework/MorveltLabsAudioProcessor.h"
 
 #include <atomic>
+#include <functional>
 
 /**
     The product processor: the fifteen parameters and presets of KzrHighmereParameters on the
@@ -62,7 +63,7 @@ public:
         parameter call during which the client drops parameter notifications. */
     void setCurrentProgram (int index) override;
 
-    /** JUCE's generic editor until the product editor exists. */
+    /** The editor from editorFactory; JUCE's generic editor when none is installed. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
@@ -105,7 +106,12 @@ public:
     std::atomic<bool> mainBusMono { false };   ///< the mono engine runs (written every block)
     std::atomic<bool> hostBypassed { false };  ///< the current block's bypassed argument
     std::atomic<bool> nonRealtime { false };   ///< the host renders offline (copied every block)
-    std::atomic<bool> editorOpen { false };    ///< an editor exists (createEditor to editorBeingDeleted)
+    std::atomic<bool> editorOpen { false };    ///< an editor exists (the editor keeps it; the analysers run only then)
+
+    /** Builds the editor that createEditor hands to the host. The product editor lives in a layer
+        above this one, so the plug-in's entry point installs it; without one (engine tests)
+        createEditor gives JUCE's generic editor. Message thread. */
+    std::function<juce::AudioProcessorEditor* (KzrHighmereAudioProcessor&)> editorFactory;
 
     /** Values of display items 3 and 4, allocated with the processor: answering a request (often
         on the audio thread) fills a free one and hands it out inside the var, so it neither

@@ -112,3 +112,21 @@ inline int brightestIn (const juce::Image& image, juce::Rectangle<int> area)
     return brightest;
 }
 } // namespace gravlow::test
+
+namespace gravlow::test
+{
+/** What the screen shows in an area (global coordinates), as the user sees it: OpenGL drawing and
+    embedded windows of other modules included. An invalid image when it cannot be read. */
+inline juce::Image captureScreen (juce::Rectangle<int> area)
+{
+    std::vector<juce::uint32> pixels;
+    if (! captureScreenPixels (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels))
+        return {};
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * area.getWidth() + x)]));
+    return image;
+}
+} // namespace gravlow::test

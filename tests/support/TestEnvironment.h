@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace gravlow::test
 {
 /** The private home folder this test process runs in (HOME and XDG_CONFIG_HOME point here). */
@@ -15,4 +17,12 @@ juce::File getArtefactFolder();
 
 /** True when an X display is reachable (GUI tests skip otherwise). */
 bool hasDisplay();
+} // namespace gravlow::test
+
+namespace gravlow::test
+{
+/** What the X server shows in an area of the screen, windows of every process and their OpenGL
+    drawing included: one 0xffRRGGBB value per pixel, row by row. False (and nothing) without a
+    display or for an area off the screen. */
+bool captureScreenPixels (int x, int y, int width, int height, std::vector<juce::uint32>& pixels);
 } // namespace gravlow::test

@@ -1,0 +1,271 @@
+#include "../ProductEditorTestSupport.h"
+#include "support/DesktopInput.h"
+
+#include <algorithm>
+#include <thread>
+
+using namespace gravlow::test;
+
+namespace
+{
+using Editor = KzrHighmereAudioProcessorEditor;
+
+/** A host's audio thread: real-time paced blocks of the test signal. */
+class AudioThread
+{
+public:
+    AudioThread (KzrHighmereAudioProcessor& p, TestSignal s) : processor (p), signal (s)
+    {
+        thread = std::thread ([this] {
+            juce::AudioBuffer<float> buffer (2, ProductRig::block);
+            auto next = std::chrono::steady_clock::now();
+            while (! stop)
+            {
+                signal.fill (buffer, ProductRig::rate);
+                processHostBlock (processor, buffer);
+                ++blocks;
+                next += std::chrono::milliseconds (10);
+                std::this_thread::sleep_until (next);
+            }
+        });
+    }
+
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    std::atomic<int> blocks { 0 };
+
+private:
+    KzrHighmereAudioProcessor& processor;
+    TestSignal signal;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+/** The product editor in a window of its own, with audio running. */
+struct ProductOnScreen
+{
+    explicit ProductOnScreen (float scale, TestSignal signal = { 0.1, 40.0, 0.25 })
+    {
+        EditorFixture::clearSettings();
+        processor = std::make_unique<KzrHighmereAudioProcessor>();
+        processor->prepareToPlay (ProductRig::rate, ProductRig::block);
+        processor->stateManager.setSetting ("ui_scale", "scale", juce::String (scale, 2));
+        processor->stateManager.setSetting ("animations", "fast", "1");
+        editor = std::make_unique<Editor> (*processor);
+        audio = std::make_unique<AudioThread> (*processor, signal);
+        showOnDesktop (*editor);
+    }
+
+    ~ProductOnScreen()
+    {
+        audio.reset();
+        editor.reset();
+        pumpMessages (50);
+        processor.reset();
+        ProductSettings::releaseSettingsDocument();
+    }
+
+    /** Pumps frames until done() (at most the given time). */
+    bool pumpUntil (int milliseconds, const std::function<bool()>& done)
+    {
+        pumpMessages (milliseconds, done);
+        return done();
+    }
+
+    /** True once the spectra show the tone and every curve has faded in. */
+    bool settled() const
+    {
+        if (editor->inputSpectrum.size() != 249 || editor->inputSpectrum[38] < -60.0)
+            return false;
+        if (std::abs (editor->display.inputLayer->dcLevel + 20.0f) > 0.05f)
+            return false;
+        auto& plot = editor->display.plot;
+        const juce::ScopedLock sl (plot.lock);
+        return plot.lineAlpha0.current > 0.999 && ! plot.lineAlpha1.isMoving() && ! plot.lineAlpha2.isMoving()
+               && plot.lineAlpha1.current > 0.1;
+    }
+
+    std::unique_ptr<KzrHighmereAudioProcessor> processor;
+    std::unique_ptr<Editor> editor;
+    std::unique_ptr<AudioThread> audio;
+};
+
+/** The median brightness (mean of the three channels) over a column segment: a curve running
+    down the column shows, the few grid rows it crosses do not. */
+double medianBrightness (const juce::Image& image, int x, int y0, int y1)
+{
+    std::vector<double> values;
+    for (int y = y0; y < y1; ++y)
+    {
+        const auto c = image.getPixelAt (x, y);
+        values.push_back (((double) c.getRed() + c.getGreen() + c.getBlue()) / 3.0);
+    }
+    if (values.empty())
+        return 0.0;
+    std::nth_element (values.begin(), values.begin() + (ptrdiff_t) values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+/** The first row from y0 down whose pixel in column x stands out from the background. */
+int firstMarkedRow (const juce::Image& image, int x, int y0, int y1, juce::Colour background)
+{
+    for (int y = y0; y < y1; ++y)
+    {
+        const auto c = image.getPixelAt (x, y);
+        if (std::abs (c.getRed() - background.getRed()) + std::abs (c.getGreen() - background.getGreen())
+                + std::abs (c.getBlue() - background.getBlue()) > 40)
+            return y;
+    }
+    return -1;
+}
+
+#define SKIP_WITHOUT_DISPLAY() if (! hasDisplay()) GTEST_SKIP() << "no display"
+} // namespace
+
+TEST (ProductEditorGui, LiveSpectraOfAToneOnTheScreenAtEachScale)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        ProductOnScreen screen (scale);
+        auto& e = *screen.editor;
+        ASSERT_TRUE (screen.pumpUntil (20000, [&] { return screen.settled(); }))
+            << "scale " << scale << ": 40 Hz at " << (e.inputSpectrum.size() > 38 ? e.inputSpectrum[38] : -999.0) << " dB";
+        pumpMessages (300);
+
+        const auto shot = captureScreen (e.getScreenBounds());
+        ASSERT_TRUE (shot.isValid());
+        saveArtefact (shot, "product-editor-" + juce::String (juce::roundToInt (scale * 100.0f)) + ".png");
+
+        // Toolbar, knobs and switches are drawn.
+        for (juce::Component* c : { static_cast<juce::Component*> (&e.undoButton), static_cast<juce::Component*> (&e.presetComboBox),
+                                    static_cast<juce::Component*> (&e.analyserInButton), static_cast<juce::Component*> (&e.fullscreenButton) })
+            EXPECT_GT (brightestIn (shot, c->getBounds()), 60) << scale;
+        const auto onPlot = [&e] (juce::Component& c) { return c.getBounds() + e.display.getPosition(); };
+        for (juce::Component* c : { static_cast<juce::Component*> (&e.frequencySlider), static_cast<juce::Component*> (&e.mixSlider),
+                                    static_cast<juce::Component*> (&e.bypassButton), static_cast<juce::Component*> (&e.minPhaseButton) })
+            EXPECT_GT (brightestIn (shot, onPlot (*c)), 100) << scale;
+
+        // The input spectrum near the 40 Hz tone stands above the floor: its lines run down
+        // through the rows of -50 ... -90 dB beside the tone, while at 125 Hz the same rows show
+        // the plain background.
+        const int W = e.display.getWidth(), H = e.display.getHeight(), top = e.display.getY();
+        const auto column = [W] (double hz) { return (int) (W * std::log (hz / 2.0) / std::log (125.0)); };
+        const auto row = [H, top] (double dB) { return top + (int) (H * (10.0 - dB) / 170.0); };
+        double atTone = 0.0;
+        for (int x = column (36.0); x <= column (44.0); ++x)
+            atTone = std::max (atTone, medianBrightness (shot, x, row (-50.0), row (-90.0)));
+        const double away = medianBrightness (shot, column (125.0), row (-50.0), row (-90.0));
+        EXPECT_GT (atTone, away + 15.0) << "scale " << scale;
+
+        // The plot's own background between the grid lines, above the curves.
+        const auto background = e.display.plot.backgroundColour;
+        const auto sample = shot.getPixelAt (column (125.0), row (-45.0));
+        EXPECT_LE (std::abs (sample.getRed() - background.getRed()), 12) << sample.toDisplayString (false);
+
+        // The DC of 0.1 reads -20 dB: the input's DC bar in the left strip starts at that row.
+        EXPECT_NEAR (e.display.inputLayer->dcLevel, -20.0f, 0.1f);
+        EXPECT_NEAR (firstMarkedRow (shot, 2, row (5.0), row (-60.0), background), row (-20.0), 3) << "scale " << scale;
+    }
+}
+
+TEST (ProductEditorGui, FullscreenCoversTheMainDisplayAndEscapeRestoresTheHostWindow)
+{
+    SKIP_WITHOUT_DISPLAY();
+    ProductOnScreen screen (1.0f);
+    auto& e = *screen.editor;
+
+    // The editor inside a host's window, as a plug-in window holds it.
+    juce::Component hostWindow;
+    e.removeFromDesktop();
+    hostWindow.setSize (e.getWidth(), e.getHeight());
+    hostWindow.addAndMakeVisible (e);
+    showOnDesktop (hostWindow, { 60, 60 });
+    const auto before = e.getBounds();
+
+    clickOn (e.fullscreenButton);
+    ASSERT_TRUE (e.isFullscreen);
+    const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (main, nullptr);
+    EXPECT_EQ (e.getWidth(), main->totalArea.getWidth());
+    EXPECT_EQ (e.getHeight(), main->totalArea.getHeight());
+    EXPECT_TRUE (e.isOnDesktop());
+    EXPECT_FALSE (e.resizeHandle.isVisible());
+    EXPECT_EQ (juce::Desktop::getInstance().getKioskModeComponent(), &e);
+    pumpMessages (200);
+    EXPECT_TRUE (e.fullscreenButton.getToggleState());
+    saveArtefact (captureScreen (main->totalArea), "product-editor-fullscreen.png");
+
+    // Focus moves to the host's window for a while: no restore cycles.
+    hostWindow.toFront (true);
+    pumpMessages (500);
+    const int restores = e.fullscreenRestoreCount;
+    e.toFront (true);
+    pumpMessages (500);
+    EXPECT_LE (e.fullscreenRestoreCount - restores, 1);
+    EXPECT_TRUE (e.isFullscreen);
+
+    EXPECT_TRUE (pressKey (e, juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (e.isFullscreen);
+    EXPECT_EQ (e.getParentComponent(), &hostWindow);
+    EXPECT_EQ (e.getBounds(), before);
+    EXPECT_TRUE (e.resizeHandle.isVisible());
+    EXPECT_EQ (juce::Desktop::getInstance().getKioskModeComponent(), nullptr);
+
+    // Fullscreen again, then the host deletes its window: leaving fullscreen (as the editor's
+    // destructor does) must not put the editor back into it.
+    clickOn (e.fullscreenButton);
+    ASSERT_TRUE (e.isFullscreen);
+    auto window = std::make_unique<juce::Component>();
+    e.savedParent = window.get();
+    window.reset();
+    e.exitFullscreen();
+    EXPECT_EQ (e.getParentComponent(), nullptr);
+    EXPECT_FALSE (e.isOnDesktop());
+}
+
+TEST (ProductEditorGui, TheFullscreenRestoreRunsOncePerReactivationAndNeverCycles)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    // The host application's active state, frame by frame: runs of (active, frames).
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<bool, int>> runs;
+        int restores;
+    };
+    const Case cases[] = {
+        { "the host's window holds the focus throughout", { { false, 150 } }, 0 },
+        { "the focus leaves once and comes back", { { true, 10 }, { false, 10 }, { true, 60 } }, 1 },
+        { "the restored window reaches the focus a few frames late",
+          { { true, 10 }, { false, 10 }, { true, 1 }, { false, 5 }, { true, 60 } }, 1 },
+        { "the window reaches the focus late after every restore",
+          { { true, 10 }, { false, 10 }, { true, 1 }, { false, 5 }, { true, 1 }, { false, 5 }, { true, 60 } }, 1 },
+        { "two separate absences", { { true, 10 }, { false, 10 }, { true, 60 }, { false, 10 }, { true, 60 } }, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProductOnScreen screen (1.0f);
+        auto& e = *screen.editor;
+        std::vector<bool> script;
+        for (const auto& [active, frames] : c.runs)
+            script.insert (script.end(), (size_t) frames, active);
+
+        size_t frame = 0;
+        e.isApplicationActive = [&] { return script[std::min (frame, script.size() - 1)]; };
+        e.enterFullscreen();
+        for (frame = 0; frame < script.size(); ++frame)
+            e.timerThreadCallback();
+
+        EXPECT_EQ (e.fullscreenRestoreCount, c.restores) << c.what;
+        EXPECT_TRUE (e.isFullscreen) << c.what;
+        e.exitFullscreen();
+    }
+}
