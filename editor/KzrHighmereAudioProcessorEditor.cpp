@@ -420,7 +420,7 @@ void KzrHighmereAudioProcessorEditor::setScale (float s)
 
     resized();
     stateManager->setSetting ("ui_scale", "scale", juce::String (uiScale, 2));
-    // The help overlay, the banner and the dialog window take the scale here with the overlays.
+    scaleOverlays();
 }
 
 void KzrHighmereAudioProcessorEditor::applyScale()
