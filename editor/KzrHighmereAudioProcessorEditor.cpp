@@ -487,7 +487,10 @@ void KzrHighmereAudioProcessorEditor::enterFullscreen()
     savedParent = getParentComponent();
     savedBounds = getBounds();
 
+    // The plot's GL context lets go of the host's window before the editor leaves it.
+    display.plot.openGLContext.detach();
     addToDesktop (0, nullptr);
+    display.plot.openGLContext.attachTo (display.plot);
     if (getPeer() != nullptr)
         juce::Desktop::getInstance().setKioskModeComponent (this, true);
 
@@ -509,11 +512,13 @@ void KzrHighmereAudioProcessorEditor::exitFullscreen()
         desktop.setKioskModeComponent (nullptr);
 
     // Back into the window it came from; when the host has deleted that window meanwhile, the
-    // editor only leaves the desktop.
+    // editor only leaves the desktop. The plot's GL context lets go of the fullscreen window first.
+    display.plot.openGLContext.detach();
     if (auto* parent = savedParent.getComponent())
         parent->addChildComponent (this);
     else if (isOnDesktop())
         removeFromDesktop();
+    display.plot.openGLContext.attachTo (display.plot);
 
     setBounds (getX(), getY(), savedBounds.getWidth(), savedBounds.getHeight());
     setBounds (savedBounds);
