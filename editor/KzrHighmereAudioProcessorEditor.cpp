@@ -491,7 +491,9 @@ void KzrHighmereAudioProcessorEditor::enterFullscreen()
     display.plot.openGLContext.detach();
     addToDesktop (0, nullptr);
     display.plot.openGLContext.attachTo (display.plot);
-    if (getPeer() != nullptr)
+    // Kiosk mode sizes the window to the display it is on: without one listed there is nothing to
+    // cover (the framework would look the display up and find none).
+    if (getPeer() != nullptr && main != nullptr)
         juce::Desktop::getInstance().setKioskModeComponent (this, true);
 
     isFullscreen = true;

@@ -552,3 +552,55 @@ TEST_F (ProductWindow, OtherIdsReachTheBaseAndDismissingChangesNothing)
     EXPECT_EQ (e->uiScale, 1.5f);
     EXPECT_EQ (sizeOf (*e), juce::Point<int> (1020, 808));
 }
+
+//==============================================================================
+TEST_F (ProductWindow, TheHostClosesTheEditorWhileItIsFullscreen)
+{
+    // The host deletes the editor and then its window, or its window first.
+    for (bool windowFirst : { false, true })
+    {
+        SCOPED_TRACE (windowFirst ? "window first" : "editor first");
+        KzrHighmereAudioProcessor processor;
+        auto hostWindow = std::make_unique<juce::Component>();
+        auto e = open (processor, 1.0f);
+        hostWindow->setSize (e->getWidth(), e->getHeight());
+        hostWindow->addChildComponent (*e);  // hidden: without a display no GL surface can be made
+
+        e->menuItemChosen (Editor::fullscreenMenuItem, e.get());
+        ASSERT_TRUE (e->isFullscreen);
+        EXPECT_EQ (e->getParentComponent(), nullptr);
+        EXPECT_FALSE (e->resizeHandle.isVisible());
+        EXPECT_FALSE (findItem (e->buildProductMenu ({}), Editor::fullscreenMenuItem).found);
+        EXPECT_TRUE (findItem (e->buildProductMenu ({}), Editor::exitFullscreenMenuItem).found);
+        EXPECT_FALSE (findItem (e->buildProductMenu ({}), Editor::resetSizeMenuItem).enabled);
+        EXPECT_FALSE (findItem (e->buildProductMenu ({}), Editor::saveDefaultSizeMenuItem).enabled);
+
+        if (windowFirst)
+            hostWindow.reset();
+        e.reset();
+        hostWindow.reset();
+        EXPECT_EQ (juce::Desktop::getInstance().getKioskModeComponent(), nullptr);
+    }
+}
+
+TEST_F (ProductWindow, LeavingFullscreenAfterTheHostWindowWentKeepsTheEditorOutOfIt)
+{
+    KzrHighmereAudioProcessor processor;
+    auto hostWindow = std::make_unique<juce::Component>();
+    auto e = open (processor, 1.25f);
+    hostWindow->setSize (e->getWidth(), e->getHeight());
+    hostWindow->addChildComponent (*e);
+    e->setTopLeftPosition (0, 0);
+    const auto before = e->getBounds();
+
+    e->enterFullscreen();
+    ASSERT_TRUE (e->isFullscreen);
+    e->applyEditorSize (700, 700);  // no resizing in fullscreen
+    hostWindow.reset();
+    e->exitFullscreen();
+    EXPECT_FALSE (e->isFullscreen);
+    EXPECT_EQ (e->getParentComponent(), nullptr);
+    EXPECT_FALSE (e->isOnDesktop());
+    EXPECT_EQ (e->getBounds(), before);
+    EXPECT_TRUE (e->resizeHandle.isVisible());
+}
