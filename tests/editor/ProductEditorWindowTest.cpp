@@ -133,6 +133,23 @@ TEST_F (ProductWindow, TheScaleSnapsAndSizesTheWindowAndIsStoredWithTwoDecimals)
     }
 }
 
+TEST_F (ProductWindow, ANewScaleReachesTheBannerAndTheOpenDialog)
+{
+    KzrHighmereAudioProcessor processor;
+    auto e = open (processor, 1.0f);
+    e->showInfoBanner (juce::Colours::white, "note", {}, 0);
+    e->menuItemChosen (MorveltLabsEditor::renameInstanceMenuItem, e.get());
+    ASSERT_NE (e->infoBanner, nullptr);
+    ASSERT_NE (e->dialogWindow, nullptr);
+    ASSERT_NE (e->dialogOverlay, nullptr);
+
+    e->menuItemChosen (MorveltLabsEditor::scale125MenuItem, e.get());
+    EXPECT_EQ (e->infoBanner->getScale(), 1.25f);
+    EXPECT_EQ (e->dialogWindow->getScale(), 1.25f);
+    EXPECT_EQ (e->dialogOverlay->getScale(), 1.25f);
+    EXPECT_EQ (sizeOf (*e), juce::Point<int> (850, 674));
+}
+
 TEST_F (ProductWindow, SizesStayWithinTheLimitsOfEachScale)
 {
     for (float scale : { 1.0f, 1.25f, 1.5f })
