@@ -46,6 +46,9 @@ target_compile_definitions(GravlowPlugin PUBLIC JucePlugin_LV2URI="${GRAVLOW_LV2
 foreach(module IN LISTS GRAVLOW_JUCE_MODULES)
     target_link_libraries(GravlowPlugin PRIVATE juce::${module})
 endforeach()
+# The editor's display is the only user of the OpenGL module, and the layers come after the shared
+# code (which holds the modules) on the link line: the module's object is pulled in up front.
+target_link_options(GravlowPlugin INTERFACE "LINKER:--undefined=_ZN4juce13OpenGLContext14triggerRepaintEv")
 target_link_libraries(GravlowPlugin
     PRIVATE gravlow PkgConfig::GRAVLOW_CODECS
     PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)

@@ -1,6 +1,7 @@
 #include "editor/KzrHighmereAudioProcessorEditor.h"
 
 #include "engine/SlopeParameter.h"
+#include "overlays/DynamicHelpOverlay.h"
 #include "ui/ThemeColours.h"
 
 #include <cmath>
@@ -389,8 +390,8 @@ std::vector<KzrHighmereAudioProcessorEditor::HelpArea> KzrHighmereAudioProcessor
 void KzrHighmereAudioProcessorEditor::registerHelpAreas (DynamicHelpOverlay& overlay)
 {
     MorveltLabsEditor::registerHelpAreas (overlay);
-    // Hook for help mode: each entry of getProductHelpAreas() goes to the overlay's addHelpArea
-    // (area, key, placement), in order, once the help overlay is built.
+    for (const auto& area : getProductHelpAreas())
+        overlay.addHelpArea (area.area, area.key, area.placement);
 }
 
 void KzrHighmereAudioProcessorEditor::setFrameRate (int)

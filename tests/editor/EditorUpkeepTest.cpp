@@ -364,3 +364,78 @@ TEST_F (EditorUpkeep, TheAutomaticUpdateCheckStartsOnceAtTheThirtiethFrameAndIts
     }
     ::unsetenv (UpdateCheck::makerUrlVariable);
 }
+
+namespace
+{
+/** Points the maker's site at an address while it exists. */
+struct ScopedMakerSite
+{
+    explicit ScopedMakerSite (const juce::String& url) { ::setenv (UpdateCheck::makerUrlVariable, url.toRawUTF8(), 1); }
+    ~ScopedMakerSite() { ::unsetenv (UpdateCheck::makerUrlVariable); }
+};
+} // namespace
+
+TEST_F (EditorUpkeep, WithTheFrameClockRunningAnOpenEditorLooksUpOnceWhenSwitchedOnAndNeverWhenOff)
+{
+    LoopbackHttpServer server;
+    ASSERT_TRUE (server.isRunning()) << "python3 could not start the loopback server";
+    const ScopedMakerSite site (server.url ("/version"));
+
+    for (bool on : { false, true })
+    {
+        SCOPED_TRACE (on ? "look-ups on" : "look-ups off");
+        clearSettings();
+        TestProcessor processor;
+        processor.stateManager.setSetting ("refreshRate", "fps", "100");  // frame 30 about 0.3 s after opening
+        processor.globalSettings.getParameter (3).setValue (true, on ? 1.0 : 0.0);  // checkForUpdate
+        const int before = server.getRequests().size();
+
+        const auto opened = juce::Time::getMillisecondCounter();
+        TestEditor editor (processor);
+        int framesAtRequest = -1;
+        pumpMessages (10000, [&] {
+            if (framesAtRequest < 0 && server.getRequests().size() > before)
+                framesAtRequest = editor.framesRun;
+            return editor.framesRun >= 130 && (! on || framesAtRequest >= 0);
+        });
+        ASSERT_GE (editor.framesRun, 130) << "the frame clock did not run";
+
+        if (! on)
+        {
+            EXPECT_EQ (server.getRequests().size(), before) << "nothing may be contacted unless asked for";
+            continue;
+        }
+
+        ASSERT_GE (framesAtRequest, 0) << "no request within 10 s";
+        EXPECT_GE (framesAtRequest, 30) << "the look-up starts at the thirtieth frame";
+        EXPECT_GE (juce::Time::getMillisecondCounter() - opened, 250u);
+        pumpMessages (10000, [&] { return ! editor.updateChecker.isChecking(); });
+        EXPECT_EQ (server.getRequests().size(), before + 1) << "exactly one request per opened editor";
+        EXPECT_EQ (editor.updateChecker.getLatestVersion(), "1.0.7");
+        processor.globalSettings.getParameter (3).setValue (true, 0.0);
+    }
+}
+
+TEST_F (EditorUpkeep, ClosingTheEditorWhileTheServerNeverAnswersReturnsAtOnce)
+{
+    LoopbackHttpServer server;
+    ASSERT_TRUE (server.isRunning()) << "python3 could not start the loopback server";
+    const ScopedMakerSite site (server.url ("/slow"));
+
+    TestProcessor processor;
+    auto editor = std::make_unique<TestEditor> (processor);
+    const int before = server.getRequests().size();
+    ASSERT_TRUE (editor->updateChecker.startUpdateCheck());
+    ASSERT_TRUE (server.waitForRequests (before + 1, 10000));
+    pumpMessages (100);
+    ASSERT_TRUE (editor->updateChecker.isChecking());
+
+    const auto start = std::chrono::steady_clock::now();
+    editor.reset();
+    const auto elapsedMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT (elapsedMs, 500.0);
+
+    // Nothing of the editor runs afterwards, and the stored answer is untouched.
+    pumpMessages (200);
+    EXPECT_EQ (storedSetting ("last_update_check", "version"), "1.0.6");
+}

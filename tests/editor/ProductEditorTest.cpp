@@ -2,6 +2,7 @@
 
 #include "editor/ProductDisplayData.h"
 #include "engine/SlopeParameter.h"
+#include "overlays/DynamicHelpOverlay.h"
 #include "ui/ThemeColours.h"
 
 #include <complex>
@@ -339,6 +340,46 @@ TEST_F (ProductEditor, BypassAllInAnotherInstanceDimsBypassToo)
     EXPECT_FALSE (e.globalBypass);
     EXPECT_EQ (e.bypassButton.getAlpha(), 1.0f);
     EXPECT_FALSE (e.display.dimmed);
+}
+
+TEST_F (ProductEditor, HelpModeTakesTheProductAreasAfterTheToolbarsWithoutResizeAreasInFullscreen)
+{
+    KzrHighmereAudioProcessor processor;
+    auto editor = openEditor (processor);
+    auto& e = *editor;
+
+    e.setHelpMode (true);
+    ASSERT_NE (e.helpOverlay, nullptr);
+    runFrames (e, 2);
+
+    const juce::StringArray productKeys { "fullscreen", "resize", "resizeH", "resizeV", "resizeHandle", "frequency",
+                                          "slope", "mix", "dynamic", "bypass", "bypassall", "analyzerIn",
+                                          "analyzerOut", "dc", "even", "odd", "sub", "min", "lin", "display" };
+    const auto& areas = e.helpOverlay->helpAreas;
+    ASSERT_GT (areas.size(), productKeys.size());
+    const int first = areas.size() - productKeys.size();
+    for (int i = 0; i < productKeys.size(); ++i)
+        EXPECT_EQ (areas[first + i].helpKey, productKeys[i]) << i;
+
+    // Plot children in editor coordinates; the tip sides as laid down for each control.
+    const auto& frequency = areas[first + productKeys.indexOf ("frequency")];
+    EXPECT_EQ (frequency.area, e.frequencySlider.getBounds() + e.display.getPosition());
+    EXPECT_EQ (frequency.placement, 2);
+    EXPECT_EQ (areas[first + productKeys.indexOf ("analyzerIn")].area, e.analyserInButton.getBounds());
+    EXPECT_EQ (areas[first + productKeys.indexOf ("even")].placement, 1);
+    EXPECT_EQ (areas[first + productKeys.indexOf ("display")].area, juce::Rectangle<int> (0, 29 + 20, 680, 539 - 170));
+
+    // In fullscreen there is no window edge to resize.
+    e.isFullscreen = true;
+    juce::StringArray fullscreenKeys;
+    for (const auto& area : e.getProductHelpAreas())
+        fullscreenKeys.add (area.key);
+    e.isFullscreen = false;
+    for (const auto* key : { "resize", "resizeH", "resizeV", "resizeHandle" })
+        EXPECT_FALSE (fullscreenKeys.contains (key)) << key;
+    EXPECT_EQ (fullscreenKeys.size(), productKeys.size() - 4);
+
+    e.setHelpMode (false);
 }
 
 TEST_F (ProductEditor, KeysEscapeOnlyInFullscreenAndCommandCopyPaste)
