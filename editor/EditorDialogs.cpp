@@ -6,6 +6,7 @@
 #include "overlays/DynamicHelpOverlay.h"
 #include "overlays/InfoBanner.h"
 #include "overlays/PresetDialogs.h"
+#include "overlays/SharePresetOverlay.h"
 
 // The editor's dialogs and banners: showing them, removing them when they ask to be closed, and
 // carrying out what they announce.
@@ -186,6 +187,11 @@ void MorveltLabsEditor::menuItemChosen (int result, juce::Component*)
 
     switch (result)
     {
+        case resetToStoredPreset:
+            sm.restorePresetValues();
+            notifyHost();
+            break;
+
         case saveAsNewUserPreset:
         {
             // The slot is looked up again when the dialog confirms.
@@ -219,6 +225,30 @@ void MorveltLabsEditor::menuItemChosen (int result, juce::Component*)
 
         case renameInstanceMenuItem:
             showDialog (new EditInstanceNameOverlay (&audioProcessor));
+            break;
+
+        case copyStateText:
+            copyStateToClipboard();
+            break;
+
+        case pasteStateText:
+            pasteStateFromClipboard();
+            break;
+
+        case shareStateText:
+            showDialog (new SharePresetOverlay (makeStateText()));
+            break;
+
+        case scale100MenuItem:
+            setScale (1.0f);
+            break;
+
+        case scale125MenuItem:
+            setScale (1.25f);
+            break;
+
+        case scale150MenuItem:
+            setScale (1.5f);
             break;
 
         default:

@@ -421,7 +421,7 @@ void KzrHighmereAudioProcessorEditor::setScale (float s)
 
     resized();
     stateManager->setSetting ("ui_scale", "scale", juce::String (uiScale, 2));
-    // The help overlay, the banner and the dialog window take the scale here with the overlays.
+    scaleOverlays();
 }
 
 void KzrHighmereAudioProcessorEditor::applyScale()
@@ -488,8 +488,13 @@ void KzrHighmereAudioProcessorEditor::enterFullscreen()
     savedParent = getParentComponent();
     savedBounds = getBounds();
 
+    // The plot's GL context lets go of the host's window before the editor leaves it.
+    display.plot.openGLContext.detach();
     addToDesktop (0, nullptr);
-    if (getPeer() != nullptr)
+    display.plot.openGLContext.attachTo (display.plot);
+    // Kiosk mode sizes the window to the display it is on: without one listed there is nothing to
+    // cover (the framework would look the display up and find none).
+    if (getPeer() != nullptr && main != nullptr)
         juce::Desktop::getInstance().setKioskModeComponent (this, true);
 
     isFullscreen = true;
@@ -510,11 +515,13 @@ void KzrHighmereAudioProcessorEditor::exitFullscreen()
         desktop.setKioskModeComponent (nullptr);
 
     // Back into the window it came from; when the host has deleted that window meanwhile, the
-    // editor only leaves the desktop.
+    // editor only leaves the desktop. The plot's GL context lets go of the fullscreen window first.
+    display.plot.openGLContext.detach();
     if (auto* parent = savedParent.getComponent())
         parent->addChildComponent (this);
     else if (isOnDesktop())
         removeFromDesktop();
+    display.plot.openGLContext.attachTo (display.plot);
 
     setBounds (getX(), getY(), savedBounds.getWidth(), savedBounds.getHeight());
     setBounds (savedBounds);

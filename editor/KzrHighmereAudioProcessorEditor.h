@@ -90,6 +90,52 @@ public:
         processor's editorProperties, except at the first sizing of a new editor. */
     void applyEditorSize (int w, int h);
 
+    /** Stores the user's default size in design units ("custom_default_editor_size" "w" and "h");
+        (0, 0) removes it. */
+    void saveDefaultEditorSize (int w, int h);
+
+    /** Whether no user default size is stored: both stored dimensions (design units) are below
+        the smallest window (660 x 400 units), whatever the current scale. */
+    bool storedDefaultSizeIsNone() const;
+
+    //==============================================================================
+    /** Window-edge resizing, the display's crosshair and freeze, and the context menu. */
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override {}
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+
+    /** The product's items (fixed latency, energy factor, smoothing, display options, window
+        size), then the base's; no scale items in fullscreen. */
+    void showContextMenu (const juce::MouseEvent& e, juce::PopupMenu& menu) override;
+
+    /** The product's items of a context menu after those in menu (their ticks and enablement as
+        they are now). */
+    juce::PopupMenu buildProductMenu (const juce::PopupMenu& menu);
+
+    /** The product's menu ids; every other id goes to the base. */
+    void menuItemChosen (int result, juce::Component* source) override;
+
+    /** The product's context-menu ids. */
+    enum ProductMenuItem : int
+    {
+        fullscreenMenuItem = 10000,
+        exitFullscreenMenuItem = 10001,
+        resetSizeMenuItem = 60000,
+        saveDefaultSizeMenuItem = 60001,
+        revertDefaultSizeMenuItem = 60002,
+        fastAnimationsMenuItem = 61000,
+        highContrastMenuItem = 62000,
+        fixedLatencyMenuItem = 70000,
+        slopeInDecibelsMenuItem = 70001,
+        energyFactorMenuItemBase = 81000,  ///< + the value
+        smoothingMenuItemBase = 90010      ///< + the value (0 raw, 1 1/12 oct, 2 1/3 oct)
+    };
+
     /** One area of the inline help: a help-text key, the area in editor coordinates and where the
         tip goes (0 below, 1 left, 2 above, 3 right). */
     struct HelpArea

@@ -263,12 +263,18 @@ int MorveltLabsEditor::getControlParameterIndex (juce::Component& c)
 
 bool MorveltLabsEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    if (key == juce::KeyPress ('c', juce::ModifierKeys::commandModifier, 0))
+    // Only the command key counts: Shift or Alt held with it change nothing. Letter key codes
+    // come in either case.
+    if (! key.getModifiers().isCommandDown())
+        return false;
+
+    const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+    if (code == 'C')
     {
         copyStateToClipboard();
         return true;
     }
-    if (key == juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0))
+    if (code == 'V')
     {
         pasteStateFromClipboard();
         return true;
@@ -290,6 +296,12 @@ void MorveltLabsEditor::setScale (float s)
     applyScale();
     setBounds (getX(), getY(), scaled ((float) baseWidth), scaled ((float) baseHeight) + toolbarHeight);
     stateManager->setSetting ("ui_scale", "scale", juce::String (uiScale, 2));
+    scaleOverlays();
+    repaint();
+}
+
+void MorveltLabsEditor::scaleOverlays()
+{
     if (helpOverlay != nullptr)
         helpOverlay->setScale (uiScale);
     if (infoBanner != nullptr)
@@ -300,7 +312,6 @@ void MorveltLabsEditor::setScale (float s)
         if (dialogOverlay != nullptr)
             dialogOverlay->setScale (uiScale);
     }
-    repaint();
 }
 
 void MorveltLabsEditor::applyScale()
@@ -331,13 +342,8 @@ void MorveltLabsEditor::reapplyScale()
 }
 
 //==============================================================================
-// Entry points whose work comes with later parts of the editor (menus, clipboard). Until then
-// they do nothing.
+// Entry points a product editor fills in; the base has nothing to do.
 
-void MorveltLabsEditor::showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) {}
-void MorveltLabsEditor::copyStateToClipboard() {}
-void MorveltLabsEditor::pasteStateFromClipboard() {}
-void MorveltLabsEditor::applyStateText (const juce::String&) {}
 void MorveltLabsEditor::updateControlEnablement() {}
 
 void MorveltLabsEditor::startUpdateCheck()

@@ -104,7 +104,8 @@ public:
     /** A preset chosen in the preset box. */
     void comboBoxChanged (juce::ComboBox* box) override;
 
-    /** Command+C copies and Command+V pastes the state (Command is Ctrl on Linux and Windows). */
+    /** Command+C copies and Command+V pastes the state (Command is Ctrl on Linux and Windows),
+        whatever other modifiers are held with it. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     /** An overlay asks to be closed: the banner or the dialog that sent it is removed and
@@ -118,7 +119,9 @@ public:
         messages whose dialog is not the one shown, do nothing. */
     void actionListenerCallback (const juce::String& message) override;
 
-    /** The editor's context menu (with the menu commands). */
+    /** Shows the context menu at the mouse: menu (a derived editor's items, or none) followed by
+        the base's items (buildContextMenu). Returns at once; the choice arrives later through
+        popupMenuCallback, and not at all once the editor has gone. */
     virtual void showContextMenu (const juce::MouseEvent& e, juce::PopupMenu& menu);
 
     /** Snaps s to 1.0, 1.25 or 1.5, applies it, resizes the editor and stores "ui_scale". */
@@ -130,13 +133,26 @@ public:
     /** setScale (uiScale). */
     virtual void reapplyScale();
 
-    /** The state text to the clipboard (with the clipboard commands). */
+    /** uiScale into the overlays shown: the help overlay, the banner, the dialog window and its
+        overlay. Every setScale ends with it. */
+    void scaleOverlays();
+
+    /** Puts the state text (makeStateText) on the system clipboard. */
     virtual void copyStateToClipboard();
 
-    /** The clipboard's text to applyStateText (with the clipboard commands). */
+    /** The clipboard's plain text (empty when it holds none) to applyStateText. */
     virtual void pasteStateFromClipboard();
 
-    /** Makes a pasted state live (with the clipboard commands). */
+    /** Makes the state a pasted text describes live. The text is outside input: it must be one
+        element named after the product ("KZRGravlow"), no longer than maximumStateTextLength,
+        without declarations or DTD; anything else changes nothing. Of the element only the saved
+        parameters' attributes (read by the preset reader with the parameters' own parsers: C
+        locale, non-finite numbers refused, a value that cannot be read keeps the live one) and
+        the product's extra attributes are taken; every other attribute and any child is ignored.
+        A change is one undo step, and the host is told afterwards. A valid preset name in the
+        share code's " _preset_name" attribute then stores the state as a new user preset of that
+        name (when no slot has the name and a user slot is free); the name is never kept as a
+        state attribute. */
     virtual void applyStateText (const juce::String& text);
 
     /** Enables or dims the product's controls; called every frame. Empty in the base. */
@@ -151,9 +167,10 @@ public:
     /** Makes every bound slider's editable text box read-only. */
     virtual void refreshSliders();
 
-    /** A chosen context-menu or state-menu item (never 0). The base opens the preset dialogs
-        (PresetMenuCommand: save as new, overwrite or rename, delete, save and revert the default
-        state) and the rename-instance dialog (renameInstanceMenuItem); other ids do nothing here. */
+    /** A chosen context-menu or state-menu item (never 0). The base carries out the state menu's
+        commands (PresetMenuCommand: reset, the preset dialogs, copy, paste and share the state),
+        the UI scales (scale100MenuItem ...) and the rename-instance dialog
+        (renameInstanceMenuItem); other ids do nothing here. */
     virtual void menuItemChosen (int result, juce::Component* source);
 
     /** Clears the overlay's help areas and adds the toolbar's: "undoRedo", "presetManagement",
@@ -193,6 +210,21 @@ public:
 
     /** The context-menu id of "Instance: " (the rename-instance dialog). */
     static constexpr int renameInstanceMenuItem = 99;
+
+    /** The context-menu ids of the UI scales 100 %, 125 % and 150 %. */
+    static constexpr int scale100MenuItem = 20, scale125MenuItem = 21, scale150MenuItem = 22;
+
+    /** The longest text that applyStateText reads (a state text is a few hundred characters). */
+    static constexpr int maximumStateTextLength = 65536;
+
+    /** The context menu: a copy of menu, then, when scalingAllowed, the "User Interface Scale"
+        section (ids 20 to 22, the current scale ticked), the instance name (id 99) and the state
+        commands (ids 5 to 7), drawn with contextMenuLookAndFeel. */
+    juce::PopupMenu buildContextMenu (const juce::PopupMenu& menu);
+
+    /** The current state as one line of XML with no header: an element named after the product
+        with every saved parameter's display text and the extra attributes. */
+    juce::String makeStateText();
 
     /** Help mode on or off (the help button's toggle state). On: a new help overlay over the whole
         editor with freshly loaded help texts, its tip window on the desktop, its timer at 100 ms and

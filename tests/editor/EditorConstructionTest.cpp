@@ -251,7 +251,14 @@ TEST_F (EditorConstruction, CommandCCopiesAndCommandVPastesTheState)
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('c', command, 'c'), &editor));
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('v', command, 'v'), &editor));
     EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('c', 0, 'c'), &editor));
-    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('v', command | juce::ModifierKeys::shiftModifier, 'V'), &editor));
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('v', juce::ModifierKeys::shiftModifier, 'V'), &editor));
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('x', command, 'x'), &editor));
     EXPECT_EQ (editor.copyRequests, 1);
     EXPECT_EQ (editor.pasteRequests, 1);
+
+    // Other modifiers held with the command key do not matter.
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('C', command | juce::ModifierKeys::shiftModifier, 'C'), &editor));
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('V', command | juce::ModifierKeys::altModifier, 0), &editor));
+    EXPECT_EQ (editor.copyRequests, 2);
+    EXPECT_EQ (editor.pasteRequests, 2);
 }

@@ -85,8 +85,17 @@ public:
         MorveltLabsEditor::showContextMenu (e, menu);
     }
 
-    void copyStateToClipboard() override { ++copyRequests; }
-    void pasteStateFromClipboard() override { ++pasteRequests; }
+    void copyStateToClipboard() override
+    {
+        ++copyRequests;
+        MorveltLabsEditor::copyStateToClipboard();
+    }
+
+    void pasteStateFromClipboard() override
+    {
+        ++pasteRequests;
+        MorveltLabsEditor::pasteStateFromClipboard();
+    }
 
     TestProcessor& testProcessor;
     BetterSlider gainKnob;

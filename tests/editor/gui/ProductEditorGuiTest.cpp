@@ -188,6 +188,8 @@ TEST (ProductEditorGui, FullscreenCoversTheMainDisplayAndEscapeRestoresTheHostWi
     showOnDesktop (hostWindow, { 60, 60 });
     const auto before = e.getBounds();
 
+    // The start-up cover takes the clicks until the first frames have lifted it.
+    pumpMessages (10000, [&] { return e.frameCount >= 6; });
     clickOn (e.fullscreenButton);
     ASSERT_TRUE (e.isFullscreen);
     const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();

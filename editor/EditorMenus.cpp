@@ -1,0 +1,53 @@
+#include "editor/MorveltLabsEditor.h"
+
+// The editor's context menu: the base's items after whatever a derived editor puts first.
+
+namespace
+{
+#if JUCE_MAC
+constexpr const char* copyCaption = "Copy State (Cmd+C)";
+constexpr const char* pasteCaption = "Paste State (Cmd+V)";
+#else
+constexpr const char* copyCaption = "Copy State (Ctrl+C)";
+constexpr const char* pasteCaption = "Paste State (Ctrl+V)";
+#endif
+} // namespace
+
+juce::PopupMenu MorveltLabsEditor::buildContextMenu (const juce::PopupMenu& productItems)
+{
+    juce::PopupMenu menu (productItems);
+    menu.setLookAndFeel (&contextMenuLookAndFeel);
+
+    if (scalingAllowed)
+    {
+        menu.addSectionHeader ("User Interface Scale");
+        menu.addItem (scale100MenuItem, "100%", true, uiScale == 1.0f);
+        menu.addItem (scale125MenuItem, "125%", true, uiScale == 1.25f);
+        menu.addItem (scale150MenuItem, "150%", true, uiScale == 1.5f);
+        menu.addSeparator();
+    }
+
+    menu.addItem (renameInstanceMenuItem, "Instance: " + audioProcessor.getInstanceName());
+    menu.addSeparator();
+
+    menu.addItem (copyStateText, copyCaption);
+    menu.addItem (pasteStateText, pasteCaption);
+    menu.addItem (shareStateText, "Share State...");
+    return menu;
+}
+
+void MorveltLabsEditor::showContextMenu (const juce::MouseEvent& e, juce::PopupMenu& productItems)
+{
+    // A menu needs a screen to open on; without a display connection there is none to show.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return;
+
+    auto* origin = e.eventComponent != nullptr ? e.eventComponent : static_cast<juce::Component*> (this);
+    const auto at = origin->localPointToGlobal (e.position).roundToInt();
+
+    // The callback holds the editor only weakly: a menu that closes after the editor has gone
+    // reports to nobody.
+    buildContextMenu (productItems)
+        .showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 0, 0 }),
+                        juce::ModalCallbackFunction::forComponent (popupMenuCallback, static_cast<juce::Component*> (this)));
+}
