@@ -85,9 +85,19 @@ struct ProductWindowScreen
     juce::Component* openContextMenu()
     {
         auto& top = *editor->getTopLevelComponent();
-        if (auto* peer = top.getPeer())
-            peer->grabFocus();
         deliverPendingWindowEvents (top);
+        // The last menu's window goes away asynchronously; until it has, it would be taken for the
+        // new one.
+        pumpMessages (2000, [] { return findDesktopWindow ("menu") == nullptr; });
+        // A menu closes itself while no window of the process has the focus. On a bare X server a
+        // focus request for a window that is not mapped yet is lost, so it is repeated until it holds.
+        if (auto* peer = top.getPeer())
+            pumpMessages (2000, [peer]
+            {
+                if (! peer->isFocused())
+                    peer->grabFocus();
+                return peer->isFocused() && juce::Process::isForegroundProcess();
+            });
         const auto at = top.getLocalPoint (editor.get(), juce::Point<int> (editor->scaled (300.0f), editor->scaled (150.0f))).toFloat();
         sendMouseEvent (top, at, {});
         sendMouseEvent (top, at, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
@@ -108,16 +118,29 @@ struct ProductWindowScreen
             if (it.getItem().itemID == id && ! it.getItem().isSectionHeader)
                 found = row;
         ASSERT_GE (found, 0) << "item " << id << " is not in the menu";
+
+        editor->chosen.clear();
         auto* item = menu.getChildComponent (found);
         ASSERT_NE (item, nullptr);
 
-        editor->chosen.clear();
         const auto at = menu.getLocalPoint (item, item->getLocalBounds().getCentre()).toFloat();
-        sendButtonEvent (menu, at, {});
+        // The menu may close itself between two events (its timer watches the button state),
+        // so each event goes only to a menu window that is still there.
+        juce::Component::SafePointer<juce::Component> window (&menu);
+        const auto sendIfOpen = [&] (juce::ModifierKeys buttons)
+        {
+            if (window != nullptr)
+                sendButtonEvent (*window, at, buttons);
+        };
+        // The pointer goes onto the item twice: a menu window may still move into its place on the
+        // screen after it opened, and the menu reads the pointer's screen position.
+        sendIfOpen ({});
         pumpMessages (350);
-        sendButtonEvent (menu, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        sendIfOpen ({});
+        pumpMessages (150);
+        sendIfOpen (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
         pumpMessages (100);
-        sendButtonEvent (menu, at, {});
+        sendIfOpen ({});
         pumpMessages (2000, [this] { return ! editor->chosen.empty(); });
         pumpMessages (100);
         ASSERT_EQ (editor->chosen, std::vector<int> { id });
