@@ -43,13 +43,32 @@ juce_add_plugin(GravlowPlugin
 # Debian's JUCE writes a relative URI whatever LV2URI says, so the client gets ours directly.
 target_compile_definitions(GravlowPlugin PUBLIC JucePlugin_LV2URI="${GRAVLOW_LV2_URI}")
 
-foreach(module IN LISTS GRAVLOW_JUCE_MODULES)
-    target_link_libraries(GravlowPlugin PRIVATE juce::${module})
-endforeach()
+# The JUCE modules come compiled from gravlow_juce (through the layers), the one build that the
+# tests and benchmarks link too; it gets the plug-in's definitions here, as the plug-in's own copy
+# would have had them, less the mark of the shared-code target that only the format wrappers read.
 # The editor's display is the only user of the OpenGL module, and the layers come after the shared
-# code (which holds the modules) on the link line: the module's object is pulled in up front.
+# code on the link line: the module's object is pulled in up front.
 target_link_options(GravlowPlugin INTERFACE "LINKER:--undefined=_ZN4juce13OpenGLContext14triggerRepaintEv")
 target_link_libraries(GravlowPlugin
-    PRIVATE gravlow PkgConfig::GRAVLOW_CODECS
+    PRIVATE gravlow gravlow_juce PkgConfig::GRAVLOW_CODECS
     PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+if(NOT GRAVLOW_PREBUILT_JUCE)
+    get_target_property(gravlow_plugin_definitions GravlowPlugin COMPILE_DEFINITIONS)
+    list(FILTER gravlow_plugin_definitions EXCLUDE REGEX "^JUCE_SHARED_CODE=")
+    target_compile_definitions(gravlow_juce PRIVATE ${gravlow_plugin_definitions})
+endif()
 
+
+# Each plug-in binary exports its entry points and nothing else. With default visibility a binary
+# exports everything it links (our code, JUCE's inline and template code, the LV2 host libraries
+# JUCE bundles), and the dynamic linker binds those names to whichever copy a process loaded first:
+# the host's own lilv and C++ template code, or another build or format of this plug-in. The
+# version script makes every other symbol local, including the template statics GCC would mark
+# STB_GNU_UNIQUE (process-wide, one copy for every library that defines them).
+foreach(format IN ITEMS VST3 LV2)
+    if(TARGET GravlowPlugin_${format})
+        set(map "${CMAKE_SOURCE_DIR}/cmake/GravlowPlugin${format}.map")
+        target_link_options(GravlowPlugin_${format} PRIVATE "LINKER:--version-script=${map}")
+        set_property(TARGET GravlowPlugin_${format} APPEND PROPERTY LINK_DEPENDS "${map}")
+    endif()
+endforeach()

@@ -33,7 +33,7 @@ function(gravlow_add_layer folder)
     foreach(dependency IN LISTS layer_DEPENDS)
         list(APPEND dependencies gravlow_${dependency})
     endforeach()
-    target_link_libraries(${target} PUBLIC ${dependencies} gravlow_juce_headers)
+    target_link_libraries(${target} PUBLIC ${dependencies} gravlow_juce)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 

@@ -27,8 +27,9 @@ constexpr double sqrtTwo = 1.4142135623730951;
 #define FFT_RESTRICT __restrict__
 
 // The passes are compiled twice, for the x86-64 baseline and for AVX2 with FMA, and the better
-// one is picked when the program loads; the arithmetic and the layouts are the same.
-#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__)
+// one is picked when the program loads; the arithmetic and the layouts are the same. Not under
+// ThreadSanitizer: it instruments the function that picks, which runs before its runtime starts.
+#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
  #define FFT_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define FFT_VECTOR_CLONES

@@ -165,6 +165,16 @@ bool Gravlow<T>::designAbandoned() const noexcept
 
 //==============================================================================
 template <typename T>
+Gravlow<T>::AsyncThread::AsyncThread (Gravlow& e)
+    : WorkerThread ("Gravlow", [this] {
+          const auto request = readPending();
+          engine.designFilterWith (request.cutoffHz, request.slope, request.floorGain, this);
+      }),
+      engine (e)
+{
+}
+
+template <typename T>
 void Gravlow<T>::AsyncThread::requestDesign (double cutoff, double slopeValue, double floor)
 {
     {
@@ -186,25 +196,6 @@ DesignRequest Gravlow<T>::AsyncThread::readPending()
 {
     const juce::ScopedLock sl (requestLock);
     return pending;
-}
-
-template <typename T>
-void Gravlow<T>::AsyncThread::run()
-{
-    // Flush-to-zero and denormals-are-zero for this thread; restored on return.
-    const juce::ScopedNoDenormals noDenormals;
-
-    while (! threadShouldExit())
-    {
-        if (! wait (idleWaitMilliseconds))
-            continue;
-
-        if (threadShouldExit())
-            break;
-
-        const auto request = readPending();
-        engine.designFilterWith (request.cutoffHz, request.slope, request.floorGain, this);
-    }
 }
 
 //==============================================================================

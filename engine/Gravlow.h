@@ -10,6 +10,7 @@
 #include "engine/RingBuffer.h"
 #include "engine/S_Sample.h"
 #include "engine/SDFTAnalyzer.h"
+#include "engine/WorkerThread.h"
 
 #include <juce_core/juce_core.h>
 
@@ -176,16 +177,10 @@ public:
     checkpoint before it installs anything.
 */
 template <typename T>
-class Gravlow<T>::AsyncThread : public juce::Thread
+class Gravlow<T>::AsyncThread : public WorkerThread
 {
 public:
-    /** The idle thread waits for a wake-up without a time-out: a time-out would do nothing but
-        look at the exit flag, and stopping the thread wakes it anyway. Polling every 10 ms would
-        cost measurable CPU with many instances (see bench/EngineBench.cpp).
-    */
-    static constexpr int idleWaitMilliseconds = -1;
-
-    explicit AsyncThread (Gravlow& e) : juce::Thread ("Gravlow"), engine (e) {}
+    explicit AsyncThread (Gravlow& e);
     ~AsyncThread() override { stopThread (-1); }
 
     /** Stores the request and wakes the thread. Message or audio thread; holds requestLock only
@@ -201,8 +196,6 @@ public:
 
     /** The newest requested values. */
     DesignRequest readPending();
-
-    void run() override;
 
     juce::CriticalSection requestLock;
 

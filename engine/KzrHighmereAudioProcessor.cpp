@@ -16,6 +16,9 @@ template <typename T>
 void resetEngine (Gravlow<T>& engine)
 {
     {
+        // The design lock too: a reset installs staged kernels by swapping the buffers whose
+        // shape a design on the design thread reads while it builds the next kernels.
+        const juce::ScopedLock dl (engine.designLock);
         const juce::ScopedLock pl (engine.processLock);
         for (auto* pair : { &engine.minPhaseConvolvers, &engine.allPassConvolvers })
             for (auto& convolver : *pair)
@@ -124,6 +127,11 @@ void KzrHighmereAudioProcessor::writeMissingSnapPoints()
 //==============================================================================
 void KzrHighmereAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // All of it under the callback lock. Hosts prepare from any of their threads (Ardour from
+    // whichever process thread runs the cycle), while parameter changes reach the engines under
+    // this lock from the audio thread, the message thread and the host's other threads: none of
+    // them may see an engine half resized or reset. A block the host runs meanwhile waits.
+    const juce::ScopedLock sl (getCallbackLock());
     MorveltLabsAudioProcessor::prepareToPlay (newSampleRate, maximumExpectedSamplesPerBlock);
     nonRealtime = false;
     engines.prepare (newSampleRate);
@@ -138,7 +146,6 @@ void KzrHighmereAudioProcessor::prepareToPlay (double newSampleRate, int maximum
 
     if (getRemoteLink() == nullptr)
     {
-        const juce::ScopedLock sl (getCallbackLock());
         // The first design for the engine in use is made here, on this thread, so that a render
         // that starts at once (an offline export) is filtered from its first sample; the reset
         // below installs the new kernels without a crossfade.

@@ -48,7 +48,7 @@ public:
     /** Prepares both engines for the rate, picks the engine from the main input layout, hands
         every pending parameter change to the engine in use (its filter designed at once, so that
         a render that starts now is filtered from the first sample), reports the latency and
-        clears all audible history. Host's preparing thread, while no block runs. */
+        clears all audible history. Any host thread, under the callback lock (a block waits). */
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
 
     /** latencyForEngine divided by the sample rate (44100 before any preparation). */
@@ -91,7 +91,7 @@ public:
     int latencyForEngine() const noexcept;
 
     /** Clears every history of both engines (convolvers, delay lines, analysers, filter states)
-        and puts every crossfade at its end state. Preparing thread, while no block runs. */
+        and puts every crossfade at its end state. Preparing thread, under the callback lock. */
     void resetEngines();
 
     /** True while the stereo engine is the one in use (GravlowEngines::stereoActive). */

@@ -4,8 +4,8 @@
 #include <cstring>
 
 // The hot loops are compiled for the x86-64 baseline and for AVX2 with FMA; the better one is
-// picked when the program loads.
-#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__)
+// picked when the program loads (not under ThreadSanitizer, see engine/Fft.cpp).
+#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
  #define CONVOLVER_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define CONVOLVER_VECTOR_CLONES
@@ -609,7 +609,8 @@ void PartitionedConvolver::buildKernelSet (KernelSet& set, const double* respons
     set.span = head.span;
     set.partitionCount = tail.partitionCount;
     set.headImpulse.resize (head.span);
-    set.directTaps.resize (head.current.taps.size(), directAlignment);
+    // The direct kernels' size from the configuration: processing swaps their buffers.
+    set.directTaps.resize (paddedToEight (2u * head.baseSize), directAlignment);
     set.segmentSpectra.resize (head.segments.size());
     for (std::size_t k = 0; k < head.segments.size(); ++k)
         set.segmentSpectra[k].resize (head.segments[k].fftSize);

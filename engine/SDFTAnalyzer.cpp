@@ -7,39 +7,10 @@
 #include <cstring>
 
 template <typename T>
-class SDFTAnalyzer<T>::AsyncThread : public juce::Thread
-{
-public:
-    explicit AsyncThread (SDFTAnalyzer& a) : juce::Thread ("SDFTAnalyzer"), analyser (a) {}
-
-    ~AsyncThread() override { stopThread (-1); }
-
-    void run() override
-    {
-        // Flush-to-zero and denormals-are-zero for this thread; restored on return.
-        const juce::ScopedNoDenormals noDenormals;
-
-        while (! threadShouldExit())
-        {
-            if (! wait (idleWaitMilliseconds))
-                continue;
-
-            if (threadShouldExit())
-                break;
-
-            analyser.drainQueue();
-        }
-    }
-
-private:
-    SDFTAnalyzer& analyser;
-};
-
-template <typename T>
 SDFTAnalyzer<T>::SDFTAnalyzer()
     : slots (new FrameBlock<T>[queueCapacity]())
 {
-    thread = std::make_unique<AsyncThread> (*this);
+    thread = std::make_unique<WorkerThread> ("SDFTAnalyzer", [this] { drainQueue(); });
     thread->startThread();
 }
 

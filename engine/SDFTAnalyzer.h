@@ -4,6 +4,7 @@
 #include "engine/FrameBlock.h"
 #include "engine/RingBuffer.h"
 #include "engine/S_Sample.h"
+#include "engine/WorkerThread.h"
 
 #include <juce_core/juce_core.h>
 
@@ -33,11 +34,6 @@ public:
     static constexpr uint64_t maxSlotsPerWake = 128;
     static constexpr int minHz = 2, maxHz = 250;
     static constexpr uint32_t firstBin = 1, lastBin = 251, binCount = 251;
-    /** The idle thread waits for a wake-up without a time-out: a time-out would do nothing but
-        look at the exit flag, and stopping the thread wakes it anyway. Polling every 10 ms would
-        cost measurable CPU with many instances (see bench/EngineBench.cpp).
-    */
-    static constexpr int idleWaitMilliseconds = -1;
 
     /** Builds an unprepared analyser (no bins, no DC record) and starts its thread. */
     SDFTAnalyzer();
@@ -100,8 +96,6 @@ public:
     uint64_t getWakeRequestCount() const noexcept { return wakeRequests.load (std::memory_order_relaxed); }
 
 private:
-    class AsyncThread;
-
     static constexpr int lanes = laneCount<T>;
 
     /** Drains at most maxSlotsPerWake queued slots; analyser thread. */
@@ -137,7 +131,7 @@ private:
     std::atomic<uint64_t> readIndex { 0 };
     std::atomic<uint64_t> wakeRequests { 0 };
 
-    std::unique_ptr<AsyncThread> thread;
+    std::unique_ptr<WorkerThread> thread; ///< "SDFTAnalyzer": drains the queue when woken
 };
 
 extern template class SDFTAnalyzer<double>;

@@ -148,6 +148,10 @@ void MorveltLabsAudioProcessor::prepareToPlay (double newSampleRate, int maximum
 {
     updateInstanceNameFromHost();
 
+    // The conversion buffer and the dispatch state belong to block processing, which runs under
+    // the callback lock: a host may prepare from another thread than its audio thread.
+    const juce::ScopedLock cl (getCallbackLock());
+
     prepared = false;
     sampleRate = newSampleRate;
 
@@ -172,6 +176,21 @@ void MorveltLabsAudioProcessor::prepareToPlay (double newSampleRate, int maximum
 
     rotationCounter = 0;
     prepared = true;
+
+    // LV2 prepares once, when the host instantiates the plug-in.
+    announceValuesToLv2Host();
+}
+
+void MorveltLabsAudioProcessor::announceValuesToLv2Host()
+{
+    // JUCE's LV2 client sends the host a patch:Set, with the next block, for every parameter whose
+    // listeners hear of a value; an LV2 host learns the values no other way, and shows its own
+    // controls at 0 until something asks the plug-in.
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* adapter : hostParameters)
+        adapter->sendValueChangedMessageToListeners (adapter->getValue());
 }
 
 void MorveltLabsAudioProcessor::releaseResources()
@@ -314,6 +333,7 @@ void MorveltLabsAudioProcessor::setStateInformation (const void* data, int sizeI
     if (data != nullptr && sizeInBytes >= 9)
         state = getXmlFromBinary (data, sizeInBytes);
     stateManager.restoreHostState (state.get(), stateTag);
+    announceValuesToLv2Host();
 }
 
 //==============================================================================

@@ -191,6 +191,8 @@ private:
     void setUpReaperAccess (std::unique_ptr<juce::ReaperExtensions> extensions);
     void makeInstanceName (const juce::String& name);
     void releaseRetiredPlayHeads();
+    /** Under LV2, tells the host every parameter's value (after preparation and state restore). */
+    void announceValuesToLv2Host();
 
     juce::String instanceName;
     bool nameFollowsHost = true;

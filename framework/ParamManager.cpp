@@ -178,15 +178,30 @@ void ParamManager::applyPreset (const PresetState& preset)
         currentExtraAttributes = preset.extraAttributes;
 }
 
-void ParamManager::makeLive (const PresetState& record)
+void ParamManager::makeLive (const PresetState& record, bool force)
 {
     for (int i = 0; i < getNumParameters(); ++i)
     {
         auto& p = getParameter (i);
-        p.setValue (true, record.valueAt (i));
+        p.setValue (force, record.valueAt (i));
         p.setDefaultValue (record.defaultAt (i));
     }
     currentExtraAttributes = record.extraAttributes;
+}
+
+void ParamManager::selectSlot (int index)
+{
+    if (! isValidSlot (index))
+        return;
+
+    storeCurrentValues();
+    applyPreset (presets[(size_t) index]);
+    if (index != currentIndex)
+    {
+        currentIndex = index;
+        presetIndexChanged = true;
+    }
+    presetChosen = true;
 }
 
 void ParamManager::revertCurrentPreset()
@@ -312,6 +327,14 @@ void ParamManager::reloadUserPreset (const juce::String& fileName)
     makeLive (slot);
 }
 
+void ParamManager::restoreCurrentSlot (const juce::String& fileName)
+{
+    if (currentIndex >= factoryCount || (currentIndex == 0 && presets[0].defined))
+        reloadUserPreset (fileName);
+    else
+        revertCurrentPreset();
+}
+
 bool ParamManager::deleteUserPreset (const juce::String& fileName, int index)
 {
     const juce::File file (getMakerFolderPath (fileName));
@@ -413,13 +436,20 @@ bool ParamManager::isPresetModified() const
 PresetState ParamManager::makeLiveState() const
 {
     PresetState state (getNumParameters());
+    state.values = getLiveValues();
     for (int i = 0; i < getNumParameters(); ++i)
     {
-        const auto& p = getParameter (i);
-        state.values[(size_t) i] = p.getValue();
-        state.defaults[(size_t) i] = p.getDefaultValue();
+        state.defaults[(size_t) i] = getParameter (i).getDefaultValue();
         state.present[(size_t) i] = true;
     }
     state.extraAttributes = currentExtraAttributes;
     return state;
+}
+
+std::vector<double> ParamManager::getLiveValues() const
+{
+    std::vector<double> values ((size_t) getNumParameters());
+    for (int i = 0; i < getNumParameters(); ++i)
+        values[(size_t) i] = getParameter (i).getValue();
+    return values;
 }

@@ -64,6 +64,15 @@ public:
         carries; parameters flagged notRecalledByPresets are left alone). */
     void applyPreset (const PresetState& preset);
 
+    /** Sets every parameter's value (setValue with force) and default from a record, 0 beyond
+        its count, and makes its extra attributes the live ones. */
+    void makeLive (const PresetState& record, bool force = true);
+
+    /** Makes slot index current: stores the live values first, makes the slot's preset live,
+        sets presetIndexChanged when the index changed and marks a preset as chosen. An index
+        outside the slots changes nothing. */
+    void selectSlot (int index);
+
     /** The current slot back to its stored copy, made live (the whole record). Slot 0 and user
         slots lose their defined and modified marks until the file is read again. */
     void revertCurrentPreset();
@@ -77,6 +86,11 @@ public:
     /** revertCurrentPreset, then reads the current slot back from the settings file (its name and
         values, when the file holds it and it is not deleted) and makes it live. */
     void reloadUserPreset (const juce::String& fileName);
+
+    /** The current slot back as saved: a user slot, or slot 0 while it holds a stored default
+        state, is read back from the settings file (reloadUserPreset); any other slot returns to
+        its stored copy (revertCurrentPreset). */
+    void restoreCurrentSlot (const juce::String& fileName);
 
     /** Marks the element of slot index as deleted in the settings file; the slot itself is not
         changed. @returns true when the file was written. */
@@ -103,6 +117,9 @@ public:
         the current extra attributes. The state text is written from it, and read into it. */
     PresetState makeLiveState() const;
 
+    /** Every parameter's value (getValue), by index. */
+    std::vector<double> getLiveValues() const;
+
     //==============================================================================
     std::set<juce::String> extraAttributeKeys;                    ///< attributes preset elements may carry
     std::map<juce::String, juce::String> currentExtraAttributes;  ///< the live extra attributes
@@ -122,9 +139,6 @@ public:
 private:
     /** Stores the live values and extra attributes into one record. */
     void storeInto (PresetState& record) const;
-
-    /** Sets every parameter's value and default from a record (all parameters, forced). */
-    void makeLive (const PresetState& record);
 
     /** The first "preset" child of presetsElement with the given number; with skipDeleted the
         first such that is not deleted. */

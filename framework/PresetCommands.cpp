@@ -105,31 +105,13 @@ void activateSlot (ParamManager& pm, int k)
         return;
 
     pm.storeCurrentValues();
-    const auto& slot = pm.presets[(size_t) k];
-    for (int i = 0; i < pm.getNumParameters(); ++i)
-    {
-        auto& p = pm.getParameter (i);
-        p.setValue (true, slot.valueAt (i));
-        p.setDefaultValue (slot.defaultAt (i));
-    }
-    pm.currentExtraAttributes = slot.extraAttributes;
+    pm.makeLive (pm.presets[(size_t) k]);
     if (pm.currentIndex != k)
     {
         pm.currentIndex = k;
         pm.presetIndexChanged = true;
     }
     pm.presetChosen = true;
-}
-
-/** The current slot back to its saved values: a user slot, or slot 0 while it holds a stored
-    default state, is read back from the settings file; any other slot returns to its stored copy. */
-void restoreCurrentSlot (ParamManager& pm, const juce::String& fileName)
-{
-    const int current = pm.currentIndex;
-    if (current >= pm.factoryCount || (current == 0 && pm.presets[0].defined))
-        pm.reloadUserPreset (fileName);
-    else
-        pm.revertCurrentPreset();
 }
 
 /** Marks slot index deleted in the settings file. True when that worked or there is no file (so
@@ -186,7 +168,7 @@ PresetCommands::Outcome PresetCommands::addUserPreset (const juce::String& name)
             slot.modified = true;
         }
 
-        restoreCurrentSlot (pm, sm.settingsFileName);
+        pm.restoreCurrentSlot (sm.settingsFileName);
         activateSlot (pm, k);
 
         if (! pm.saveUserPreset (sm.settingsFileName))
@@ -313,9 +295,7 @@ PresetCommands::Outcome PresetCommands::revertDefaultPreset()
 
         if (sm.historyEnabled)
         {
-            std::vector<double> values ((size_t) pm.getNumParameters());
-            for (int i = 0; i < pm.getNumParameters(); ++i)
-                values[(size_t) i] = pm.getParameter (i).getValue();
+            const auto values = pm.getLiveValues();
             // Undoing the step puts these values back into slot 0, the slot then current, and gives
             // it the entry's name: slot 0's own, so that an undo never renames the default preset.
             sm.history.pushPresetRestore (pm.presets[0].name, values.data(), pm.currentExtraAttributes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/HistoryKinds.h"
 #include "framework/HistoryRing.h"
 #include "framework/ParamManager.h"
 
@@ -20,9 +21,10 @@
     program and state calls may come on any other thread. The audio thread never takes `mutex`:
     it reads parameter values and change bits only.
 
-    The undo history records, for every undoable action, the state before it. Undo applies the
-    newest entry after replacing it with the entry that re-does it (its inverse, captured first),
-    so undo and redo walk the same ring back and forth.
+    The undo history records, for every undoable action, the state before it: the present state
+    captured in the form of the action's entry kind. Undo applies the newest entry after replacing
+    it with the entry that re-does it (its inverse, captured first), so undo and redo walk the same
+    ring back and forth. What each kind captures, applies and says lives in HistoryKinds.
 
     The flags the editor polls (abEqual, modified, historyPushed) and changeFlags are atomics, so
     the editor's frame and the DSP's parameterChanged may read them without the lock.
@@ -160,12 +162,17 @@ public:
     std::vector<int> parameterToHost;                  ///< parameter index to host slot
 
 private:
+    HistoryKinds kinds;                                ///< per entry kind: capture, apply, describe
+
     int numParameters() const;
-    bool isValidSlot (int index) const;
-    PresetState& currentSlot();
     void recomputeFlags();
-    void setAllFromState (const PresetState& state, bool force);
-    void setSlotNameFromHistory (const juce::String& name);
+
+    /** When the history is on: pushes the present state in the form of an entry of that kind
+        (parameterIndex for a parameterChange) and sets historyPushed. */
+    void recordUndoStep (int32_t kind, int parameterIndex = 0);
+
+    /** Undo and redo: applies the entry in slot, leaves its inverse there, updates the flags. */
+    void stepThroughSlot (int slot, ChangeFlags flag);
 
     JUCE_DECLARE_NON_COPYABLE (StateManager)
 };

@@ -397,6 +397,8 @@ void DynamicHelpOverlay::showTipForArea()
     tip.setAlpha (title == blindTitle ? 0.0f : 1.0f);
     tip.setVisible (true);
     tip.textField.setVisible (true);
+    // Above the editor's window even when that was raised later (fullscreen is always on top too).
+    raiseWindow (tip);
     tip.repaint();
 }
 

@@ -73,3 +73,24 @@ bool isWindowActive (const juce::Component& component)
     return false;
 #endif
 }
+
+void raiseWindow (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr || ! window.isVisible())
+        return;
+
+#if JUCE_LINUX || JUCE_BSD
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+        return;
+
+    // Mapping a mapped window again only raises it.
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* x11 = juce::X11Symbols::getInstance();
+    x11->xMapRaised (windowSystem->getDisplay(), (::Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+    x11->xFlush (windowSystem->getDisplay());
+#else
+    window.toFront (false);
+#endif
+}

@@ -13,3 +13,11 @@
 
     False for a component that is not on the desktop. Message thread only. */
 bool isWindowActive (const juce::Component& component);
+
+/** Puts a visible desktop window above every other window, without activating it or taking the
+    keyboard focus: for a floating window (the help tip) that must stand over a window raised
+    after it, such as an editor in fullscreen, which is always on top as well. On X11 the
+    framework's toFront only asks a window manager to activate the window, which takes the focus
+    where there is one and does nothing where there is none. Does nothing for a component that is
+    not on the desktop or not visible. Message thread only. */
+void raiseWindow (juce::Component& window);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the tests:
-#   1. the optimised build: unit tests, GUI tests under xvfb-run, real-host plug-in tests;
-#   2. the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. the threading tests (named *Threading*) with ThreadSanitizer, in a build of their own.
-#      GRAVLOW_TSAN=0 skips it: that build of JUCE and the library costs about 20 CPU minutes on a
-#      cold ccache, while the tests themselves run in seconds.
+#   1. the optimised build: unit tests, GUI tests under xvfb-run, real-host plug-in tests, and the
+#      built VST3 and LV2 in a headless Ardour (tests/ardour/; GRAVLOW_ARDOUR=0 skips it);
+#   2. the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer, linked against
+#      the JUCE modules of the optimised build (only our code is instrumented);
+#   3. the framework's, the engine's and the editor's threading tests (named *Threading*) with ThreadSanitizer,
+#      in a build of their own with JUCE instrumented too. GRAVLOW_TSAN=0 skips it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,9 +23,22 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVLOW
 cmake --build build/release -j "$jobs"
 (cd build/release && ctest --output-on-failure -j "$jobs")
 
+# The built VST3 and LV2 in a real DAW (headless Ardour, a few minutes). GRAVLOW_ARDOUR=0 skips it.
+if [[ "${GRAVLOW_ARDOUR:-1}" == 1 ]]; then
+    echo "== real DAW: the VST3 and the LV2 in Ardour"
+    artefacts=build/release/GravlowPlugin_artefacts/RelWithDebInfo
+    if ! ARDOUR_CHECK_DIR="$PWD/build/release/ardour-check" \
+        bash tests/ardour/run.sh "$artefacts/VST3/KZR Gravlow.vst3" "$artefacts/LV2/KZR Gravlow.lv2"; then
+        echo "== FAILED: real DAW stage (the plug-in in Ardour): see the FAIL and CRASH lines above;"
+        echo "   logs, session and exports in build/release/ardour-check/work"
+        exit 1
+    fi
+fi
+
 echo "== sanitizer build (address, undefined)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DGRAVLOW_SANITIZE=address,undefined -DGRAVLOW_BUILD_PLUGIN=OFF -DGRAVLOW_BUILD_BENCH=OFF
+    -DGRAVLOW_SANITIZE=address,undefined -DGRAVLOW_BUILD_PLUGIN=OFF -DGRAVLOW_BUILD_BENCH=OFF \
+    -DGRAVLOW_PREBUILT_JUCE="$PWD/build/release/libgravlow_juce.a"
 cmake --build build/asan -j "$jobs"
 (cd build/asan && \
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -34,7 +48,7 @@ if [[ "${GRAVLOW_TSAN:-1}" == 1 ]]; then
     echo "== sanitizer build (thread): the threading tests"
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DGRAVLOW_SANITIZE=thread -DGRAVLOW_BUILD_PLUGIN=OFF -DGRAVLOW_BUILD_BENCH=OFF
-    tsan_tests=(gravlow_framework_tests gravlow_editor_tests)
+    tsan_tests=(gravlow_framework_tests gravlow_engine_tests gravlow_editor_tests)
     cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]}"
     for tests in "${tsan_tests[@]}"; do
         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \

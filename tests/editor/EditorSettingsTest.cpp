@@ -4,6 +4,7 @@
 #include "overlays/SettingsOverlay.h"
 #include "overlays/SettingsTexts.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WaitUntil.h"
 
 // The settings window through the editor: opened from the toolbar with the current settings, its
 // changes stored and followed by this and other editors, the update status and the update notice.
@@ -228,12 +229,10 @@ TEST_F (EditorSettings, SliderModeAndSensitivityReachTheKnobsOfASecondOpenEditor
     EXPECT_FALSE (first.editor->gainKnob.getVelocityBasedMode());
     EXPECT_EQ (first.editor->gainKnob.getMouseDragSensitivity(), 150);
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (knob.getMouseDragSensitivity() != 150 && juce::Time::getMillisecondCounter() < deadline)
-    {
+    waitUntil ([&] { return knob.getMouseDragSensitivity() == 150; }, generousTimeoutMs, [&] {
         juce::Thread::sleep (50);
         runFrames (*second.editor, 1);
-    }
+    });
     EXPECT_FALSE (knob.getVelocityBasedMode());
     EXPECT_EQ (knob.getMouseDragSensitivity(), 150);
     EXPECT_EQ (second.processor->globalSettings.getParameter (0).getIntValue(), 1);

@@ -1,4 +1,5 @@
 #include "DialogTestSupport.h"
+#include "support/WaitUntil.h"
 
 using namespace gravlow::test;
 
@@ -31,10 +32,17 @@ TEST_F (EditorThreading, FramesAndToolbarCommandsRunWhileTheHostRestoresStatesOn
         }
     });
 
+    // The commands go on for a while and until the frame clock has run beside them.
     auto& e = *editor;
     const auto end = juce::Time::getMillisecondCounter() + 1500;
-    for (int round = 0; juce::Time::getMillisecondCounter() < end || round < 20; ++round)
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
+    for (int round = 0; juce::Time::getMillisecondCounter() < end || round < 20 || e.framesRun == 0; ++round)
     {
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            ADD_FAILURE() << "no frame ran in " << round << " rounds";
+            break;
+        }
         dragUp (e.gainKnob, 15.0f);
         e.buttonClicked (&e.undoButton);
         e.buttonClicked (&e.redoButton);
@@ -54,13 +62,10 @@ TEST_F (EditorThreading, FramesAndToolbarCommandsRunWhileTheHostRestoresStatesOn
     }
 
     // Enough restores for the two threads to have overlapped, however loaded the machine.
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (restores < 20 && juce::Time::getMillisecondCounter() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_TRUE (waitUntil ([&] { return restores >= 20; })) << "the host restored only " << restores.load() << " states";
     stop = true;
     host.join();
 
-    EXPECT_GE (restores.load(), 20);
     EXPECT_GT (frames, 0);
 
     const juce::ScopedLock sl (processor.stateManager.mutex);
@@ -114,10 +119,17 @@ TEST_F (EditorThreading, PresetDialogsConfirmedWhileTheHostRestoresStatesOnAnoth
         pumpMessages (5);
     };
 
+    // The dialogs go on for a while and until the frame clock has run beside them.
     int confirmed = 0;
     const auto end = juce::Time::getMillisecondCounter() + 1500;
-    for (int round = 0; juce::Time::getMillisecondCounter() < end || round < 20; ++round)
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
+    for (int round = 0; juce::Time::getMillisecondCounter() < end || round < 20 || e.framesRun == 0; ++round)
     {
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            ADD_FAILURE() << "no frame ran in " << round << " rounds";
+            break;
+        }
         const auto name = "Take " + juce::String (round);
         confirmDialog (saveAsNewUserPreset, name);
         dragUp (e.gainKnob, 10.0f);
@@ -134,13 +146,10 @@ TEST_F (EditorThreading, PresetDialogsConfirmedWhileTheHostRestoresStatesOnAnoth
         editor.reset();
     }
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (restores < 20 && juce::Time::getMillisecondCounter() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_TRUE (waitUntil ([&] { return restores >= 20; })) << "the host restored only " << restores.load() << " states";
     stop = true;
     host.join();
 
-    EXPECT_GE (restores.load(), 20);
     EXPECT_GT (frames, 0);
     EXPECT_GE (confirmed, 100);
 

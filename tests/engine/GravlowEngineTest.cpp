@@ -1,4 +1,5 @@
 #include "engine/Gravlow.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace
 {
+using gravlow::test::waitUntil;
+
 /** Running threads of this process by name (Linux: /proc/self/task/<id>/comm). */
 std::map<std::string, int> threadNames()
 {
@@ -24,23 +27,29 @@ std::map<std::string, int> threadNames()
     return names;
 }
 
-template <typename Predicate>
-bool waitUntil (Predicate p, int timeoutMs = 20000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! p())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
-
-double lockedCutoff (Gravlow<double>& e)
+template <typename T>
+double lockedCutoff (Gravlow<T>& e)
 {
     const juce::ScopedLock pl (e.processLock);
     return e.cutoffHz;
+}
+
+/** Requests a design and waits until the design thread has taken it; with the design lock held
+    by the caller, the design then waits for that lock. */
+template <typename T>
+bool requestAndWaitUntilTaken (Gravlow<T>& e, double cutoffHz, double slope, double floorGain)
+{
+    e.designThread->requestDesign (cutoffHz, slope, floorGain);
+    return waitUntil ([&] { return lockedCutoff (e) == cutoffHz; });
+}
+
+/** Requests one more design and holds it at the design lock once it has begun: the design
+    thread has then finished every design before it, and none can still be on its way. */
+void expectDesignsBeforeTheNextRequest (Gravlow<double>& e, uint32_t expected)
+{
+    const juce::ScopedLock dl (e.designLock);
+    ASSERT_TRUE (requestAndWaitUntilTaken (e, 45.0, 0.5, 0.0)) << "the next request was never taken";
+    EXPECT_EQ (e.completedDesigns.load(), expected);
 }
 } // namespace
 
@@ -139,28 +148,28 @@ TEST (GravlowEngine, NewRateKeepsTheNewestDelaySamplesAndRefusesBadRates)
     }
 }
 
-TEST (GravlowEngine, RequestsDuringADesignCollapseIntoOneWithTheNewestValues)
+TEST (GravlowEngineThreading, RequestsDuringADesignCollapseIntoOneWithTheNewestValues)
 {
     Gravlow<double> e;
     e.prepare (48000.0);
     {
         // Holding the design lock keeps the first design running (blocked) while requests arrive.
         const juce::ScopedLock dl (e.designLock);
-        e.designThread->requestDesign (7.0, 0.5, 0.0);
-        ASSERT_TRUE (waitUntil ([&] { return lockedCutoff (e) == 7.0; }));
+        ASSERT_TRUE (requestAndWaitUntilTaken (e, 7.0, 0.5, 0.0));
         for (int i = 1; i <= 10; ++i)
             e.designThread->requestDesign (10.0 + i, 0.1 * i / 10.0, 0.001 * i);
     }
     ASSERT_TRUE (waitUntil ([&] { return e.completedDesigns.load() >= 2; }));
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    EXPECT_EQ (e.completedDesigns.load(), 2u);
-    const juce::ScopedLock pl (e.processLock);
-    EXPECT_EQ (e.cutoffHz, 20.0);
-    EXPECT_DOUBLE_EQ (e.slope, 0.1);
-    EXPECT_DOUBLE_EQ (e.floorGain, 0.01);
+    {
+        const juce::ScopedLock pl (e.processLock);
+        EXPECT_EQ (e.cutoffHz, 20.0);
+        EXPECT_DOUBLE_EQ (e.slope, 0.1);
+        EXPECT_DOUBLE_EQ (e.floorGain, 0.01);
+    }
+    expectDesignsBeforeTheNextRequest (e, 2u);
 }
 
-TEST (GravlowEngine, AnOlderRequestNeverLandsAfterADesignMadeAtOnce)
+TEST (GravlowEngineThreading, AnOlderRequestNeverLandsAfterADesignMadeAtOnce)
 {
     Gravlow<double> e;
     e.prepare (48000.0);
@@ -168,32 +177,32 @@ TEST (GravlowEngine, AnOlderRequestNeverLandsAfterADesignMadeAtOnce)
         // The design thread has taken a request and waits for the design lock while an offline
         // render designs newer values at once on its own thread.
         const juce::ScopedLock dl (e.designLock);
-        e.designThread->requestDesign (7.0, 0.5, 0.0);
-        ASSERT_TRUE (waitUntil ([&] { return lockedCutoff (e) == 7.0; }));
+        ASSERT_TRUE (requestAndWaitUntilTaken (e, 7.0, 0.5, 0.0));
         e.designThread->replacePending (30.0, 0.25, 0.0);
         e.designFilter (30.0, 0.25, 0.0);
     }
     ASSERT_TRUE (waitUntil ([&] { return e.completedDesigns.load() >= 2; }));
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    EXPECT_EQ (e.completedDesigns.load(), 2u);
-    const juce::ScopedLock dl (e.designLock);
-    EXPECT_EQ (e.cutoffHz, 30.0);
-    EXPECT_DOUBLE_EQ (e.slope, 0.25);
+    {
+        const juce::ScopedLock dl (e.designLock);
+        EXPECT_EQ (e.cutoffHz, 30.0);
+        EXPECT_DOUBLE_EQ (e.slope, 0.25);
 
-    // The kernel in use is the 30 Hz first-order design: |H (20 Hz)| = sqrt (r / (1 + r)), r = (2/3)^2.
-    // The 7 Hz second-order one would pass 20 Hz almost unchanged (0.99).
-    std::complex<double> sum;
-    const double w = 2.0 * juce::MathConstants<double>::pi * 20.0 / e.sampleRate;
-    for (uint32_t j = 0; j < e.designSize; ++j)
-        sum += e.impulseResponse.data()[j] * std::polar (1.0, -w * j);
-    EXPECT_NEAR (std::abs (sum), std::sqrt (4.0 / 13.0), 0.05);
+        // The kernel in use is the 30 Hz first-order design: |H (20 Hz)| = sqrt (r / (1 + r)), r = (2/3)^2.
+        // The 7 Hz second-order one would pass 20 Hz almost unchanged (0.99).
+        std::complex<double> sum;
+        const double w = 2.0 * juce::MathConstants<double>::pi * 20.0 / e.sampleRate;
+        for (uint32_t j = 0; j < e.designSize; ++j)
+            sum += e.impulseResponse.data()[j] * std::polar (1.0, -w * j);
+        EXPECT_NEAR (std::abs (sum), std::sqrt (4.0 / 13.0), 0.05);
+    }
+    expectDesignsBeforeTheNextRequest (e, 2u);
 }
 
 TEST (GravlowEngine, DesignsOnlyWhenAsked)
 {
     Gravlow<double> e;
     e.prepare (44100.0);
-    std::this_thread::sleep_for (std::chrono::milliseconds (50)); // several idle time-outs
+    std::this_thread::sleep_for (std::chrono::milliseconds (50)); // an idle thread stays idle
     EXPECT_EQ (e.completedDesigns.load(), 0u);
     EXPECT_FALSE (e.stateChanged.load());
 }
@@ -215,7 +224,7 @@ TEST (GravlowEngine, StereoConvolutionRunsTheDesignedResponsePerLane)
     }
 }
 
-TEST (GravlowEngine, EnginesOwnFiveNamedThreadsAndStopThem)
+TEST (GravlowEngineThreading, EnginesOwnFiveNamedThreadsAndStopThem)
 {
     const auto before = threadNames();
     {
@@ -237,8 +246,24 @@ TEST (GravlowEngine, EnginesOwnFiveNamedThreadsAndStopThem)
     EXPECT_TRUE (waitUntil ([&] { return threadNames() == before; }));
 }
 
-TEST (GravlowEngine, StopDuringADesignEndsCleanly)
+TEST (GravlowEngineThreading, StopDuringADesignEndsCleanly)
 {
+    {
+        // The stop comes while the design waits for the design lock: it gives up before it
+        // installs anything.
+        Gravlow<S_Sample> e;
+        e.prepare (48000.0);
+        {
+            const juce::ScopedLock dl (e.designLock);
+            ASSERT_TRUE (requestAndWaitUntilTaken (e, 5.0, 1.0, 0.0));
+            e.designThread->signalThreadShouldExit();
+        }
+        e.designThread->stopThread (-1);
+        EXPECT_EQ (e.completedDesigns.load(), 0u);
+        EXPECT_FALSE (e.stateChanged.load());
+    }
+
+    // Stops at other points of a long design: each one wakes and joins the thread.
     for (int round = 0; round < 3; ++round)
     {
         auto e = std::make_unique<Gravlow<S_Sample>>();
@@ -246,7 +271,6 @@ TEST (GravlowEngine, StopDuringADesignEndsCleanly)
         e->setMixedPhase (true);
         e->designThread->requestDesign (5.0, 1.0, 0.0);
         std::this_thread::sleep_for (std::chrono::milliseconds (round * 5));
-        e.reset(); // wakes and joins the thread; a running design gives up before installing
+        e.reset();
     }
-    SUCCEED();
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -118,10 +119,19 @@ void expectIdentical (const Signal& a, const Signal& b, int delay = 0)
         for (int t = delay; t < a.getNumSamples(); ++t)
             ASSERT_EQ (a.getSample (c, t), b.getSample (c, t - delay)) << "channel " << c << " frame " << t;
 }
+/** The tests in which the audio thread and the editor run at once (ThreadSanitizer runs them). */
+class ProcessorAudioThreading : public ProcessorAudio
+{
+};
+
+std::string layoutName (const ::testing::TestParamInfo<int>& info)
+{
+    return info.param == 2 ? "Stereo" : "Mono";
+}
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P (Layouts, ProcessorAudio, ::testing::Values (2, 1),
-                          [] (const auto& info) { return std::string (info.param == 2 ? "Stereo" : "Mono"); });
+INSTANTIATE_TEST_SUITE_P (Layouts, ProcessorAudio, ::testing::Values (2, 1), layoutName);
+INSTANTIATE_TEST_SUITE_P (Layouts, ProcessorAudioThreading, ::testing::Values (2, 1), layoutName);
 
 TEST_P (ProcessorAudio, SilenceGivesExactZerosWithEveryStageInEveryMode)
 {
@@ -274,10 +284,11 @@ TEST_P (ProcessorAudio, SubOctaveDoublesWithTheEnergyFactor)
     EXPECT_NEAR (at200 / at100, 2.0, 0.04);
 }
 
-TEST_P (ProcessorAudio, AudioThreadNeverAllocatesWhileTheEditorPollsItsItems)
+TEST_P (ProcessorAudioThreading, AudioThreadNeverAllocatesWhileTheEditorPollsItsItems)
 {
     auto p = make ({ { P::phase, 1.0 }, { P::dynamic, 1.0 }, { P::sub, 1.0 }, { P::analyserIn, 1.0 } }, 512);
     const int n = p->getNumDataItems();
+    constexpr int blocksNeeded = 100, framesNeeded = 100;
     std::atomic<bool> running { true };
     std::atomic<size_t> allocations { 0 };
     std::atomic<int> blocks { 0 };
@@ -303,10 +314,18 @@ TEST_P (ProcessorAudio, AudioThreadNeverAllocatesWhileTheEditorPollsItsItems)
         allocations = counter.getCount();
     });
 
-    // The editor's frame every 10 ms: ask for every item, collect the answers.
-    int answered = 0;
-    for (int frame = 0; frame < 100; ++frame)
+    // The editor's frame every 10 ms: ask for every item, collect the answers; it goes on until
+    // the audio thread has played its blocks while the editor polled.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+    int frames = 0, answered = 0;
+    for (; frames < framesNeeded || blocks.load() < blocksNeeded; ++frames)
     {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            ADD_FAILURE() << "the audio thread played only " << blocks.load() << " of " << blocksNeeded
+                          << " blocks in two minutes";
+            break;
+        }
         for (int i = 0; i < n; ++i)
             p->requestItem (i);
         p->pollRemoteData();
@@ -314,13 +333,13 @@ TEST_P (ProcessorAudio, AudioThreadNeverAllocatesWhileTheEditorPollsItsItems)
             answered += p->hasItemValue (i) ? 1 : 0;
         p->clearAllItemValueFlags();
         // Parameter changes the audio thread hands over itself.
-        p->getProductParameter (P::bypassAll).setValue (true, (frame / 10) % 2);
-        p->getProductParameter (P::dynamic).setValue (true, (frame / 7) % 2);
+        p->getProductParameter (P::bypassAll).setValue (true, (frames / 10) % 2);
+        p->getProductParameter (P::dynamic).setValue (true, (frames / 7) % 2);
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
     running = false;
     audio.join();
-    EXPECT_GT (blocks.load(), 100);
-    EXPECT_GT (answered, 100);
+    EXPECT_GE (blocks.load(), blocksNeeded);
+    EXPECT_GE (answered, framesNeeded) << "of " << frames << " frames of " << n << " items";
     EXPECT_EQ (allocations.load(), 0u);
 }

@@ -2,6 +2,7 @@
 #include "engine/SlopeParameter.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace
 {
 using Processor = KzrHighmereAudioProcessor;
 using P = KzrHighmereParameters;
+using gravlow::test::waitUntil;
 
 juce::File settingsFile() { return juce::File (getMakerFolderPath ("KZR Gravlow.conf")); }
 
@@ -27,6 +29,11 @@ protected:
         juce::File (getMakerFolderPath()).deleteRecursively();
     }
     void TearDown() override { ProductSettings::releaseSettingsDocument(); }
+};
+
+/** The tests of the worker threads (ThreadSanitizer runs them). */
+class ProductProcessorThreading : public ProductProcessor
+{
 };
 
 /** Live threads of this process by name (Linux: /proc/self/task/<id>/comm). */
@@ -48,18 +55,6 @@ void dispatch (Processor& processor)
 {
     const juce::ScopedLock sl (processor.getCallbackLock());
     processor.dispatchParameterChanges();
-}
-
-bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::Thread::sleep (1);
-    }
-    return true;
 }
 
 const EngineStateValue* engineStateOf (const juce::var& item)
@@ -453,7 +448,7 @@ TEST_F (ProductProcessor, MixSetsTheFloorOfTheDesign)
     EXPECT_DOUBLE_EQ (state->cutoffHz, 42.0);
 }
 
-TEST_F (ProductProcessor, RealtimeDesignsRunOnTheDesignThread)
+TEST_F (ProductProcessorThreading, RealtimeDesignsRunOnTheDesignThread)
 {
     Processor processor;
     processor.prepareToPlay (44100.0, 512);
@@ -461,7 +456,10 @@ TEST_F (ProductProcessor, RealtimeDesignsRunOnTheDesignThread)
     const auto designs = engine.completedDesigns.load();
     setValue (processor, P::freq, 12.0);
     dispatch (processor);
-    ASSERT_TRUE (waitFor ([&] { return engine.completedDesigns.load() > designs && engine.cutoffHz == 12.0; }));
+    ASSERT_TRUE (waitUntil ([&] {
+        const juce::ScopedLock pl (engine.processLock);
+        return engine.completedDesigns.load() > designs && engine.cutoffHz == 12.0;
+    }));
     // The other engine gets nothing until it is in use.
     EXPECT_EQ (processor.engines.mono.completedDesigns.load(), 0u);
 }
@@ -534,7 +532,7 @@ TEST_F (ProductProcessor, MonoSnapshotTakesChannelOneFromTheExciterAnalyser)
             block[i] = std::sin (2.0 * juce::MathConstants<double>::pi * 20.0 * (b * 32 + i) / 48000.0);
         mono.exciterAnalyser->pushBlock (block);
         // Each wake-up drains a bounded number of blocks: let it catch up.
-        ASSERT_TRUE (waitFor ([&] { return mono.exciterAnalyser->getQueuedBlockCount() == 0; }));
+        ASSERT_TRUE (waitUntil ([&] { return mono.exciterAnalyser->getQueuedBlockCount() == 0; }));
     }
 
     auto energyOf = [] (const juce::var& item, int offset) {
@@ -683,7 +681,7 @@ TEST_F (ProductProcessor, TextThatDoesNotReadNeverReachesTheEngine)
     EXPECT_TRUE (std::isfinite (engine.slope));
 }
 
-TEST_F (ProductProcessor, FiveWorkerThreadsPerInstanceAllGoneAfterDestruction)
+TEST_F (ProductProcessorThreading, FiveWorkerThreadsPerInstanceAllGoneAfterDestruction)
 {
     const auto before = countThreadsByName();
     auto count = [] (const std::map<juce::String, int>& m, const char* name) {
@@ -693,12 +691,12 @@ TEST_F (ProductProcessor, FiveWorkerThreadsPerInstanceAllGoneAfterDestruction)
     {
         Processor one;
         Processor two;
-        ASSERT_TRUE (waitFor ([&] { return count (countThreadsByName(), "Gravlow") == count (before, "Gravlow") + 4; }));
+        ASSERT_TRUE (waitUntil ([&] { return count (countThreadsByName(), "Gravlow") == count (before, "Gravlow") + 4; }));
         const auto during = countThreadsByName();
         EXPECT_EQ (count (during, "Gravlow"), count (before, "Gravlow") + 4);
         EXPECT_EQ (count (during, "SDFTAnalyzer"), count (before, "SDFTAnalyzer") + 6);
     }
-    ASSERT_TRUE (waitFor ([&] { return count (countThreadsByName(), "SDFTAnalyzer") == count (before, "SDFTAnalyzer"); }));
+    ASSERT_TRUE (waitUntil ([&] { return count (countThreadsByName(), "SDFTAnalyzer") == count (before, "SDFTAnalyzer"); }));
     const auto after = countThreadsByName();
     EXPECT_EQ (count (after, "Gravlow"), count (before, "Gravlow"));
     EXPECT_EQ (count (after, "SDFTAnalyzer"), count (before, "SDFTAnalyzer"));

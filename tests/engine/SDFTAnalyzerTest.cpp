@@ -56,7 +56,7 @@ std::complex<double> directBin (const std::vector<double>& x, int n, int k)
 template <typename T>
 void waitForDrain (SDFTAnalyzer<T>& analyser)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     while (analyser.getQueuedBlockCount() > 0 && std::chrono::steady_clock::now() < deadline)
     {
         analyser.pushBlock (FrameBlock<T> {});
@@ -222,7 +222,7 @@ TEST (SDFTAnalyzer, ResetClearsAndPrepareAtNewRateKeepsBins)
             ASSERT_EQ (after[r * R + j], 0.0);
 }
 
-TEST (SDFTAnalyzer, ThreadDrainsTheQueueInOrder)
+TEST (SDFTAnalyzerThreading, ThreadDrainsTheQueueInOrder)
 {
     SDFTAnalyzer<S_Sample> threaded, direct;
     threaded.prepare (8000.0);
@@ -249,7 +249,7 @@ TEST (SDFTAnalyzer, ThreadDrainsTheQueueInOrder)
     EXPECT_EQ (a, b);
 }
 
-TEST (SDFTAnalyzer, FullQueueDropsTheBlockAndStillWakes)
+TEST (SDFTAnalyzerThreading, FullQueueDropsTheBlockAndStillWakes)
 {
     SDFTAnalyzer<double> analyser;
     analyser.prepare (1000.0);

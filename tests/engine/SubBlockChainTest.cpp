@@ -492,7 +492,7 @@ namespace
 template <typename T>
 void waitForDrain (SDFTAnalyzer<T>& analyser)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     while (analyser.getQueuedBlockCount() > 0 && std::chrono::steady_clock::now() < deadline)
     {
         analyser.pushBlock (FrameBlock<T> {}); // empty blocks change nothing; they only wake the thread

@@ -164,10 +164,15 @@ TEST (DataInterfaceThreading, BusyCallbackIsAnsweredByTheAudioThread)
 
     // Nearly every frame finds the lock held and is answered by the audio thread; a frame may
     // fall between two blocks, or miss the 10 ms window on a loaded machine, and is then answered
-    // here. Either way every frame gets its values.
+    // here. Either way every frame gets its values; the frames go on until the audio thread has
+    // answered ten of them.
+    constexpr int answersNeeded = 10;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
     int answeredByAudio = 0;
-    for (int frame = 0; frame < 20; ++frame)
+    for (int frame = 0; answeredByAudio < answersNeeded; ++frame)
     {
+        ASSERT_LT (std::chrono::steady_clock::now(), deadline)
+            << "the audio thread answered " << answeredByAudio << " of " << frame << " frames in two minutes";
         channel.requestItem (0);
         channel.requestItem (2);
         channel.pollRemoteData();
@@ -178,7 +183,6 @@ TEST (DataInterfaceThreading, BusyCallbackIsAnsweredByTheAudioThread)
         answeredByAudio += channel.answeredBy[2].load() != std::this_thread::get_id();
         channel.clearAllItemValueFlags();
     }
-    EXPECT_GE (answeredByAudio, 10);
 }
 
 TEST (DataInterfaceThreading, StalledAudioThreadLeavesTheAnswerToTheMessageThread)

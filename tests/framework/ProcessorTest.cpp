@@ -781,8 +781,16 @@ TEST (ProcessorHostThreading, PlayHeadReplacedWhileAudioRunsIsNeverUsedAfterRele
     // A host that swaps play heads while blocks run: a wrapper that a block still holds must not
     // be deleted under it (the sanitizer builds see a use after release).
     p.blocks = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
     for (int k = 0; k < 2000 || p.blocks.load() < 200; ++k)
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            ADD_FAILURE() << "the audio thread played only " << p.blocks.load() << " of 200 blocks in two minutes";
+            break;
+        }
         p.setPlayHead (k % 2 == 0 ? &second : &first);
+    }
 
     stop.store (true);
     audio.join();

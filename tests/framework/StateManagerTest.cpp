@@ -348,6 +348,7 @@ TEST (StateManagerThreading, EditorAndHostThreadsShareTheStateManager)
     p.setRateAndBufferSizeDetails (48000.0, 256);
     p.prepareToPlay (48000.0, 256);
     std::atomic<bool> stop { false };
+    std::atomic<int> hostRounds { 0 }, audioBlocks { 0 };
 
     std::thread host ([&] {
         juce::MemoryBlock block;
@@ -358,6 +359,7 @@ TEST (StateManagerThreading, EditorAndHostThreadsShareTheStateManager)
             p.getStateInformation (block);
             p.setStateInformation (block.getData(), (int) block.getSize());
             (void) p.getProgramName (k % 5);
+            hostRounds.fetch_add (1);
         }
     });
 
@@ -370,11 +372,22 @@ TEST (StateManagerThreading, EditorAndHostThreadsShareTheStateManager)
             p.hostParameters[(size_t) depthIndex]->setValue ((float) (k++ % 10) / 10.0f);
             const juce::ScopedLock sl (p.getCallbackLock());
             p.processBlock (buffer, midi);
+            audioBlocks.fetch_add (1);
         }
     });
 
-    for (int k = 0; k < 300; ++k)
+    // The editor's commands go on until the host and the audio thread have each run a while
+    // beside them.
+    constexpr int roundsNeeded = 50;
+    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+    for (int k = 0; k < 300 || hostRounds.load() < roundsNeeded || audioBlocks.load() < roundsNeeded; ++k)
     {
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            ADD_FAILURE() << "in two minutes the host ran " << hostRounds.load() << " and the audio thread "
+                          << audioBlocks.load() << " of " << roundsNeeded << " rounds";
+            break;
+        }
         p.setParameterWithHistory (gainIndex, (float) (k % 7) / 7.0f);
         if (k % 5 == 0)
             p.stateManager.undo();
@@ -387,5 +400,14 @@ TEST (StateManagerThreading, EditorAndHostThreadsShareTheStateManager)
     stop.store (true);
     host.join();
     audio.join();
-    SUCCEED();
+
+    // What they shared is still one consistent state: a valid program, and a state text that
+    // another instance reads back to the same text.
+    EXPECT_TRUE (juce::isPositiveAndBelow (p.getCurrentProgram(), p.getNumPrograms()));
+    juce::MemoryBlock state, restored;
+    p.getStateInformation (state);
+    TestProcessor other;
+    other.setStateInformation (state.getData(), (int) state.getSize());
+    other.getStateInformation (restored);
+    EXPECT_EQ (state, restored);
 }

@@ -2,11 +2,15 @@
 // it: exact silence, the default high-pass, bypass, input that is not a number, host block sizes.
 
 #include "PluginHost.h"
+#include "support/MessagePump.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <random>
 
 namespace
@@ -180,15 +184,22 @@ TEST_P (HostAudio, HostBlockSizesGiveIdenticalOutput)
 
 namespace
 {
-/** Sets a parameter as a host does, lets one block dispatch it and gives the design thread time
-    to make the new filter (the host plays in real time, so designs are asynchronous). */
-void setAndWaitForTheDesign (juce::AudioPluginInstance& plugin, juce::AudioProcessorParameter& p, float normalised)
+/** Sets a parameter as a host does and lets one block hand it to the plug-in. */
+void setParameter (juce::AudioPluginInstance& plugin, juce::AudioProcessorParameter& p, float normalised)
 {
     p.setValueNotifyingHost (normalised);
     juce::AudioBuffer<float> block (2, 512);
     block.clear();
     gravlow::host::processInBlocks (plugin, block, { 512 });
-    juce::Thread::sleep (1500);
+}
+
+/** Calls played() (which plays audio through the plug-in and looks at it) until it returns true,
+    running the host's message loop in between as a host does (a VST3 plug-in reports a new latency
+    from it). The host plays in real time, so a parameter's new filter is designed on the plug-in's
+    own thread and comes into use some time later. False after a generous deadline. */
+bool playUntil (const std::function<bool()>& played)
+{
+    return gravlow::test::waitUntil (played, gravlow::test::generousTimeoutMs, [] { gravlow::test::pumpMessages (5); });
 }
 
 juce::AudioBuffer<float> sine (int frames, double hz, double amplitude)
@@ -208,6 +219,16 @@ std::complex<double> tonePhasor (const juce::AudioBuffer<float>& x, int channel,
         sum += (double) x.getSample (channel, t) * std::polar (1.0, -2.0 * M_PI * hz * (t - start) / rate);
     return 2.0 * sum / (double) length;
 }
+
+/** The largest difference between two buffers from sample `from` on. */
+double largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from)
+{
+    double largest = 0.0;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int t = from; t < a.getNumSamples(); ++t)
+            largest = std::max (largest, (double) std::abs (a.getSample (c, t) - b.getSample (c, t)));
+    return largest;
+}
 } // namespace
 
 TEST_P (HostAudio, MixAtZeroPassesTheInput)
@@ -216,15 +237,20 @@ TEST_P (HostAudio, MixAtZeroPassesTheInput)
     ASSERT_NE (plugin, nullptr);
     auto* mix = parameter (*plugin, "Mix");
     ASSERT_NE (mix, nullptr);
-    setAndWaitForTheDesign (*plugin, *mix, 0.0f);
+    setParameter (*plugin, *mix, 0.0f);
 
-    auto settle = noise (2 * second, 5);
-    gravlow::host::processInBlocks (*plugin, settle, { 512 });
     const auto input = noise (second / 2, 6);
     auto audio = input;
-    gravlow::host::processInBlocks (*plugin, audio, { 512 });
+    // Past the first 8192 samples the filter no longer holds any of the audio played before.
+    const auto passesTheInput = [&] {
+        audio = input;
+        gravlow::host::processInBlocks (*plugin, audio, { 512 });
+        return largestDifference (audio, input, 8192) <= 1e-5;
+    };
+    ASSERT_TRUE (playUntil (passesTheInput)) << "the output still differs from the input by "
+                                              << largestDifference (audio, input, 8192);
     for (int c = 0; c < 2; ++c)
-        for (int t = 8192; t < audio.getNumSamples(); ++t) // past the history of the noise before
+        for (int t = 8192; t < audio.getNumSamples(); ++t)
             ASSERT_NEAR (audio.getSample (c, t), input.getSample (c, t), 1e-5) << t;
     plugin->releaseResources();
 }
@@ -235,23 +261,39 @@ TEST_P (HostAudio, MixedPhaseDelaysTonesByTheLatencyAndKeepsTheirLevel)
     ASSERT_NE (plugin, nullptr);
     auto* phase = parameter (*plugin, "Phase");
     ASSERT_NE (phase, nullptr);
-    setAndWaitForTheDesign (*plugin, *phase, 1.0f);
+    setParameter (*plugin, *phase, 1.0f);
 
-    constexpr int latency = 8192; // design size / 8 at 48 kHz
-    for (double hz : { 100.0, 1000.0 })
-    {
-        SCOPED_TRACE (hz);
+    // What the host learns, through the format's own latency report.
+    juce::AudioBuffer<float> silence (2, 512);
+    ASSERT_TRUE (playUntil ([&] {
+        silence.clear();
+        gravlow::host::processInBlocks (*plugin, silence, { 512 });
+        return plugin->getLatencySamples() > 0;
+    })) << "mixed phase reports no latency";
+    const int latency = plugin->getLatencySamples();
+
+    // Output over [3 s, 3.5 s) against the input `latency` samples earlier.
+    const auto delayedTone = [&] (double hz) {
         const auto input = sine (4 * second, hz, 0.25);
         auto audio = input;
         gravlow::host::processInBlocks (*plugin, audio, { 512 });
-
         const int start = 3 * second, length = second / 2;
-        const auto out = tonePhasor (audio, 0, hz, start, length);
-        const auto in = tonePhasor (input, 0, hz, start - latency, length);
-        EXPECT_NEAR (20.0 * std::log10 (std::abs (out) / std::abs (in)), 0.0, 0.05);
-        // The all-pass cancels the minimum phase to within about 0.05 rad; one sample off would
-        // be 0.13 rad at 1 kHz.
-        EXPECT_NEAR (std::arg (out / in), 0.0, 0.05) << "delayed by exactly the latency";
+        return tonePhasor (audio, 0, hz, start, length) / tonePhasor (input, 0, hz, start - latency, length);
+    };
+    // The all-pass cancels the minimum phase to within about 0.05 rad; one sample off would be
+    // 0.13 rad at 1 kHz.
+    const auto delayedByTheLatency = [] (std::complex<double> ratio) {
+        return std::abs (20.0 * std::log10 (std::abs (ratio))) <= 0.05 && std::abs (std::arg (ratio)) <= 0.05;
+    };
+    ASSERT_TRUE (playUntil ([&] { return delayedByTheLatency (delayedTone (1000.0)); }))
+        << "a 1 kHz tone never came out delayed by the reported " << latency << " samples";
+
+    for (double hz : { 100.0, 1000.0 })
+    {
+        SCOPED_TRACE (hz);
+        const auto ratio = delayedTone (hz);
+        EXPECT_NEAR (20.0 * std::log10 (std::abs (ratio)), 0.0, 0.05);
+        EXPECT_NEAR (std::arg (ratio), 0.0, 0.05) << "delayed by exactly the latency";
     }
     plugin->releaseResources();
 }

@@ -1,6 +1,7 @@
 // The built VST3 and LV2 bundles loaded through JUCE's own plug-in hosting, as a DAW loads them.
 
 #include "PluginHost.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -56,12 +57,6 @@ protected:
         return audio;
     }
 };
-
-void waitUntil (const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 500 && ! condition(); ++i)
-        juce::Thread::sleep (2);
-}
 
 const char* const parameterNames[15] = { "Frequency", "Bypass", "Bypass All", "Analyser In", "Analyser Out", "Slope",
                                          "Mix", "Dynamic", "Sub", "Even", "Odd", "Phase", "Fixed Latency",
@@ -130,7 +125,8 @@ TEST_P (RealHost, ProgramsAreThePresets)
     EXPECT_EQ (plugin->getCurrentProgram(), hotButter);
     // The host's view of the parameters follows the program (the plug-in tells it from its own
     // message loop, which runs on a thread of its own here).
-    waitUntil ([&] { return findParameter (*plugin, "Even")->getValue() > 0.5f; });
+    ASSERT_TRUE (gravlow::test::waitUntil ([&] { return findParameter (*plugin, "Even")->getValue() > 0.5f; }))
+        << "the host never saw the program's values";
     EXPECT_NEAR (findParameter (*plugin, "Frequency")->getValue(), std::log (40.0 / 5.0) / std::log (10.0), 1e-4);
     EXPECT_EQ (findParameter (*plugin, "Even")->getCurrentValueAsText(), "On");
     plugin->releaseResources();
@@ -157,11 +153,17 @@ TEST_P (RealHost, StateRoundTripBetweenTwoInstances)
     juce::MemoryBlock stateB;
     b->getStateInformation (stateB);
     EXPECT_EQ (stateA, stateB);
-    // JUCE's LV2 hosting does not re-read parameter values after a state restore; VST3 does.
-    if (juce::String (format.name) != "VST3")
-        return;
+    // A VST3 host reads the values again after a restore. An LV2 host does not ask: the plug-in
+    // announces them (patch:Set messages) with its next block.
+    if (juce::String (format.name) == "LV2")
+    {
+        b->prepareToPlay (48000.0, 512);
+        auto block = testSignal (2, 512, 48000.0);
+        gravlow::host::processInBlocks (*b, block, { 512 });
+    }
+    for (const char* name : { "Frequency", "Mix", "Odd" }) // the state holds the digits shown
+        EXPECT_NEAR (findParameter (*b, name)->getValue(), findParameter (*a, name)->getValue(), 1e-3) << name;
     EXPECT_EQ (findParameter (*b, "Odd")->getCurrentValueAsText(), "On");
-    EXPECT_EQ (findParameter (*b, "Mix")->getCurrentValueAsText(), findParameter (*a, "Mix")->getCurrentValueAsText());
 }
 
 TEST_P (RealHost, LatencyPerRate)

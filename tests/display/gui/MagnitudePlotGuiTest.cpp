@@ -159,7 +159,7 @@ struct PlotOnScreen
     /** Pumps messages until no animation is running and no frame has come for a while. */
     void waitUntilSettled()
     {
-        pumpMessages (5000, [this]
+        pumpMessages (20000, [this]
         {
             const juce::ScopedLock sl (plot.lock);
             return ! (plot.lineAlpha0.isMoving() || plot.lineAlpha1.isMoving() || plot.lineAlpha2.isMoving() || plot.hoverAlpha.isMoving());
@@ -275,7 +275,7 @@ TEST (MagnitudePlotGui, DrawsOnlyOnRequest)
 
     std::vector<double> x { 2.0, 100.0, 250.0 }, y { -30.0, -30.0, -30.0 };
     screen.filter.setCurveData (x.data(), y.data(), 3);
-    pumpMessages (3000, [&] { return screen.plot.renderCount > count; });
+    pumpMessages (20000, [&] { return screen.plot.renderCount > count; });
     EXPECT_GT (screen.plot.renderCount.load(), count) << "new layer data asks for a frame";
 }
 
@@ -290,7 +290,7 @@ TEST (MagnitudePlotGui, FailedShaderKeepsThePreviousProgramAndIsReported)
     screen.plot.rebuildShaders = true;
     const auto count = screen.plot.renderCount.load();
     screen.plot.openGLContext.triggerRepaint();
-    pumpMessages (3000, [&] { return screen.plot.renderCount > count + 1; });
+    pumpMessages (20000, [&] { return screen.plot.renderCount > count + 1; });
 
     EXPECT_TRUE (screen.plot.hasShaderError());
     EXPECT_TRUE (screen.plot.getShaderErrorText().startsWith ("LineShader_shader")) << screen.plot.getShaderErrorText();

@@ -49,9 +49,13 @@ struct HelpOnScreen
             // enters it (until then it takes the offset in its host's window for its position),
             // as the user's pointer does before any tip can show.
             const auto expected = hostWindow->getScreenPosition() + position;
-            pumpMessages (100);
-            juce::Desktop::setMousePosition (expected + juce::Point<int> (10, 10));
-            pumpMessages (3000, [&] { return host.getScreenPosition() == expected; });
+            // A pointer that arrives before the window is mapped enters nothing, so it moves
+            // again until the framework has seen it enter.
+            for (int attempt = 0; attempt < 100 && host.getScreenPosition() != expected; ++attempt)
+            {
+                juce::Desktop::setMousePosition (expected + juce::Point<int> (10 + attempt % 2, 10));
+                pumpMessages (50, [&] { return host.getScreenPosition() == expected; });
+            }
             EXPECT_EQ (host.getScreenPosition(), expected);
         }
         else
