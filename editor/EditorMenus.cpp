@@ -1,17 +1,7 @@
 #include "editor/MorveltLabsEditor.h"
+#include "overlays/StateMenuCaptions.h"
 
 // The editor's context menu: the base's items after whatever a derived editor puts first.
-
-namespace
-{
-#if JUCE_MAC
-constexpr const char* copyCaption = "Copy State (Cmd+C)";
-constexpr const char* pasteCaption = "Paste State (Cmd+V)";
-#else
-constexpr const char* copyCaption = "Copy State (Ctrl+C)";
-constexpr const char* pasteCaption = "Paste State (Ctrl+V)";
-#endif
-} // namespace
 
 juce::PopupMenu MorveltLabsEditor::buildContextMenu (const juce::PopupMenu& productItems)
 {
@@ -30,8 +20,8 @@ juce::PopupMenu MorveltLabsEditor::buildContextMenu (const juce::PopupMenu& prod
     menu.addItem (renameInstanceMenuItem, "Instance: " + audioProcessor.getInstanceName());
     menu.addSeparator();
 
-    menu.addItem (copyStateText, copyCaption);
-    menu.addItem (pasteStateText, pasteCaption);
+    menu.addItem (copyStateText, StateMenuCaptions::copyState);
+    menu.addItem (pasteStateText, StateMenuCaptions::pasteState);
     menu.addItem (shareStateText, "Share State...");
     return menu;
 }

@@ -1,15 +1,5 @@
 #include "overlays/PresetComboBox.h"
-
-namespace
-{
-#if JUCE_MAC
-constexpr const char* copyCaption = "Copy State (Cmd+C)";
-constexpr const char* pasteCaption = "Paste State (Cmd+V)";
-#else
-constexpr const char* copyCaption = "Copy State (Ctrl+C)";
-constexpr const char* pasteCaption = "Paste State (Ctrl+V)";
-#endif
-} // namespace
+#include "overlays/StateMenuCaptions.h"
 
 PresetComboBox::PresetComboBox()
 {
@@ -57,8 +47,8 @@ juce::PopupMenu PresetComboBox::buildStateMenu()
     menu.addItem (saveAsDefaultState, "Save As Default State", true);
     menu.addItem (revertDefaultState, "Revert Default State To Factory Setting", flags.defaultPresetStored);
     menu.addSeparator();
-    menu.addItem (copyStateText, copyCaption, true);
-    menu.addItem (pasteStateText, pasteCaption, true);
+    menu.addItem (copyStateText, StateMenuCaptions::copyState, true);
+    menu.addItem (pasteStateText, StateMenuCaptions::pasteState, true);
     menu.addItem (shareStateText, "Share State...", true);
     return menu;
 }

@@ -5,6 +5,7 @@
 
 #include "PluginHost.h"
 #include "support/DesktopInput.h"
+#include "support/ImageProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -108,32 +109,6 @@ bool storeUiScale (const juce::String& text)
         section = root->createNewChildElement ("ui_scale");
     section->setAttribute ("scale", text);
     return root->writeTo (file);
-}
-
-double medianBrightness (const juce::Image& image, int x, int y0, int y1)
-{
-    std::vector<double> values;
-    for (int y = y0; y < y1; ++y)
-    {
-        const auto c = image.getPixelAt (x, y);
-        values.push_back (((double) c.getRed() + c.getGreen() + c.getBlue()) / 3.0);
-    }
-    if (values.empty())
-        return 0.0;
-    std::nth_element (values.begin(), values.begin() + (ptrdiff_t) values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-int firstMarkedRow (const juce::Image& image, int x, int y0, int y1, juce::Colour background)
-{
-    for (int y = y0; y < y1; ++y)
-    {
-        const auto c = image.getPixelAt (x, y);
-        if (std::abs (c.getRed() - background.getRed()) + std::abs (c.getGreen() - background.getGreen())
-                + std::abs (c.getBlue() - background.getBlue()) > 40)
-            return y;
-    }
-    return -1;
 }
 
 /** What a screenshot of the product editor of a size and scale shows of the live display. */

@@ -1,0 +1,42 @@
+#pragma once
+
+// Pixel probes for screenshots of the display: a curve's brightness down a column and the first
+// row that stands out from the background.
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace gravlow::test
+{
+/** The median brightness (mean of the three channels) over a column segment: a curve running
+    down the column shows, the few grid rows it crosses do not. */
+inline double medianBrightness (const juce::Image& image, int x, int y0, int y1)
+{
+    std::vector<double> values;
+    for (int y = y0; y < y1; ++y)
+    {
+        const auto c = image.getPixelAt (x, y);
+        values.push_back (((double) c.getRed() + c.getGreen() + c.getBlue()) / 3.0);
+    }
+    if (values.empty())
+        return 0.0;
+    std::nth_element (values.begin(), values.begin() + (ptrdiff_t) values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+/** The first row from y0 down whose pixel in column x stands out from the background. */
+inline int firstMarkedRow (const juce::Image& image, int x, int y0, int y1, juce::Colour background)
+{
+    for (int y = y0; y < y1; ++y)
+    {
+        const auto c = image.getPixelAt (x, y);
+        if (std::abs (c.getRed() - background.getRed()) + std::abs (c.getGreen() - background.getGreen())
+                + std::abs (c.getBlue() - background.getBlue()) > 40)
+            return y;
+    }
+    return -1;
+}
+} // namespace gravlow::test
