@@ -21,11 +21,12 @@ echo "== optimised build"
 # With the plug-in: its VST3, LV2 and Standalone targets and the real-host tests ("plugin.*").
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVLOW_BUILD_PLUGIN=ON
 cmake --build build/release -j "$jobs"
-(cd build/release && ctest --output-on-failure -j "$jobs" -E '\.gui$')
-# The GUI executables drive real windows on a bare X server, where a window's placement or focus
-# now and then lands after the event meant for it: a failed one runs once more, and both runs'
-# output stays in the log.
-(cd build/release && ctest --output-on-failure -R '\.gui$' --repeat until-pass:2)
+(cd build/release && ctest --output-on-failure -j "$jobs" -E '\.gui($|\.)')
+# The GUI tests (the "*.gui" executables and the real-host editor sessions "plugin.gui.*") drive
+# real windows on a bare X server, one at a time: a window's placement, size or focus now and then
+# lands after the event meant for it, so a failed one runs once more, and both runs' output stays
+# in the log.
+(cd build/release && ctest --output-on-failure -R '\.gui($|\.)' --repeat until-pass:2)
 
 # The built VST3 and LV2 in a real DAW (headless Ardour, a few minutes). GRAVLOW_ARDOUR=0 skips it.
 if [[ "${GRAVLOW_ARDOUR:-1}" == 1 ]]; then
