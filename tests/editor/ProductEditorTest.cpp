@@ -680,7 +680,7 @@ TEST_F (ProductEditor, WithBothAnalysersOffTheSpectraStayAndOnlyANewEngineStateM
     ProductRig rig;
     auto editor = openEditor (rig.processor);
     rig.signal = { 0.0, 40.0, 0.25 };
-    ASSERT_TRUE (rig.framesUntil (*editor, 400, [&] { return editor->inputSpectrum.size() == 249
+    ASSERT_TRUE (rig.framesUntil (*editor, [&] { return editor->inputSpectrum.size() == 249
                                                           && editor->inputSpectrum[gridIndex (*editor, 40.0)] > -60.0; }));
 
     rig.processor.setParameterWithHistory (P::analyserIn, 0.0f);
@@ -695,7 +695,7 @@ TEST_F (ProductEditor, WithBothAnalysersOffTheSpectraStayAndOnlyANewEngineStateM
 
     // A new cutoff reaches the curve through the engine state alone.
     rig.processor.setParameterWithHistory (P::freq, rig.processor.getProductParameter (P::freq).convertToNormalised (40.0));
-    ASSERT_TRUE (rig.framesUntil (*editor, 400, [&] { return std::abs (editor->filterCurve[gridIndex (*editor, 40.0)] + 3.0103) < 0.01; }));
+    ASSERT_TRUE (rig.framesUntil (*editor, [&] { return std::abs (editor->filterCurve[gridIndex (*editor, 40.0)] + 3.0103) < 0.01; }));
     EXPECT_EQ (editor->inputSpectrum, spectrum);
 }
 
@@ -712,7 +712,7 @@ TEST_F (ProductEditor, AConstantDcOfOneTenthReadsMinus20DecibelsAndTheOutputMark
     const auto inputDc = [&e] { const juce::ScopedLock sl (e.display.plot.lock); return e.display.inputLayer->dcLevel; };
     const auto outputDc = [&e] { const juce::ScopedLock sl (e.display.plot.lock); return e.display.outputLayer->dcLevel; };
 
-    ASSERT_TRUE (rig.framesUntil (e, 2000, [&] { return std::abs (inputDc() + 20.0f) < 0.05f; })) << inputDc();
+    ASSERT_TRUE (rig.framesUntil (e, [&] { return std::abs (inputDc() + 20.0f) < 0.05f; })) << inputDc();
     EXPECT_NEAR (outputDc() - inputDc(), -1000.0f, 0.01f) << "mix at 100 % cuts the DC out of sight";
 
     rig.processor.setParameterWithHistory (P::mix, 0.5f);

@@ -4,6 +4,7 @@
 
 #include "EditorTestSupport.h"
 #include "editor/KzrHighmereAudioProcessorEditor.h"
+#include "support/WaitUntil.h"
 
 #include <cmath>
 
@@ -56,19 +57,18 @@ struct ProductRig
         editor.timerThreadCallback();
     }
 
-    /** Frames with audio until done() or the frame count runs out; returns done(). The analyser
-        thread works on its own, so a little real time passes between frames. */
-    bool framesUntil (KzrHighmereAudioProcessorEditor& editor, int maxFrames, const std::function<bool()>& done)
+    /** Frames with audio until done(), or false after the generous deadline. The analyser and the
+        filter design work on threads of their own, so a little real time passes between frames;
+        a loaded machine needs more frames, never a different outcome. */
+    bool framesUntil (KzrHighmereAudioProcessorEditor& editor, const std::function<bool()>& done)
     {
-        for (int i = 0; i < maxFrames; ++i)
+        int frames = 0;
+        return waitUntil (done, generousTimeoutMs, [&]
         {
             frameWithAudio (editor);
-            if (done())
-                return true;
-            if (i % 8 == 0)
+            if (++frames % 8 == 0)
                 juce::Thread::sleep (1);
-        }
-        return done();
+        });
     }
 
     KzrHighmereAudioProcessor processor;
