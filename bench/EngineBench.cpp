@@ -136,8 +136,10 @@ void BM_Analyser (benchmark::State& state)
                                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// clang-format off
 void BM_AnalyserMono (benchmark::State& s) { BM_Analyser<double> (s); }
 void BM_AnalyserStereo (benchmark::State& s) { BM_Analyser<S_Sample> (s); }
+// clang-format on
 BENCHMARK (BM_AnalyserMono);
 BENCHMARK (BM_AnalyserStereo);
 

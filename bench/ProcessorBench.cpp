@@ -276,10 +276,12 @@ void printSummary()
     if (ourFigures().empty())
         return;
 
+    // clang-format off
     std::printf ("\n=== Summary (48 kHz, thread CPU time; load average %s) ===\n", loadAverage().c_str());
     std::printf ("                                      mean CPU, %% of one core      structural worst 64-frame block\n");
     std::printf ("  configuration                       block 64   256      1024      us       %% of period  x mean block\n");
     for (int channels : { 2, 1 })
+    // clang-format on
     {
         for (int config : { defaults, mixedPhase, everything })
         {

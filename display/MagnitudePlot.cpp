@@ -292,6 +292,7 @@ void MagnitudePlot::render()
         if (! buffer->isUploaded() || rulerProgram == nullptr || rulerAttributes == nullptr || rulerUniforms == nullptr)
             continue;
 
+        // clang-format off
         rulerProgram->use();
         glPolygonMode (GL_FRONT_AND_BACK, GL_LINE);
         glLineWidth (1.0f);
@@ -303,6 +304,7 @@ void MagnitudePlot::render()
         setUniform (u.mousePosAndAlpha, mouseX, mouseY, hover, 0.0f);
         setUniform (u.lineColour, 240.0f / 255.0f, 240.0f / 255.0f, 240.0f / 255.0f, (i == 1 ? 59.0f : 32.0f) / 255.0f);
         buffer->draw (*rulerAttributes);
+        // clang-format on
     }
 
     // The grid leaves line mode set; the curve pass may be skipped, and the framework's
@@ -334,6 +336,7 @@ void MagnitudePlot::render()
         setUniform (u.dataTexResolution, (float) usedWidth, (float) rowsUsed, (float) textureWidth, (float) textureHeight);
         if (u.dataTexture != nullptr)
             u.dataTexture->set ((GLint) 0);
+        // clang-format off
         setUniform (u.mousePosAndAlpha, mouseX, mouseY, hover);
         setUniform (u.dividePos, lowDividerX, highDividerX, levelDividerY);
         setUniform (u.divideColBelow, highlight);
@@ -347,6 +350,7 @@ void MagnitudePlot::render()
         setUniform (u.fftLineColour, linearise (input != nullptr ? input->lineColour : juce::Colours::transparentBlack));
         setUniform (u.fftLineThickness, fftThickness, 3.0f * fftThickness);
         setUniform (u.lineAlpha, (float) lineAlpha0.current, (float) lineAlpha1.current, (float) lineAlpha2.current);
+        // clang-format on
 
         if (input != nullptr)
         {

@@ -155,7 +155,9 @@ juce::String OpenGLPlot::getShaderText (const char* resourceName) const
 
 OpenGLPlot::ShaderSources OpenGLPlot::splitShaderResource (const juce::String& text)
 {
+    // clang-format off
     enum class Section { none, vertex, fragment };
+    // clang-format on
 
     ShaderSources sources;
     auto section = Section::none;

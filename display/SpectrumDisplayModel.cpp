@@ -20,8 +20,10 @@ constexpr double maxFrameInterval = 100.0;
 // cannot leave a residue that reads as signal.
 constexpr double windowResidue = 1.0e-19;
 
+// clang-format off
 double amplitudeFloor() noexcept { return dspConstants[6]; } // 10^-10.5, -210 dB as an amplitude
 double powerFloor() noexcept { return dspConstants[7]; }     // 10^-21, -210 dB as a power
+// clang-format on
 
 double powerToDb (double power) noexcept
 {
@@ -288,6 +290,7 @@ void SpectrumDisplayModel::addFrame (const std::vector<double>& frame)
 
             switch (channelMode)
             {
+                // clang-format off
                 case Stereo: power = peakMode ? std::max (a, b) : 0.5 * (a + b); break;
                 case Left:   power = a; break;
                 case Right:  power = b; break;
@@ -295,6 +298,7 @@ void SpectrumDisplayModel::addFrame (const std::vector<double>& frame)
                 case Side:   power = 0.25 * ((re0 - re1) * (re0 - re1) + (im0 - im1) * (im0 - im1)); break;
                 default: break;
             }
+                // clang-format on
 
             framePower[r] = power;
         }
@@ -308,6 +312,7 @@ void SpectrumDisplayModel::addFrame (const std::vector<double>& frame)
 
         switch (channelMode)
         {
+            // clang-format off
             case Stereo:
             case Mid:   dcValue = 0.5 * (d0 + d1); break;
             case Left:  dcValue = d0; break;
@@ -315,6 +320,7 @@ void SpectrumDisplayModel::addFrame (const std::vector<double>& frame)
             case Side:  dcValue = 0.5 * (d0 - d1); break;
             default: break;
         }
+            // clang-format on
     }
 
     resampleToGrid (frame, framePower, ! (peakMode && accumulate));

@@ -45,7 +45,7 @@ bool isRegularFile (const juce::File& file)
 #if JUCE_WINDOWS
     return file.existsAsFile();
 #else
-    struct stat info {};
+    struct stat info = {};
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 #endif
 }

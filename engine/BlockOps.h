@@ -63,6 +63,8 @@ inline void clear (FrameBlock<T>& block) noexcept
 }
 
 /** Mid value (L + R) / 2 of a stereo frame; a mono sample is its own mid. */
+// clang-format off
 inline double mid (S_Sample s) noexcept { return (s.left + s.right) * 0.5; }
 inline double mid (double s) noexcept { return s; }
+// clang-format on
 } // namespace BlockOps

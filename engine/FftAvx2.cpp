@@ -30,6 +30,7 @@ struct Avx2Ops
     static constexpr int lanes = 2;
     static constexpr int entry = 8; // wr0 wr0 wr1 wr1 wi0 wi0 wi1 wi1
 
+    // clang-format off
     static V load (const double* p) noexcept { return _mm256_loadu_pd (p); }
     static void store (double* p, V v) noexcept { _mm256_storeu_pd (p, v); }
     static V add (V a, V b) noexcept { return _mm256_add_pd (a, b); }
@@ -45,7 +46,9 @@ struct Avx2Ops
     static V reverse (V v) noexcept { return _mm256_permute2f128_pd (v, v, 1); }
     static V signsOdd() noexcept { return _mm256_set_pd (-0.0, 0.0, -0.0, 0.0); }
     static V signsEven() noexcept { return _mm256_set_pd (0.0, -0.0, 0.0, -0.0); }
+    // clang-format on
 
+    // clang-format off
     static V mulDup (V y, V wr, V wi) noexcept { return _mm256_fmaddsub_pd (y, wr, _mm256_mul_pd (swap (y), wi)); }
     static V mulConjDup (V y, V wr, V wi) noexcept { return _mm256_fmsubadd_pd (y, wr, _mm256_mul_pd (swap (y), wi)); }
     static V mulEntry (V y, const double* w) noexcept { return mulDup (y, _mm256_loadu_pd (w), _mm256_loadu_pd (w + 4)); }
@@ -54,6 +57,7 @@ struct Avx2Ops
     static V mulConjScalar (V y, double wr, double wi) noexcept { return mulConjDup (y, _mm256_set1_pd (wr), _mm256_set1_pd (wi)); }
     static double entryRe (const double* w, int lane) noexcept { return w[2 * lane]; }
     static double entryIm (const double* w, int lane) noexcept { return w[4 + 2 * lane]; }
+    // clang-format on
 
     /** y0 ... y3 hold outputs 0 ... 3 of rows p and p + 1; stores row p's four, then row p + 1's. */
     static void storeTransposed4 (double* y, V y0, V y1, V y2, V y3) noexcept

@@ -75,6 +75,7 @@ struct PortableOps
         p[0] = v.re;
         p[1] = v.im;
     }
+    // clang-format off
     static V add (V a, V b) noexcept { return { a.re + b.re, a.im + b.im }; }
     static V sub (V a, V b) noexcept { return { a.re - b.re, a.im - b.im }; }
     static V scale (V a, double s) noexcept { return { a.re * s, a.im * s }; }
@@ -90,6 +91,7 @@ struct PortableOps
     static V mulConjEntry (V y, const double* w) noexcept { return mulConjScalar (y, w[0], w[1]); }
     static double entryRe (const double* w, int) noexcept { return w[0]; }
     static double entryIm (const double* w, int) noexcept { return w[1]; }
+    // clang-format on
     static void storeTransposed4 (double* y, V y0, V y1, V y2, V y3) noexcept
     {
         store (y, y0);

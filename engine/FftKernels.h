@@ -62,6 +62,7 @@ void forwardZeroPaddedAvx2 (const RealPlan&, const double* input, double* output
 /** Staged transforms (see fftStagedForwardAdvance and fftStagedBackwardBegin in Fft.h): the
     forward of a zero-padded block in rows of its first passes as the block fills, the backward in
     columns of its passes as its outputs are read. */
+// clang-format off
 void stagedForwardAdvancePortable (const RealPlan&, int32_t* rows, const double* input, int32_t available, double* const* buffers) noexcept;
 void stagedForwardFinishPortable (const RealPlan&, int32_t* rows, const double* input, double* const* buffers) noexcept;
 void stagedBackwardBeginPortable (const RealPlan&, int32_t& columns, const double* input, double* output, double* scratch, int32_t ready) noexcept;
@@ -70,6 +71,7 @@ void stagedForwardAdvanceAvx2 (const RealPlan&, int32_t* rows, const double* inp
 void stagedForwardFinishAvx2 (const RealPlan&, int32_t* rows, const double* input, double* const* buffers) noexcept;
 void stagedBackwardBeginAvx2 (const RealPlan&, int32_t& columns, const double* input, double* output, double* scratch, int32_t ready) noexcept;
 void stagedBackwardAdvanceAvx2 (const RealPlan&, int32_t& columns, double* output, double* scratch, int32_t ready) noexcept;
+// clang-format on
 
 /** ab += scale * (a (x) b) over n doubles of the unordered real layout (n even), AVX2 and FMA. */
 void zConvolveAccumulateRealAvx2 (int32_t n, const double* a, const double* b, double* ab, double scale) noexcept;

@@ -253,9 +253,11 @@ void Parameter::setDefaultValue (double x)
     markChanged (defaultChanged);
 }
 
+// clang-format off
 int Parameter::getIntMinimum() const { return roundHalfUpToInt (minimum); }
 int Parameter::getIntMaximum() const { return roundHalfUpToInt (maximum); }
 int Parameter::getIntDefaultValue() const { return roundHalfUpToInt (defaultValue); }
+// clang-format on
 
 bool Parameter::setValueFromText (const juce::String& text)
 {
@@ -470,7 +472,9 @@ void Parameter::addRangeSnapPoints (const juce::String& rangeText)
     if (toToken.isEmpty() || ! parseText (toToken, to))
         to = displayHigh;
 
+    // clang-format off
     enum class StepKind { equalSteps, naturalUnits, plain };
+    // clang-format on
     StepKind kind = StepKind::plain;
     int stepCount = 0;
     double step = 0.0;

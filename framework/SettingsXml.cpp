@@ -86,7 +86,7 @@ juce::int64 getFileModificationTimeMs (const juce::String& path)
 {
     if (path.isEmpty())
         return 0;
-    struct stat info {};
+    struct stat info = {};
     if (stat (path.toRawUTF8(), &info) != 0)
         return 0;
     return (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;

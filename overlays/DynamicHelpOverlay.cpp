@@ -52,6 +52,7 @@ Point<int> DynamicHelpTip::bodyPositionFor (int side, int bodyWidth, int bodyHei
 
     switch (side)
     {
+        // clang-format off
         case 0:  return { cx - bodyWidth / 2, area.getBottom() + c };
         case 1:  return { area.getX() - bodyWidth - c, cy - bodyHeight / 2 };
         case 2:  return { cx - bodyWidth / 2, area.getY() - bodyHeight - c + 1 };
@@ -59,6 +60,7 @@ Point<int> DynamicHelpTip::bodyPositionFor (int side, int bodyWidth, int bodyHei
         case 4:  return { cx - bodyWidth / 2, cy + c };
         default: return {};
     }
+        // clang-format on
 }
 
 Rectangle<int> DynamicHelpTip::layoutTip()

@@ -50,7 +50,7 @@ void walkOpenFolder (int descriptor, const juce::String& prefix, int depth, Walk
         if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
             continue;
 
-        struct stat info {};
+        struct stat info = {};
         const auto itemName = juce::String::fromUTF8 (name);
         const auto relative = prefix.isEmpty() ? itemName : prefix + "/" + itemName;
         if (fstatat (dirfd (listing), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
@@ -124,19 +124,19 @@ bool statWithoutFollowing (const juce::File& path, struct stat& info)
 
 bool isRealFolder (const juce::File& path)
 {
-    struct stat info {};
+    struct stat info = {};
     return statWithoutFollowing (path, info) && S_ISDIR (info.st_mode);
 }
 
 bool isRealFile (const juce::File& path)
 {
-    struct stat info {};
+    struct stat info = {};
     return statWithoutFollowing (path, info) && S_ISREG (info.st_mode);
 }
 
 bool isAbsent (const juce::File& path)
 {
-    struct stat info {};
+    struct stat info = {};
     const auto text = path.getFullPathName();
     return text.isNotEmpty() && lstat (text.toRawUTF8(), &info) != 0 && errno == ENOENT;
 }

@@ -81,7 +81,7 @@ juce::Result readRegularFile (int folderDescriptor, const char* name, juce::int6
     if (descriptor < 0)
         return juce::Result::fail (quoted (file.name) + " could not be opened: " + juce::String (std::strerror (errno)));
 
-    struct stat info {};
+    struct stat info = {};
     juce::Result result = juce::Result::ok();
     if (fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
         result = juce::Result::fail (quoted (file.name) + " is no longer a regular file");
@@ -435,7 +435,7 @@ juce::String LocalDataPackage::fullNameFromGecos (const juce::String& gecos, con
 
 juce::String LocalDataPackage::getUserFullName()
 {
-    struct passwd entry {};
+    struct passwd entry = {};
     struct passwd* found = nullptr;
     std::vector<char> buffer (16384);
     if (getpwuid_r (getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)

@@ -181,7 +181,7 @@ PackageArchive::PackageArchive (const juce::File& packageFile, Limits limitsToUs
     // block the reader). A link to a file is followed; reading through it writes nothing.
     if (packageFile.existsAsFile())
     {
-        struct stat info {};
+        struct stat info = {};
         if (stat (packageFile.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
         {
             input = std::make_unique<juce::FileInputStream> (packageFile);

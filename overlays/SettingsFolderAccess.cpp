@@ -36,7 +36,7 @@ void reapOrphans()
 
 bool isExecutableFile (const juce::String& path)
 {
-    struct stat info {};
+    struct stat info = {};
     return path.startsWithChar ('/') && stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
         && access (path.toRawUTF8(), X_OK) == 0;
 }
@@ -58,7 +58,7 @@ juce::String findProgram (const juce::String& name)
 
 juce::String userNameOf (uid_t uid)
 {
-    struct passwd entry {};
+    struct passwd entry = {};
     struct passwd* found = nullptr;
     std::vector<char> buffer (16384);
     if (getpwuid_r (uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr
@@ -70,7 +70,7 @@ juce::String userNameOf (uid_t uid)
 // The folder's own owner (lstat); false when it cannot be examined.
 bool readOwner (const juce::File& folder, uid_t& owner)
 {
-    struct stat info {};
+    struct stat info = {};
     if (! FolderWalk::statWithoutFollowing (folder, info))
         return false;
     owner = info.st_uid;
@@ -88,7 +88,7 @@ void addOwnerWriteBit (int folderDescriptor, const char* name, mode_t mode)
     // no link is changed.
     if (errno == ENOTSUP || errno == EOPNOTSUPP)
     {
-        struct stat again {};
+        struct stat again = {};
         if (fstatat (folderDescriptor, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && ! S_ISLNK (again.st_mode))
             fchmodat (folderDescriptor, name, wanted, 0);
     }
@@ -186,7 +186,7 @@ SettingsFolderAccess::~SettingsFolderAccess()
 
 juce::Result SettingsFolderAccess::addOwnerWritePermission (const juce::File& folder)
 {
-    struct stat info {};
+    struct stat info = {};
     if (! FolderWalk::statWithoutFollowing (folder, info))
         return juce::Result::fail ("The folder does not exist");
     if (! S_ISDIR (info.st_mode))

@@ -20,10 +20,12 @@ juce::MessageBoxIconType toIconType (LocalDataReport::Icon icon)
 {
     switch (icon)
     {
+        // clang-format off
         case LocalDataReport::Icon::information: return juce::MessageBoxIconType::InfoIcon;
         case LocalDataReport::Icon::warning:     return juce::MessageBoxIconType::WarningIcon;
         case LocalDataReport::Icon::none:        break;
     }
+        // clang-format on
     return juce::MessageBoxIconType::NoIcon;
 }
 

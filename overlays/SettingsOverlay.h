@@ -210,11 +210,13 @@ private:
     void setUpLabel (juce::Component& page, juce::Label& label, const juce::String& text);
     void setUpTextBlock (juce::Component& page, juce::TextEditor& block, const juce::String& text, bool scrollBars,
                          bool defaultIndents = false);
+    // clang-format off
     void setUpRadioToggle (juce::Component& page, juce::ToggleButton& toggle, int groupId, const juce::String& tooltip);
     void setUpCheckBox (juce::Component& page, juce::ToggleButton& box, const juce::String& text);
     void setUpLinkButton (juce::Component& page, juce::TextButton& button, const juce::String& text);
     void setUpIconButton (juce::Component& page, juce::TextButton& button, juce::juce_wchar glyph, const juce::String& tooltip);
     void setUpSlider (juce::Component& page, juce::Slider& slider, double minimum, double maximum, const juce::String& suffix);
+    // clang-format on
 
     void layOutPages();
     void refreshUpdateMarker();

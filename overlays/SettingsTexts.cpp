@@ -14,12 +14,14 @@ juce::String getFormatName (int wrapperType)
     using P = juce::AudioProcessor;
     switch (wrapperType)
     {
+        // clang-format off
         case P::wrapperType_VST:       return " VST2";
         case P::wrapperType_VST3:      return " VST3";
         case P::wrapperType_AudioUnit: return " AU";
         case P::wrapperType_AAX:       return " AAX";
         default:                       return {};
     }
+        // clang-format on
 }
 
 juce::String getAuthorsText()

@@ -21,9 +21,11 @@ Typeface::Ptr LookAndFeelContextMenu::getTypefaceForFont (const Font& font)
     return LookAndFeel_V4::getTypefaceForFont (font);
 }
 
+// clang-format off
 Font LookAndFeelContextMenu::getButtonFont()          { return FontStore::getRegularFont (14.0f); }
 Font LookAndFeelContextMenu::getPopupMenuFont()       { return FontStore::getRegularFont (14.0f * scale); }
 Font LookAndFeelContextMenu::getLabelFont (Label&)    { return FontStore::getRegularFont (14.0f); }
+// clang-format on
 
 Font LookAndFeelContextMenu::getComboBoxFont (ComboBox& box)
 {

@@ -27,19 +27,23 @@ std::unique_ptr<DropShadower> LookAndFeelOverlay::createDropShadowerForComponent
     return std::make_unique<DropShadower> (DropShadow (Colours::black, truncated (1.5f, scale), {}));
 }
 
+// clang-format off
 Font LookAndFeelOverlay::getButtonFont()              { return FontStore::getRegularFont (14.0f * scale); }
 Font LookAndFeelOverlay::getPopupMenuFont()           { return FontStore::getRegularFont (14.0f * scale); }
 Font LookAndFeelOverlay::getLabelFont (Label&)        { return FontStore::getRegularFont (14.0f * scale); }
 Font LookAndFeelOverlay::getAlertWindowMessageFont()  { return FontStore::getRegularFont (14.0f * scale); }
 Font LookAndFeelOverlay::getAlertWindowFont()         { return FontStore::getRegularFont (14.0f * scale); }
+// clang-format on
 
 Font LookAndFeelOverlay::getComboBoxFont (ComboBox& box)
 {
     return FontStore::getRegularFont (jmin (0.85f * (float) box.getHeight(), 15.0f));
 }
 
+// clang-format off
 int LookAndFeelOverlay::getAlertBoxWindowFlags()      { return 0; }
 int LookAndFeelOverlay::getAlertWindowButtonHeight()  { return truncated (22.5f, scale); }
+// clang-format on
 
 //==============================================================================
 void LookAndFeelOverlay::drawButtonShape (Graphics& g, bool isOver, bool isDown, bool isEnabled,

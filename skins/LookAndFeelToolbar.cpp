@@ -21,10 +21,12 @@ Typeface::Ptr LookAndFeelToolbar::getTypefaceForFont (const Font& font)
     return LookAndFeel_V4::getTypefaceForFont (font);
 }
 
+// clang-format off
 Font LookAndFeelToolbar::getButtonFont()          { return FontStore::getRegularFont (14.0f); }
 Font LookAndFeelToolbar::getPopupMenuFont()       { return FontStore::getRegularFont (14.0f * scale); }
 Font LookAndFeelToolbar::getComboBoxFont (ComboBox&) { return FontStore::getRegularFont (14.0f * scale); }
 Font LookAndFeelToolbar::getLabelFont (Label&)    { return FontStore::getRegularFont (14.0f * scale); }
+// clang-format on
 
 //==============================================================================
 void LookAndFeelToolbar::drawToolbarButtonShape (Graphics& g, bool darkened, bool enabled, Colour c, float w, float h)

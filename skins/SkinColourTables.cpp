@@ -121,7 +121,9 @@ constexpr BaseEntry baseList[] = {
 
 static_assert (std::size (baseList) == 98);
 
+// clang-format off
 enum Column { contextMenu, overlay, lfTextEditor, lfBubbleTextEditor, overlayCheckbox, overlayButton, toolbar, numColumns };
+// clang-format on
 
 constexpr std::int64_t classic = -1; // the cell keeps the id's classic default
 
@@ -135,6 +137,7 @@ struct Difference
 // Columns: context menu, overlay, text editor, bubble text editor, check box, overlay button, toolbar.
 // Ids that a 79-pair table leaves out are marked classic in its column; they are not applied.
 constexpr Difference differences[] = {
+    // clang-format off
     { 0x1000100, { 0xffffffff, 0xff111111, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xff666666 } }, // TextButton::buttonColourId
     { 0x1000101, { 0xffffffff, 0xff111111, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff } }, // TextButton::buttonOnColourId
     { 0x1000103, { 0xffffffff, 0xff111111, 0xff111111, 0xff111111, 0xff111111, 0xffffffff, 0xffffffff } }, // TextButton::textColourOnId
@@ -171,6 +174,7 @@ constexpr Difference differences[] = {
     { 0x1000540, { 0xffaaaaaa, 0x20000000, 0x20000000, 0x20000000, 0x20000000, 0xff000000, 0xff000000 } }, // DirectoryContentsDisplayComponent::highlightColourId
     { 0x1004502, { 0xffaaaaaa, 0x20000000, 0x20000000, classic,    classic,    0xff000000, 0xff000000 } }, // CodeEditorComponent::highlightColourId
     { 0x1007001, { 0xffffffff, 0xffffffff, 0xffffffff, classic,    classic,    0xffffffff, 0xffffffff } }, // ColourSelector::labelTextColourId
+    // clang-format on
 };
 
 SkinColours::Table buildTable (Column column)
@@ -200,6 +204,7 @@ SkinColours::Table buildTable (Column column)
 
 namespace SkinColours
 {
+// clang-format off
 const Table& contextMenuColours()        { static const Table t = buildTable (contextMenu);        return t; }
 const Table& overlayColours()            { static const Table t = buildTable (overlay);            return t; }
 const Table& lfTextEditorColours()       { static const Table t = buildTable (lfTextEditor);       return t; }
@@ -207,6 +212,7 @@ const Table& lfBubbleTextEditorColours() { static const Table t = buildTable (lf
 const Table& overlayCheckboxColours()    { static const Table t = buildTable (overlayCheckbox);    return t; }
 const Table& overlayButtonColours()      { static const Table t = buildTable (overlayButton);      return t; }
 const Table& toolbarColours()            { static const Table t = buildTable (toolbar);            return t; }
+// clang-format on
 
 void apply (juce::LookAndFeel& lookAndFeel, const Table& table)
 {

@@ -27,6 +27,7 @@ juce::Font makeFont (juce::Typeface::Ptr FontStore::*member, float height)
 FontStore::FontStore()
 {
     // Heaviest pair first, the upright face of each pair before its italic.
+    // clang-format off
     extraBold       = makeTypeface (EmbeddedResources::OpenSansExtraBold_ttf, EmbeddedResources::OpenSansExtraBold_ttfSize);
     extraBoldItalic = makeTypeface (EmbeddedResources::OpenSansExtraBoldItalic_ttf, EmbeddedResources::OpenSansExtraBoldItalic_ttfSize);
     bold            = makeTypeface (EmbeddedResources::OpenSansBold_ttf, EmbeddedResources::OpenSansBold_ttfSize);
@@ -37,6 +38,7 @@ FontStore::FontStore()
     italic          = makeTypeface (EmbeddedResources::OpenSansItalic_ttf, EmbeddedResources::OpenSansItalic_ttfSize);
     light           = makeTypeface (EmbeddedResources::OpenSansLight_ttf, EmbeddedResources::OpenSansLight_ttfSize);
     lightItalic     = makeTypeface (EmbeddedResources::OpenSansLightItalic_ttf, EmbeddedResources::OpenSansLightItalic_ttfSize);
+    // clang-format on
 }
 
 FontStore::~FontStore()
@@ -54,6 +56,8 @@ FontStore::~FontStore()
     light = nullptr;
 }
 
+// clang-format off
 juce::Font FontStore::getRegularFont (float height)  { return makeFont (&FontStore::regular, height); }
 juce::Font FontStore::getSemiBoldFont (float height) { return makeFont (&FontStore::semiBold, height); }
 juce::Font FontStore::getBoldFont (float height)     { return makeFont (&FontStore::bold, height); }
+// clang-format on

@@ -20,6 +20,7 @@ std::vector<LookAndFeelCustom::ColourPair> buildCustomColours()
 
     // Numeric framework ids; the name each id had when the table was drawn up is in the comment.
     return {
+        // clang-format off
         { 0x1000100, d },                                                   // TextButton::buttonColourId
         { 0x1000101, ThemeColours::accent },                                // TextButton::buttonOnColourId
         { 0x1000103, ThemeColours::text.withMultipliedAlpha (0.9f) },       // TextButton::textColourOnId
@@ -118,6 +119,7 @@ std::vector<LookAndFeelCustom::ColourPair> buildCustomColours()
         { 0x100ad01, argb (0xff000000) },                                   // KeyMappingEditorComponent::textColourId
         { 0x1004100, argb (0xffffffff) },                                   // FileSearchPathListComponent::backgroundColourId
         { 0x1000850, argb (0xff000000) },                                   // FileChooserDialogBox::titleTextColourId
+        // clang-format on
     };
 }
 

@@ -130,10 +130,12 @@ void drawRotaryKnob (juce::ScalableLookAndFeel& lookAndFeel, juce::Graphics& g, 
         case KnobArcMode::fromStart: b0 = -140.0f; b1 = a0; break;
         case KnobArcMode::toEnd:     b0 = 140.0f;  b1 = a1; break;
         case KnobArcMode::bipolar:
+            // clang-format off
             if (a0 < 0.0f && a1 > 0.0f)  { b0 = a1; b1 = a1; } // within the gap of the centre: no arc
             else if (a1 < 0.0f)          { b0 = 0.0f; b1 = a1; }
             else                         { b0 = 0.0f; b1 = a0; }
             break;
+            // clang-format on
         default: break;
     }
 

@@ -5,9 +5,12 @@ namespace
 juce::Colour c (juce::uint32 argb) { return juce::Colour (argb); }
 
 // The muted and the softened variants of a base colour (entries 30 to 41).
+// clang-format off
 juce::Colour muted (juce::Colour base)     { return base.withMultipliedSaturation (0.35f).withMultipliedBrightness (0.69f); }
 juce::Colour softened (juce::Colour base)  { return base.withMultipliedSaturation (0.7f); }
+// clang-format on
 
+// clang-format off
 const juce::Colour blue   = c (0xff50bfef);
 const juce::Colour cream  = c (0xfffafad2);
 const juce::Colour red    = c (0xffff5f5f);
@@ -15,10 +18,12 @@ const juce::Colour green  = c (0xffa3d900);
 const juce::Colour pink   = c (0xffff4dff);
 const juce::Colour yellow = c (0xffffff4d);
 const juce::Colour sky    = c (0xff99ccff);
+// clang-format on
 } // namespace
 
 // Table order; every derived entry uses entries set before it.
 const juce::Colour ThemeColours::entries[ThemeColours::numEntries] = {
+    // clang-format off
     c (0xffffffff),                                            //  0 text
     blue,                                                      //  1
     blue.withMultipliedSaturation (0.3f).darker (0.6f),        //  2
@@ -51,8 +56,10 @@ const juce::Colour ThemeColours::entries[ThemeColours::numEntries] = {
     c (0xffb0b0b0),                                            // 29 dimText
     muted (red), muted (green), muted (blue), muted (pink), muted (yellow), muted (cream),                             // 30-35
     softened (c (0xffffffff)), softened (red), softened (blue), softened (pink), softened (yellow), softened (cream),  // 36-41
+    // clang-format on
 };
 
+// clang-format off
 const juce::Colour& ThemeColours::text             = ThemeColours::entries[0];
 const juce::Colour& ThemeColours::neutral          = ThemeColours::entries[6];
 const juce::Colour& ThemeColours::background       = ThemeColours::entries[9];
@@ -60,3 +67,4 @@ const juce::Colour& ThemeColours::accent           = ThemeColours::entries[17];
 const juce::Colour& ThemeColours::accentComplement = ThemeColours::entries[26];
 const juce::Colour& ThemeColours::highlight        = ThemeColours::entries[28];
 const juce::Colour& ThemeColours::dimText          = ThemeColours::entries[29];
+// clang-format on

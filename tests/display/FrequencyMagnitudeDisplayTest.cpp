@@ -54,8 +54,10 @@ struct CountingImageCache : juce::CachedComponentImage
 {
     explicit CountingImageCache (int& counter) : count (counter) {}
     void paint (juce::Graphics&) override {}
+    // clang-format off
     bool invalidateAll() override { ++count; return true; }
     bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+    // clang-format on
     void releaseResources() override {}
     int& count;
 };
@@ -96,9 +98,11 @@ TEST (FrequencyMagnitudeDisplay, LayoutAtTheThreeScales)
 {
     // trunc (c x s) of the design sizes, written out.
     const std::vector<Expected> cases {
+        // clang-format off
         { 1.0f,  { 2, 600 - 148, 150, 148 }, { 0, 600 - 156, 900, 26 }, { 4, 0, 52, 600 }, 150 },
         { 1.25f, { 3, 600 - 185, 188, 185 }, { 0, 600 - 195, 900, 33 }, { 5, 0, 65, 600 }, 188 },
         { 1.5f,  { 3, 600 - 222, 225, 222 }, { 0, 600 - 234, 900, 39 }, { 6, 0, 78, 600 }, 225 },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -268,7 +272,9 @@ TEST (FrequencyMagnitudeDisplay, UnusableRangesChangeNothing)
     d.setDisplayRange (-160.0f, 10.0f, 2.0f);
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
+    // clang-format off
     struct Case { float dBMin, dBMax, fMin; };
+    // clang-format on
     for (const auto& c : std::vector<Case> { { nan, 10.0f, 2.0f }, { -160.0f, INFINITY, 2.0f }, { 10.0f, 10.0f, 2.0f },
                                              { 20.0f, 10.0f, 2.0f }, { -160.0f, 10.0f, 0.0f }, { -160.0f, 10.0f, -5.0f },
                                              { -160.0f, 10.0f, 250.0f }, { -160.0f, 10.0f, nan },

@@ -83,7 +83,9 @@ TEST (MagnitudePlotGrid, InvalidRangesBuildNoLines)
 TEST (AnimatedValue, StepFractionShrinksWithFrameTimeAndIsLimited)
 {
     // Reference: the fraction covered is 2^(-rate x dt), the step at most 0.2.
+    // clang-format off
     struct Case { double rate, dt, from, to; };
+    // clang-format on
     const Case cases[] {
         { MagnitudePlot::slowLineRate, 0.0, 0.0, 1.0 },    // the first frame: the whole distance, limited
         { MagnitudePlot::slowLineRate, 0.01, 0.9, 1.0 },   // about 22 % per 100 fps frame

@@ -9,8 +9,10 @@ struct RepaintRecorder : juce::CachedComponentImage
 {
     explicit RepaintRecorder (std::vector<juce::Rectangle<int>>& target) : areas (target) {}
     void paint (juce::Graphics&) override {}
+    // clang-format off
     bool invalidateAll() override { areas.push_back ({ 0, 0, 1 << 20, 1 << 20 }); return false; }
     bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return false; }
+    // clang-format on
     void releaseResources() override {}
     std::vector<juce::Rectangle<int>>& areas;
 };

@@ -9,9 +9,11 @@ namespace
 {
 struct CountingListener : PlotLayer::Listener
 {
+    // clang-format off
     void plotLayerValuesChanged (PlotLayer*) override { ++valuesCalls; order.push_back (id); if (onValues) onValues(); }
     void plotLayerHighlightChanged (PlotLayer*) override { ++highlightCalls; }
     void plotLayerMaskChanged (PlotLayer*) override { ++maskCalls; }
+    // clang-format on
 
     int id = 0;
     int valuesCalls = 0, highlightCalls = 0, maskCalls = 0;
@@ -175,7 +177,9 @@ TEST (PlotLayer, TangentRulesMatchTheirDefinitions)
 
     const auto s = [&] (size_t k) { return (y[k + 1] - y[k]) / (x[k + 1] - x[k]); };
 
+    // clang-format off
     struct Case { int mode; std::function<double (size_t)> interior; };
+    // clang-format on
     const std::vector<Case> cases {
         { 0, [&] (size_t k) { return (y[k + 1] - y[k - 1]) / (x[k + 1] - x[k - 1]); } },
         { 2, [&] (size_t k) { return 0.5 * (s (k - 1) + s (k)); } },
@@ -226,7 +230,9 @@ TEST (PlotLayer, RejectedUpdatesChangeNothing)
     const auto nan = std::numeric_limits<double>::quiet_NaN();
     const auto inf = std::numeric_limits<double>::infinity();
 
+    // clang-format off
     struct Case { const char* name; std::vector<double> x, y; };
+    // clang-format on
     const std::vector<Case> cases {
         { "one knot", { 10.0 }, { 0.0 } },
         { "zero frequency", { 0.0, 20.0, 30.0 }, { 0.0, 0.0, 0.0 } },
@@ -363,7 +369,9 @@ TEST (PlotLayer, MaskMarginsAreFittedToTheWidth)
     std::vector<int> order;
     CountingListener listener (order);
 
+    // clang-format off
     struct Case { int width, left, right, expectedLeft, expectedRight; };
+    // clang-format on
     for (const auto& c : { Case { 100, 80, 60, 30, 30 }, Case { 50, 46, 20, 17, 17 }, Case { 100, 20, 30, 20, 30 } })
     {
         PlotLayer layer;

@@ -47,7 +47,9 @@ int channelDistance (juce::Colour a, juce::Colour b)
 //==============================================================================
 TEST (HorizontalRuler, LabelsTheGridUpToTheRightEdgeStrip)
 {
+    // clang-format off
     struct Case { float scale; float maxHz; std::vector<juce::String> texts; };
+    // clang-format on
     const std::vector<Case> cases {
         // 250 Hz is the right edge: the grid stops before it.
         { 1.0f,  250.0f, { "5", "10", "20", "30", "40", "50", "100", "150", "200" } },
@@ -104,7 +106,9 @@ TEST (HorizontalRuler, LabelsTheGridUpToTheRightEdgeStrip)
 
 TEST (HorizontalRuler, MarkerTextsAndColours)
 {
+    // clang-format off
     struct Case { float hz; const char* text; bool dimmed; };
+    // clang-format on
     const float nyquist = 22050.0f;
     const std::vector<Case> cases {
         { 0.5f, "DC", false }, { 2.0f, "DC", false }, { 2.4f, "2", false }, { 99.6f, "100", false },
@@ -205,13 +209,17 @@ TEST (HorizontalRuler, PaintsTheMarkerBoxInTheDarkAccent)
 //==============================================================================
 TEST (VerticalRuler, LabelsSkipTheEndsAndTheBottomStrip)
 {
+    // clang-format off
     struct Case { int height; float scale; float minDecibels, maxDecibels; int first, last; };
+    // clang-format on
     const std::vector<Case> cases {
         // y (v) = H - H (v + 160) / 170 must lie above H - trunc (150.5 s).
+        // clang-format off
         { 3000, 1.0f, -160.0f, 10.0f, 0, -150 },
         { 600,  1.0f, -160.0f, 10.0f, 0, -110 },   // -120 dB lies at y = 458 > 450
         { 600,  1.5f, -160.0f, 10.0f, 0, -90 },    // bottom strip 225 pixels: -100 dB lies at y = 388
         { 3000, 1.0f, -155.0f, 7.0f,  -10, -140 }, // ends off the multiples of 10: 0 and -150 are the ends' multiples
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -239,7 +247,9 @@ TEST (VerticalRuler, LabelsSkipTheEndsAndTheBottomStrip)
 
 TEST (VerticalRuler, MarkerReadsOneDecimalAndStaysOutOfTheBottomStrip)
 {
+    // clang-format off
     struct TextCase { float decibels; const char* text; };
+    // clang-format on
     for (const auto& c : std::vector<TextCase> { { -60.04f, "-60.0" }, { -60.06f, "-60.1" }, { -0.04f, "0.0" },
                                                  { 5.25f, "5.3" }, { -159.99f, "-160.0" } })
         EXPECT_EQ (VerticalRuler::getMarkerText (c.decibels), c.text) << c.decibels;

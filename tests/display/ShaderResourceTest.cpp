@@ -6,7 +6,9 @@
 
 TEST (OpenGLPlotTexture, EncodingMatchesTheTextureFormat)
 {
+    // clang-format off
     struct Case { float y; juce::uint32 code; float decoded; };
+    // clang-format on
     const Case cases[] {
         { -200.0f, 0u, -200.0f },
         { -1000.0f, 0u, -200.0f },

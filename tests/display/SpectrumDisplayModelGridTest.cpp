@@ -50,7 +50,9 @@ TEST (SpectrumDisplayGrid, BandEdgesAreGeometricMidpointsWithMirroredEnds)
     const auto& edges = model.bandEdges;
     const auto& widths = model.logBandWidths;
 
+    // clang-format off
     struct Case { size_t index; double lo, hi, logWidth; };
+    // clang-format on
     const Case cases[] = {
         { 0, 1.632993161855452, 2.449489742783178, 0.5 * std::log (3.0 / (4.0 / 3.0)) },
         { 1, std::sqrt (6.0), std::sqrt (12.0), 0.5 * std::log (4.0 / 2.0) },
@@ -78,7 +80,9 @@ TEST (SpectrumDisplayGrid, BandEdgesAreGeometricMidpointsWithMirroredEnds)
 
 TEST (SpectrumDisplayGrid, SingleUnitBinIsSpreadByBandAveraging)
 {
+    // clang-format off
     struct Case { double hz; double expectedDb; double tolerance; };
+    // clang-format on
     const Case cases[] = {
         { 98.0, -210.0, 0.0 }, { 99.0, -9.053, 1e-3 }, { 100.0, -1.249, 1e-3 },
         { 101.0, -9.009, 1e-3 }, { 102.0, -210.0, 0.0 },
@@ -225,7 +229,9 @@ TEST (SpectrumDisplayGrid, EmptyFrameChangesNothing)
 
 TEST (SpectrumDisplayGrid, PowerAtOrBelowTheFloorReadsMinus210)
 {
+    // clang-format off
     struct Case { double power; double expectedDb; };
+    // clang-format on
     const Case cases[] = { { 1.0e-21, -210.0 }, { 1.0e-22, -210.0 }, { 0.0, -210.0 }, { 1.0e-20, -200.0 }, { 1.0, 0.0 } };
 
     for (const auto& c : cases)

@@ -108,7 +108,9 @@ TEST (SpectrumDisplaySmoothing, PointsWiderThanTheWindowAreCopied)
 {
     // Below these frequencies a point's own band is at least as wide as the smoothing window, so it
     // is shown unchanged; from there on it takes part in the window (the reference test checks how).
+    // clang-format off
     struct Case { int mode; double firstSmoothedHz; };
+    // clang-format on
     const Case cases[] = {
         { SpectrumDisplayModel::Octave, 2.0 },  { SpectrumDisplayModel::ThirdOctave, 5.0 },
         { SpectrumDisplayModel::SixthOctave, 9.0 }, { SpectrumDisplayModel::TwelfthOctave, 18.0 },
@@ -226,7 +228,9 @@ bool isIdentity (const OnePole& f) { return f.b0 == 1.0 && f.b1 == 0.0 && f.a1 =
 
 TEST (SpectrumDisplayAttack, AttackIsTheIdentityWhileFramesComeOften)
 {
+    // clang-format off
     struct Case { std::vector<int> intervals; bool identity; };
+    // clang-format on
     const Case cases[] = {
         { { 1 }, true },                                   // mean 1
         { { 2, 2, 2, 2, 1, 1, 1, 1, 1, 1 }, true },        // mean 1.4, below 1.465872
@@ -245,7 +249,9 @@ TEST (SpectrumDisplayAttack, AttackIsTheIdentityWhileFramesComeOften)
 
 TEST (SpectrumDisplayAttack, CutoffFollowsTheMeanFrameInterval)
 {
+    // clang-format off
     struct Case { int interval; double expectedFc; };
+    // clang-format on
     const Case cases[] = { { 10, 0.0732936 }, { 100, 0.00732936 }, { 250, 0.00732936 } }; // capped at 100
 
     for (const auto& c : cases)
@@ -420,11 +426,15 @@ TEST (SpectrumDisplayTime, HeldSpectrumWithMissingValuesReadsNoFurtherThanItsFre
 //==============================================================================
 TEST (SpectrumDisplayChannels, ChannelModesCombineTheTwoChannels)
 {
+    // clang-format off
     struct Case { int mode; bool peak; double power; double dc; };
+    // clang-format on
     const Case cases[] = {
+        // clang-format off
         { SpectrumDisplayModel::Stereo, false, 7.5, 0.3 },  { SpectrumDisplayModel::Stereo, true, 10.0, 0.3 },
         { SpectrumDisplayModel::Left, false, 5.0, 0.4 },    { SpectrumDisplayModel::Right, false, 10.0, 0.2 },
         { SpectrumDisplayModel::Mid, false, 4.25, 0.3 },    { SpectrumDisplayModel::Side, false, 3.25, 0.1 },
+        // clang-format on
     };
 
     // Every bin {1, 2, 3, -1}: |ch0|² = 5, |ch1|² = 10; a trailing DC record with 0.4 and 0.2.

@@ -17,9 +17,12 @@ double weightingAt (WeightingCurve mode, double hz, double tiltSlope = 0.0, doub
 
 TEST (WeightingCurves, ReadTheirReferenceLevels)
 {
+    // clang-format off
     struct Case { WeightingCurve mode; double hz; double expectedDb; double tolerance; };
+    // clang-format on
     const Case cases[] = {
         // At 1 kHz the normalised curves read 0 dB.
+        // clang-format off
         { WeightingCurve::Riaa, 1000.0, 0.0, 0.001 },            { WeightingCurve::RiaaIntegrated, 1000.0, 0.0, 0.001 },
         { WeightingCurve::SegmentedSlope, 1000.0, 0.0, 0.001 },  { WeightingCurve::BandLimitedSlope, 1000.0, 0.0, 0.001 },
         { WeightingCurve::AWeighting, 1000.0, 0.0, 0.001 },      { WeightingCurve::BWeighting, 1000.0, 0.0, 0.001 },
@@ -27,15 +30,20 @@ TEST (WeightingCurves, ReadTheirReferenceLevels)
         { WeightingCurve::Tilt, 1000.0, 0.0, 1e-12 },
         { WeightingCurve::EqualLoudness80, 1000.0, -0.01381, 1e-9 },
         { WeightingCurve::Itu468, 1000.0, -0.04, 0.005 },        { WeightingCurve::KWeighting, 1000.0, 0.65, 0.01 },
+        // clang-format on
 
+        // clang-format off
         { WeightingCurve::AWeighting, 100.0, -19.15, 0.01 },     { WeightingCurve::BWeighting, 100.0, -5.65, 0.01 },
         { WeightingCurve::CWeighting, 100.0, -0.30, 0.01 },      { WeightingCurve::DWeighting, 100.0, -7.20, 0.01 },
         { WeightingCurve::Riaa, 100.0, -13.09, 0.01 },           { WeightingCurve::RiaaIntegrated, 100.0, 6.91, 0.01 },
         { WeightingCurve::SegmentedSlope, 100.0, -9.97, 0.01 },  { WeightingCurve::BandLimitedSlope, 100.0, -9.97, 0.01 },
+        // clang-format on
 
+        // clang-format off
         { WeightingCurve::AWeighting, 20.0, -50.40, 0.01 },      { WeightingCurve::CWeighting, 20.0, -6.22, 0.01 },
         { WeightingCurve::Itu468, 20.0, -33.87, 0.01 },          { WeightingCurve::EqualLoudness80, 20.0, -38.99, 1e-9 },
         { WeightingCurve::KWeighting, 20.0, -13.29, 0.01 },
+        // clang-format on
 
         { WeightingCurve::RiaaIntegrated, 2.0, 34.0, 0.5 },
     };
@@ -91,7 +99,9 @@ TEST (WeightingCurves, BandLimitedSlopeAddsItsTableToTheTilt)
 {
     auto tilt = [] (double hz) { return 3.0 * std::log2 (hz / 1000.0); };
 
+    // clang-format off
     struct Case { double hz; double limitDb; };
+    // clang-format on
     const Case cases[] = {
         { 40.0, -8.0 }, { 50.0, -6.0 }, { 80.0, -1.0 }, { 100.0, 0.0 }, { 2000.0, 0.0 },
         { 5000.0, -5.0 }, { 12500.0, -18.0 },

@@ -138,6 +138,7 @@ TEST_F (EditorClipboard, PastedTextsFromElsewhereApplyOnlyWhatIsValid)
     };
     const juce::String bigValue = juce::String::repeatedString ("9", 1024 * 1024);
     const Case cases[] = {
+        // clang-format off
         { "empty", "", 12.3, 7.25, 2 },
         { "blanks", "  \n ", 12.3, 7.25, 2 },
         { "plain text", "hello", 12.3, 7.25, 2 },
@@ -158,6 +159,7 @@ TEST_F (EditorClipboard, PastedTextsFromElsewhereApplyOnlyWhatIsValid)
         { "unknown attributes", "<KZRGravlow colour=\"red\" _Partial_=\"1\" _No_=\"1000\" gain=\"10.0\"/>", 10.0, 7.25, 2 },
         { "raw values in a logical child", "<KZRGravlow><logical gain=\"nan\" depth=\"3.0\"/></KZRGravlow>", 12.3, 7.25, 2 },
         { "surrounded by blanks", "\n  <KZRGravlow mode=\"Low\"/>  \n", 12.3, 7.25, 0 },
+        // clang-format on
     };
 
     for (const auto& c : cases)

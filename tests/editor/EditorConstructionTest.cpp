@@ -71,8 +71,10 @@ TEST_F (EditorConstruction, TheStoredScaleIsReadWithADecimalCommaAndClampedToOne
         const char* storedAfter;
     };
     const Case cases[] = {
+        // clang-format off
         { "1,25", 1.25f, "1,25" }, { "1.5", 1.5f, "1.5" }, { "3", 1.5f, "3" },     { "0.5", 1.0f, "0.5" },
         { "abc", 1.0f, "abc" },    { "1.3", 1.3f, "1.3" }, { "", 1.0f, "1.0" },    { nullptr, 1.0f, "1.0" },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -100,8 +102,10 @@ TEST_F (EditorConstruction, TheStoredFrameRateIsClampedToFiveToAHundredFramesPer
         int expectedIntervalMs;
     };
     const Case cases[] = {
+        // clang-format off
         { "200", 100, 10 }, { "2", 5, 200 },   { "abc", 5, 200 }, { nullptr, 25, 40 },
         { "30", 30, 33 },   { "100", 100, 10 }, { "-7", 5, 200 },  { "99999999999999", 100, 10 },
+        // clang-format on
     };
 
     for (const auto& c : cases)

@@ -189,7 +189,9 @@ TEST_F (EditorSettings, TheScaleButtonsResizeTheEditorAndTheWindow)
     auto* w = rig.open();
     ASSERT_NE (w, nullptr);
 
+    // clang-format off
     struct Case { juce::Button& button; float scale; int width, height, windowWidth; const char* stored; };
+    // clang-format on
     const Case cases[] = {
         { w->scale150Button, 1.5f, 1020, 765 + 42, 690, "1.50" },
         { w->scale125Button, 1.25f, 850, 638 + 35, 575, "1.25" },
@@ -281,7 +283,9 @@ TEST_F (EditorSettings, TheUpdatePageShowsHowTheLookUpEnded)
     LoopbackHttpServer server;
     ASSERT_TRUE (server.isRunning()) << "python3 could not start the loopback server";
 
+    // clang-format off
     struct Case { const char* path; const char* status; bool marker; };
+    // clang-format on
     const Case cases[] = {
         { "/version", "A product update is available!\nPlease download version 1.0.7", true },
         { "/notfound", "Can't check update, http error status: 404\n", false },
@@ -351,7 +355,9 @@ TEST_F (EditorSettings, TheUpdateNoticeShowsOnceADayAcrossEditors)
 
 TEST_F (EditorSettings, TheAboutTextNamesThePluginFormatTheProcessorWasMadeFor)
 {
+    // clang-format off
     struct Case { juce::AudioProcessor::WrapperType type; const char* format; };
+    // clang-format on
     const Case cases[] = {
         { juce::AudioProcessor::wrapperType_VST3, "Format:  VST3 64bit (Intel)" },
         { juce::AudioProcessor::wrapperType_LV2, "Format:  64bit (Intel)" },

@@ -68,12 +68,15 @@ TEST_F (HelpTexts, WithoutAUserFileTheBuiltInTextsAreShownVerbatim)
     const std::vector<Case> framework = {
         { "abStates", "A/B States", "A/B allows to switch between two parameter states, i.e. quickly compare alternative control settings.\n\rA>B or B<A copies one state to another." },
         // The JSON title, not the XML's "Dynamic help mode".
+        // clang-format off
         { "help", "Inline Help Tooltips", "Shows detailed information tooltips for all elements of the user interface.\n\rHover the mouse cursor over the control of interest to show additional information. Clicking the help button again hides the tooltips." },
         { "presetManagement", "Preset management", "Preset list. Alternatively, up/down buttons can be used to cycle through the list.\n\rRight click to open a context menu with advanced management options for creation of user defined presets, overwriting the default preset, and more." },
         { "settings", "Preferences", "The preferences dialog offers access to various preferences, data import/export, version info, and more." },
         { "undoRedo", "Undo/Redo", undoRedoText },
+        // clang-format on
     };
     const std::vector<Case> product = {
+        // clang-format off
         { "fullscreen", "FullScreen Mode", "Enters/Exits fullscreen mode. Fullscreen mode can also be closed via the ESC key." },
         { "display", "Filter Magnitude Display", "The thick curve represents the filter's magnitude response.\nInput and output spectra, if enabled, appear in X-Ray style. The estimated level of DC content is shown left hand of the display.\n\nThe display can be clicked to freeze the animation and show a pointing crosshair for detailed inspection of the spectrum." },
         { "resize", "Plugin Window Resize", "Resizes the plugin window" },
@@ -94,6 +97,7 @@ TEST_F (HelpTexts, WithoutAUserFileTheBuiltInTextsAreShownVerbatim)
         { "resizeHandle", "Resize Handle", "Drag this handle to resize the plugin window." },
         { "analyzerIn", "Analyser: Input", "Shows the input spectrum." },
         { "analyzerOut", "Analyser: Output", "Shows the output spectrum." },
+        // clang-format on
     };
 
     for (const auto* table : { &framework, &product })

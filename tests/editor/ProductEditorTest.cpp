@@ -57,6 +57,7 @@ std::vector<Placement> placements()
 {
     // Worked out from the layout rules at 680 x 539 (T = 29) and 1020 x 808 (T = 43).
     return {
+        // clang-format off
         { "display", [] (Editor& e) -> juce::Component& { return e.display; }, { 0, 29, 680, 510 }, { 0, 43, 1020, 765 } },
         { "fullscreen", [] (Editor& e) -> juce::Component& { return e.fullscreenButton; }, { 577, 3, 24, 22 }, { 863, 5, 36, 33 } },
         { "frequency", [] (Editor& e) -> juce::Component& { return e.frequencySlider; }, { 166, 393, 110, 110 }, { 249, 589, 166, 166 } },
@@ -73,6 +74,7 @@ std::vector<Placement> placements()
         { "analyserIn", [] (Editor& e) -> juce::Component& { return e.analyserInButton; }, { 497, 4, 32, 23 }, { 743, 6, 48, 35 } },
         { "analyserOut", [] (Editor& e) -> juce::Component& { return e.analyserOutButton; }, { 532, 4, 32, 23 }, { 796, 6, 48, 35 } },
         { "resizeHandle", [] (Editor& e) -> juce::Component& { return e.resizeHandle; }, { 664, 494, 16, 16 }, { 996, 741, 24, 24 } },
+        // clang-format on
     };
 }
 } // namespace
@@ -222,9 +224,11 @@ TEST_F (ProductEditor, EachSwitchClickSetsItsParameterThroughTheHistory)
     runFrames (e, 1);
 
     const std::vector<std::pair<juce::TextButton*, int>> switches { { &e.bypassButton, P::bypass },     { &e.bypassAllButton, P::bypassAll },
+                                                                    // clang-format off
                                                                     { &e.dynamicButton, P::dynamic },   { &e.analyserInButton, P::analyserIn },
                                                                     { &e.analyserOutButton, P::analyserOut }, { &e.subButton, P::sub },
                                                                     { &e.evenButton, P::even },         { &e.oddButton, P::odd } };
+                                                                    // clang-format on
     for (const auto& [button, index] : switches)
     {
         auto& parameter = processor.getProductParameter (index);
@@ -694,9 +698,11 @@ TEST_F (ProductEditor, WithBothAnalysersOffTheSpectraStayAndOnlyANewEngineStateM
     EXPECT_EQ (editor->filterCurve, curve);
 
     // A new cutoff reaches the curve through the engine state alone.
+    // clang-format off
     rig.processor.setParameterWithHistory (P::freq, rig.processor.getProductParameter (P::freq).convertToNormalised (40.0));
     ASSERT_TRUE (rig.framesUntil (*editor, [&] { return std::abs (editor->filterCurve[gridIndex (*editor, 40.0)] + 3.0103) < 0.01; }));
     EXPECT_EQ (editor->inputSpectrum, spectrum);
+    // clang-format on
 }
 
 //==============================================================================

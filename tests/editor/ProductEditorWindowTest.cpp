@@ -95,9 +95,11 @@ TEST_F (ProductWindow, TheScaleSnapsAndSizesTheWindowAndIsStoredWithTwoDecimals)
         const char* stored;
     };
     const Case cases[] = {
+        // clang-format off
         { 1.0f, 1.0f, 29, 680, 539, "1.00" },   { 1.25f, 1.25f, 36, 850, 674, "1.25" },
         { 1.5f, 1.5f, 43, 1020, 808, "1.50" },  { 2.0f, 1.0f, 29, 680, 539, "1.00" },
         { 1.3f, 1.0f, 29, 680, 539, "1.00" },   { 0.5f, 1.0f, 29, 680, 539, "1.00" },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -217,9 +219,11 @@ TEST_F (ProductWindow, TheDefaultSizeReadsDesignUnitsAndFallsBackPerDimension)
         juce::Point<int> loaded, opened;
     };
     const Case cases[] = {
+        // clang-format off
         { nullptr, nullptr, 1.0f, { 680, 539 }, { 680, 539 } },   { "50", "600", 1.0f, { 680, 629 }, { 680, 629 } },
         { "900", "50", 1.0f, { 900, 539 }, { 900, 539 } },        { "900", "50", 1.5f, { 1350, 808 }, { 1350, 808 } },
         { "101", "abc", 1.0f, { 101, 539 }, { 660, 539 } },       { "800x", "500", 1.25f, { 1000, 661 }, { 1000, 661 } },
+        // clang-format on
     };
     for (const auto& c : cases)
     {

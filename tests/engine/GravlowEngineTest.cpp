@@ -61,9 +61,11 @@ TEST (GravlowEngine, SizesRampsAndDelaysFollowTheSampleRate)
         uint32_t J, n, minPhaseTail, allPassTail;
     };
     const Case cases[] = {
+        // clang-format off
         { 32.0, 64, 16, 0, 0 },           { 22050.0, 32768, 8192, 4, 1 },   { 44100.0, 65536, 16384, 8, 2 },
         { 48000.0, 65536, 16384, 8, 2 },  { 88200.0, 131072, 32768, 16, 4 }, { 96000.0, 131072, 32768, 16, 4 },
         { 176400.0, 262144, 65536, 32, 8 }, { 192000.0, 262144, 65536, 32, 8 },
+        // clang-format on
     };
     for (const auto& c : cases)
     {

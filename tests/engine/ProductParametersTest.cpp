@@ -29,6 +29,7 @@ struct Row
 };
 
 const Row table[] = {
+    // clang-format off
     { P::freq, "freq", "Frequency", "FrequencyParameter", "Hz", 5, 50, 20, 20, 20, Parameter::refreshOnSampleRateChange, "", "", "20.0" },
     { P::bypass, "bypass", "Bypass", "BooleanParameter", "", 0, 1, 0, 0, 0, Parameter::bypass, "Off", "On", "Off" },
     { P::bypassAll, "bypassAll", "Bypass All", "BooleanParameter", "", 0, 1, 0, 0, 0, 0, "Off", "On", "Off" },
@@ -44,6 +45,7 @@ const Row table[] = {
     { P::fixedLatency, "fixedLatency", "Fixed Latency", "BooleanParameter", "", 0, 1, 0, 0, 0, Parameter::notInHistory, "Off", "On", "Off" },
     { P::filterEnergyFactor, "filterEnergyFactor", "Filtered Energy Factor", "DiscreteParameter", "%", 0, 6, 3, 3, 3, 0, "", "", "100" },
     { P::analyzerSmoothing, "analyzerSmoothing", "Analyzer Smoothing", "DiscreteParameter", "", 0, 2, 1, 1, 1, 0, "", "", "1/12 oct" },
+    // clang-format on
 };
 } // namespace
 

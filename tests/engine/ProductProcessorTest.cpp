@@ -399,9 +399,11 @@ TEST_F (ProductProcessor, BusLayouts)
     Processor processor;
     using Set = juce::AudioChannelSet;
     const struct { Set in, out; bool supported; } cases[] = {
+        // clang-format off
         { Set::mono(), Set::mono(), true },       { Set::stereo(), Set::stereo(), true },
         { Set::mono(), Set::stereo(), false },    { Set::stereo(), Set::mono(), false },
         { Set::disabled(), Set::stereo(), false }, { Set::createLCR(), Set::createLCR(), false },
+        // clang-format on
     };
     for (const auto& c : cases)
     {

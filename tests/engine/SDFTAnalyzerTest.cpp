@@ -134,7 +134,9 @@ TEST (SDFTAnalyzer, MonoAnalyserRepeatsChannelZero)
 
 TEST (SDFTAnalyzer, SineOnABinReadsOneAndNeighboursZero)
 {
+    // clang-format off
     struct Case { double fs; int bin; };
+    // clang-format on
     for (auto c : { Case { 48000.0, 1 }, Case { 48000.0, 100 }, Case { 44100.0, 251 }, Case { 96000.0, 37 } })
     {
         SDFTAnalyzer<S_Sample> analyser;

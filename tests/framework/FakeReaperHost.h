@@ -36,6 +36,7 @@ inline HostState& host()
 inline char trackObject = 't';
 inline char takeObject = 'k';
 
+// clang-format off
 inline double getCursorPosition() { return 0.0; }
 inline int audioIsRunning() { return host().audioRunning.load(); }
 inline void onPlayButton() { ++host().playCalls; }
@@ -44,6 +45,7 @@ inline void onRecord() { ++host().recordCalls; }
 inline void onStop() { ++host().recordStopCalls; }
 inline void goStart() { ++host().rewindCalls; }
 inline void setEditCurPos (double t, bool, bool) { host().cursorSeconds.store (t); }
+// clang-format on
 inline const char* getTakeName (ReaperApi::MediaItemTake* take)
 {
     return (void*) take == (void*) &takeObject && ! host().takeName.empty() ? host().takeName.c_str() : nullptr;

@@ -42,7 +42,9 @@ TEST (HistoryRing, AllocateGivesEmptySlotsOfKindNone)
 
 TEST (HistoryRing, OverflowKeepsAtMostCapacityMinusOneNewestEntries)
 {
+    // clang-format off
     struct Case { int pushes; int undoable; int oldestKept; };
+    // clang-format on
     const Case cases[] = { { 1, 1, 0 }, { 255, 255, 0 }, { 256, 255, 1 }, { 257, 255, 2 }, { 300, 255, 45 } };
 
     for (const auto& c : cases)

@@ -69,7 +69,9 @@ TEST (DiscreteParameter, ValueNamesTextsAndParsing)
     EXPECT_TRUE (p.getMaxText().isEmpty());
     EXPECT_TRUE (p.getCentreText().isEmpty());
 
+    // clang-format off
     struct Case { double x; const char* text; };
+    // clang-format on
     for (const auto& c : std::vector<Case> { { 0.0, "Raw" }, { 1.4, "1/12 oct" }, { 1.5, "1/3 oct" }, { 2.0, "1/3 oct" },
                                              { 3.0, "" }, { -0.6, "" } })
         EXPECT_EQ (p.getTextForValue (c.x), c.text) << c.x;
@@ -116,7 +118,9 @@ TEST (FrequencyParameter, TextsInHertzAndKilohertz)
     EXPECT_EQ (p.getTypeName(), "FrequencyParameter");
     EXPECT_FALSE (p.hasLinearScale());
 
+    // clang-format off
     struct Case { double x; const char* text; const char* withUnit; };
+    // clang-format on
     for (const auto& c : std::vector<Case> {
              { 1000.0, "1000", "1000 Hz" },
              { 12345.0, "12300", "12.3 kHz" },
@@ -218,7 +222,9 @@ TEST (LowFrequencyParameter, TextsAlwaysInHertzWithFallingDecimals)
     LowFrequencyParameter p ("freq", "Frequency", "Hz", 2, "", 0.01, 1000.0, 20.0, Parameter::refreshOnSampleRateChange);
     EXPECT_EQ (p.getTypeName(), "FrequencyParameter");
 
+    // clang-format off
     struct Case { double x; const char* text; const char* withUnit; };
+    // clang-format on
     for (const auto& c : std::vector<Case> {
              { 0.05, "0.050", "0.050 Hz" },
              { 0.5, "0.50", "0.50 Hz" },

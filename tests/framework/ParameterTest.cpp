@@ -59,7 +59,9 @@ TEST (Parameter, ConstructionSplitsIdAndTextsAndLimitsOnlyTheValue)
     EXPECT_FLOAT_EQ (p.getNormalisedValue(), 1.0f);
     EXPECT_EQ (p.getChangedBits(), 0u);
 
+    // clang-format off
     struct Case { const char* texts; const char* minText; const char* centreText; const char* maxText; };
+    // clang-format on
     const Case cases[] = {
         { "Off", "Off", "", "" },
         { "Off|On", "Off", "", "On" },
@@ -95,7 +97,9 @@ TEST (Parameter, TextsFollowSpecialTextsUnitsAndRounding)
     Parameter twoDecimals ("t", "Two", "ms", 2, "", 0.0, 10.0, 0.0, 0);
     Parameter unrounded ("u", "Unrounded", "", 2, "", 0.0, 10.0, 0.0, Parameter::noRounding);
 
+    // clang-format off
     struct Case { const Parameter* p; double x; const char* text; const char* withUnit; };
+    // clang-format on
     const Case cases[] = {
         { &withTexts, -10.0, "Off", "Off" },        // the min text carries no unit
         { &withTexts, -12.0, "Off", "Off" },
@@ -123,7 +127,9 @@ TEST (Parameter, ParseTextReadsNumbersCommasAndSpecialTexts)
 {
     Parameter p ("g", "Gain", "dB", 1, "Off|Unity|Max", -10.0, 10.0, 3.0, 0);
 
+    // clang-format off
     struct Case { const char* text; bool ok; double expected; };
+    // clang-format on
     const Case cases[] = {
         { "1,5", true, 1.5 },
         { "12 dB", true, 12.0 },      // not limited
@@ -335,7 +341,9 @@ TEST (Parameter, DisplayRangeLimitsValueAndPosition)
 
 TEST (Parameter, TickIntervalPicksOneTwoFiveOrTen)
 {
+    // clang-format off
     struct Case { double min, max; int decimals; double step; };
+    // clang-format on
     const Case cases[] = {
         { 0.0, 100.0, 1, 2.0 },
         { 20.0, 20000.0, 0, 200.0 },
@@ -355,7 +363,9 @@ TEST (Parameter, TickIntervalPicksOneTwoFiveOrTen)
 //==============================================================================
 TEST (Parameter, SnapPointListsBeginAtMinimumAndEndAtMaximum)
 {
+    // clang-format off
     struct Case { double max; const char* text; std::vector<double> points; };
+    // clang-format on
     const Case cases[] = {
         { 20.0, "5,10", { 0, 5, 10, 20 } },
         { 20.0, "0,20", { 0, 20 } },
@@ -382,7 +392,9 @@ TEST (Parameter, SnapPointRangesOnALinearParameter)
     for (int i = 0; i <= 20; ++i)
         wholeNumbers.push_back (i);
 
+    // clang-format off
     struct Case { const char* text; std::vector<double> points; };
+    // clang-format on
     const Case cases[] = {
         { ":0:20:5", { 0, 5, 10, 15, 20 } },
         { ":0:20:4S", { 0, 5, 10, 15, 20 } },
@@ -542,7 +554,9 @@ TEST (Parameter, SetValueFromTextKeepsLargeWholeNumbersExact)
 TEST (Parameter, SetValueFromTextLimitsAndRejects)
 {
     DiscreteParameter sensitivity ("mouseSensitivity", "", "", 1, 200, 100, "");
+    // clang-format off
     struct Case { const char* text; bool ok; int expected; };
+    // clang-format on
     const Case cases[] = {
         { "150", true, 150 },
         { "250", true, 200 },

@@ -13,7 +13,9 @@ namespace
 {
 const juce::String productFile { "KZR Gravlow.conf" };
 
+// clang-format off
 enum Index { freq, bypass, phase, mix, smoothing, gain, meter, hold, parameterCount };
+// clang-format on
 
 /** A small product: 9 factory slots and 30 user slots, as the real one has. */
 std::unique_ptr<ParamManager> makeManager()

@@ -32,9 +32,11 @@ struct HostListener : juce::AudioProcessorListener
     {
         changes.push_back ({ index, value });
     }
+    // clang-format off
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++displayUpdates; }
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { gestures.push_back (index); }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { gestures.push_back (-1 - index); }
+    // clang-format on
 
     std::vector<std::pair<int, float>> changes;
     std::vector<int> gestures;
@@ -77,7 +79,9 @@ TEST (Processor, BusesNameAndMidi)
     EXPECT_FALSE (p.isMidiEffect());
     EXPECT_TRUE (p.supportsDoublePrecisionProcessing());
 
+    // clang-format off
     struct Case { juce::AudioChannelSet in, out; bool supported; };
+    // clang-format on
     const Case cases[] = {
         { juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true },
         { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
@@ -396,7 +400,9 @@ TEST (Processor, EditorChangesReachTheHostAndTheRefreshSendsTheRest)
 
 TEST (Processor, DispatchBudgetFollowsTheBlockSize)
 {
+    // clang-format off
     struct Case { int blockSize; bool prepare; int othersHandedOver; };
+    // clang-format on
     // Six product parameters; the meter is always dispatched and not counted.
     const Case cases[] = { { 16, true, 5 }, { 64, true, 2 }, { 96, true, 3 }, { 512, true, 5 },
                            { 0, true, 5 }, { 64, false, 5 } };
@@ -510,7 +516,9 @@ TEST (Processor, QuickSuccessiveMovesCoalesce)
         history.newest().timeStamp = juce::Time::getMillisecondCounter() - ms;
     };
 
+    // clang-format off
     struct Case { juce::uint32 gapMs; int entries; };
+    // clang-format on
     for (const auto& c : { Case { 30, 1 }, Case { 600, 1 }, Case { 1200, 2 } })
     {
         SCOPED_TRACE ("gap " + std::to_string (c.gapMs));

@@ -10,8 +10,10 @@
 
 namespace
 {
+// clang-format off
 juce::File makerFolder() { return juce::File (getMakerFolderPath()); }
 juce::File makerFile (const juce::String& name) { return juce::File (getMakerFolderPath (name)); }
+// clang-format on
 
 /** Every test starts with no maker folder and no settings document in memory, and leaves none. */
 class SettingsFiles : public ::testing::Test
@@ -102,7 +104,9 @@ TEST_F (SettingsFiles, FilesUseUtf8HeaderCrLfAndWideLines)
 
 TEST_F (SettingsFiles, GlobalFileValuesAreParsedLimitedOrIgnored)
 {
+    // clang-format off
     struct Case { const char* text; int expected; };
+    // clang-format on
     for (const auto& c : { Case { "150", 150 }, Case { "250", 200 }, Case { "fast", 100 }, Case { "nan", 100 } })
     {
         makerFolder().createDirectory();
@@ -218,12 +222,14 @@ TEST_F (SettingsFiles, SetSettingWritesOnlyRealChanges)
     EXPECT_GE (settingsGeneration.load(), generation + 1);
     EXPECT_NE (file.loadFileAsString(), before);
 
+    // clang-format off
     juce::String out;
     ASSERT_TRUE (ProductSettings::getSetting (productFile, productPath, "RENDERING", "always_highest_quality", {}, out));
     EXPECT_EQ (out, "yes");
     ASSERT_TRUE (ProductSettings::getSetting (productFile, productPath, "rendering", "missing", "always_highest_quality", out));
     EXPECT_EQ (out, "yes");
     EXPECT_FALSE (ProductSettings::getSetting (productFile, productPath, "rendering", "missing", {}, out));
+    // clang-format on
 }
 
 TEST_F (SettingsFiles, GetSettingDoesNotReloadAPresentDocumentButRefreshDoes)

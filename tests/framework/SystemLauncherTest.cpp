@@ -19,7 +19,9 @@ struct RecordingLauncher : SystemLauncher
 
 TEST (SystemLauncher, OpensOnlyWebAndMailAddressesAsOneArgument)
 {
+    // clang-format off
     struct Case { const char* url; const char* expected; };
+    // clang-format on
     const Case cases[] = {
         { "https://example.invalid/page?a=1&b=2", "xdg-open|https://example.invalid/page?a=1&b=2" },
         { "http://example.invalid/$(touch x);`id`", "xdg-open|http://example.invalid/$(touch x);`id`" },

@@ -166,6 +166,7 @@ TEST (UpdateCheckStatus, TheStatusFollowsTheErrorOrTheStoredAnswer)
     };
     const auto minuteAgo = juce::String (now - 61 * second);
     const Case cases[] = {
+        // clang-format off
         { "http error status: 404", "1.0.7", "5", "Can't check update, http error status: 404\n", Buttons::both },
         { "", "", "5", "", Buttons::keep },
         { "", "<html>", "5", "", Buttons::keep },
@@ -177,6 +178,7 @@ TEST (UpdateCheckStatus, TheStatusFollowsTheErrorOrTheStoredAnswer)
         { "", "0.9.9", minuteAgo.toRawUTF8(), "Product is up to date.\nSearched for updates 1 minute(s) ago.", Buttons::checkOnly },
         { "", "1.0.6", "9223372036854775807", "Product is up to date.\nSearched for updates just a moment ago.", Buttons::checkOnly },
         { "", "1.0.6", "0", "Product is up to date.\nSearched for updates 19675 day(s) ago.", Buttons::checkOnly },
+        // clang-format on
     };
 
     for (const auto& c : cases)

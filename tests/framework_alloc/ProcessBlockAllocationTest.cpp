@@ -37,8 +37,10 @@ struct AllocationCounter
 };
 } // namespace
 
+// clang-format off
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
+// clang-format on
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     if (countingAllocations)
@@ -51,10 +53,12 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
         ++allocationCount;
     return std::malloc (size == 0 ? 1 : size);
 }
+// clang-format off
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+// clang-format on
 
 using namespace gravlow::test;
 

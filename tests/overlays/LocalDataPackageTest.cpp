@@ -149,7 +149,9 @@ TEST_F (LocalData, ExportReplacesAnExistingFileInsteadOfAppendingToIt)
 
 TEST_F (LocalData, ExportWithoutGlobalConfIsRefusedAndWritesNothing)
 {
+    // clang-format off
     struct Case { const char* label; std::function<void()> prepare; };
+    // clang-format on
     const Case cases[] = {
         { "no maker folder", [] {} },
         { "no global.conf", [this] { writeFile (maker, "KZR Gravlow.conf", "presets"); } },
@@ -201,7 +203,9 @@ TEST_F (LocalData, ExportRefusesATargetInsideTheMakerFolder)
 
 TEST_F (LocalData, ExportReportsWhatItCannotWriteOrCarryBack)
 {
+    // clang-format off
     struct Case { const char* label; std::function<void()> prepare; juce::String target; };
+    // clang-format on
     const Case cases[] = {
         { "target folder missing", [] {}, "missing folder/export.zip" },
         { "names equal after case folding", [this] { writeFile (maker, "Sub/FILE.EXT", "other"); }, "export.zip" },
@@ -267,6 +271,7 @@ TEST_F (LocalData, ImportRefusesUnsafeAndInvalidPackagesWithoutChangingAnything)
     text.append ("not a zip at all, only text", 27);
 
     const Case cases[] = {
+        // clang-format off
         { "global.conf only in a sub-folder", craftZip ({ entry ("sub/global.conf", "x"), entry ("a.txt") }), invalid, "no \"global.conf\"" },
         { "a text file named .zip", text, invalid, "not a zip" },
         { "an empty file", juce::MemoryBlock(), invalid, "not a zip" },
@@ -291,6 +296,7 @@ TEST_F (LocalData, ImportRefusesUnsafeAndInvalidPackagesWithoutChangingAnything)
         { "a damaged entry (its CRC differs)", craftZip ({ global, damaged }), failed, "checksum" },
         { "an entry shorter than its size", craftZip ({ global, shortData }), failed, "shorter" },
         { "an encrypted entry", craftZip ({ global, encrypted }), failed, "encrypted" },
+        // clang-format on
     };
 
     makeTypicalData();
@@ -362,7 +368,9 @@ TEST_F (LocalData, ImportAcceptsCompressedEntriesAndFolderEntries)
     emptyFolder.attributes = 0x41ed0010u;
     const auto withFolders = craftZip ({ folder, { "sub/x.txt", "x" }, { "global.conf", "g" }, emptyFolder });
 
+    // clang-format off
     struct Case { const char* label; juce::MemoryBlock bytes; std::map<std::string, std::string> expected; };
+    // clang-format on
     const Case cases[] = {
         { "deflated", written.getMemoryBlock(), { { "global.conf", "global" }, { "a/b/c.txt", "deep data" } } },
         { "folder entries", withFolders, { { "global.conf", "g" }, { "sub/x.txt", "x" } } },
@@ -515,7 +523,9 @@ TEST (LocalDataTexts, DeletionConfirmationsNameTheUserAndWarnAboutOpenInstances)
 
 TEST (LocalDataTexts, FullNameIsTheGecosFieldUpToItsFirstComma)
 {
+    // clang-format off
     struct Case { const char* gecos; const char* expected; };
+    // clang-format on
     const Case cases[] = {
         { "Jane Doe,Room 4,555-1234,,", "Jane Doe" },
         { "Jane Doe", "Jane Doe" },

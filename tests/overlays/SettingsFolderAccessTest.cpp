@@ -71,14 +71,14 @@ struct RecordingLauncher : SystemLauncher
 
 mode_t modeOf (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info = {};
     lstat (file.getFullPathName().toRawUTF8(), &info);
     return info.st_mode & 07777;
 }
 
 uid_t ownerOf (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info = {};
     lstat (file.getFullPathName().toRawUTF8(), &info);
     return info.st_uid;
 }
@@ -121,7 +121,9 @@ TEST (SettingsFolderAccess, AStaleTestFileDoesNotPassTheWriteTest)
 
     // Owned by root and not writable for others: the user nobody cannot write it, whatever test
     // file is already there. Owned by nobody without its write bit: the repair adds that bit back.
+    // clang-format off
     struct Case { const char* label; bool ownedByNobody; bool expectWritable; };
+    // clang-format on
     const Case cases[] = {
         { "another user's folder", false, false },
         { "the user's own read-only folder", true, true },
@@ -210,7 +212,9 @@ TEST (SettingsFolderAccess, TheOwnershipRepairStartsOnlyAfterOkWithItsArgumentLi
     if (! isRoot())
         GTEST_SKIP() << "needs root: the check runs as the user nobody in a folder that belongs to root";
 
+    // clang-format off
     struct Case { const char* label; bool confirmed; };
+    // clang-format on
     for (const auto& c : { Case { "OK pressed", true }, Case { "box closed otherwise", false } })
     {
         const auto shared = makeSharedFolder();

@@ -109,7 +109,9 @@ TEST (SettingsWindow, PageControlsAtOneAndOneAndAHalf)
     auto window = makeWindow (processor);
     auto& w = *window;
 
+    // clang-format off
     struct Case { const char* name; juce::Component& control; juce::Rectangle<int> atOne, atOneAndAHalf; };
+    // clang-format on
     const Case cases[] = {
         { "velocity", w.velocityButton, { 0, 34, 110, 22 }, { 0, 51, 165, 33 } },
         { "linear", w.linearButton, { 110, 34, 64, 22 }, { 165, 51, 96, 33 } },
@@ -238,7 +240,9 @@ TEST (SettingsWindow, ControlsSendTheirActionMessagesAndNeverAChange)
     w.velocityButton.setToggleState (true, juce::dontSendNotification);
     w.mouseButton.setToggleState (true, juce::dontSendNotification);
 
+    // clang-format off
     struct Case { const char* name; juce::Button& button; const char* message; };
+    // clang-format on
     const Case cases[] = {
         { "linear", w.linearButton, "changeSettings_sliderMode" },
         { "velocity", w.velocityButton, "changeSettings_sliderMode" },
@@ -305,7 +309,9 @@ TEST (SettingsWindow, LinksOpenTheMakersPagesAndTheSupportMail)
     const SystemLauncher::ScopedOverride scoped (launcher);
 
     const auto product = UpdateCheck::getProductPage().toString (true);
+    // clang-format off
     struct Case { const char* name; juce::Button& button; juce::String opened; };
+    // clang-format on
     const Case cases[] = {
         { "manual", w.manualButton, SettingsTexts::getManualPage().toString (true) },
         { "video", w.videoButton, SettingsTexts::getVideoTutorialPage().toString (true) },
@@ -344,6 +350,7 @@ TEST (SettingsWindow, UpdateStatusFromTheStoredAnswer)
         bool marker;
     };
     const Case cases[] = {
+        // clang-format off
         { "never checked", {}, noTime, {}, {}, -1, -1, false },
         { "no time", "1.0.6", noTime, {}, "Haven't searched for updates yet", 1, 0, false },
         { "failure", "1.0.6", 1.0, "http error status: 404", "Can't check update, http error status: 404\n", 1, 1, false },
@@ -355,6 +362,7 @@ TEST (SettingsWindow, UpdateStatusFromTheStoredAnswer)
         { "61 s", "1.0.6", 61.0, {}, "Product is up to date.\nSearched for updates 1 minute(s) ago.", 1, 0, false },
         { "25 h", "1.0.6", 25.0 * 3600.0, {}, "Product is up to date.\nSearched for updates 1 day(s) ago.", 1, 0, false },
         { "45 days", "0.9.9", 45.0 * 86400.0, {}, "Product is up to date.\nSearched for updates 45 day(s) ago.", 1, 0, false },
+        // clang-format on
     };
 
     for (const auto& c : cases)

@@ -11,13 +11,17 @@ using P = juce::AudioProcessor;
 
 TEST (SettingsTexts, TheFormatIsNamedByTheWrapperTypesNameNotItsNumber)
 {
+    // clang-format off
     struct Case { P::WrapperType type; const char* name; };
+    // clang-format on
     const Case cases[] = {
+        // clang-format off
         { P::wrapperType_VST, " VST2" },       { P::wrapperType_VST3, " VST3" },
         { P::wrapperType_AudioUnit, " AU" },   { P::wrapperType_AAX, " AAX" },
         { P::wrapperType_LV2, "" },            { P::wrapperType_Standalone, "" },
         { P::wrapperType_Undefined, "" },      { P::wrapperType_AudioUnitv3, "" },
         { P::wrapperType_Unity, "" },
+        // clang-format on
     };
     for (const auto& c : cases)
         EXPECT_EQ (SettingsTexts::getFormatName (c.type), c.name) << (int) c.type;
@@ -44,7 +48,9 @@ TEST (SettingsTexts, TheAboutTextNamesVersionBuildAndFormat)
 
 TEST (SettingsTexts, TheProcessingTextGivesLatencyInSamplesAndMillisecondsAndTheRate)
 {
+    // clang-format off
     struct Case { int latency; double rate; const char* text; };
+    // clang-format on
     const Case cases[] = {
         { 0, 44100.0, "Plugin Latency: 0 samples (0.000 ms)\n\nI/O Sample-Rate: 44100 Hz" },
         { 512, 48000.0, "Plugin Latency: 512 samples (10.667 ms)\n\nI/O Sample-Rate: 48000 Hz" },
@@ -102,9 +108,11 @@ TEST (SettingsTexts, TheAaxPluginCacheIsDeletedOnlyAsAFile)
 
 TEST (SettingsTexts, TheAaxFlagMessages)
 {
+    // clang-format off
     EXPECT_EQ (SettingsTexts::makeStepModeMessage (true), "Old step mode is now active. Please reload the affected session.");
     EXPECT_EQ (SettingsTexts::makeStepModeMessage (false), "Old step mode is now inactive. Please reload the affected session.");
     EXPECT_EQ (SettingsTexts::makeLegacyIdMessage (true),
+    // clang-format on
                "Legacy Plugin ID support is now active. Please restart Pro Tools and reload the affected session.");
     EXPECT_EQ (SettingsTexts::makeLegacyIdMessage (false),
                "Legacy Plugin ID support is now inactive. Please restart Pro Tools and reload the affected session.");

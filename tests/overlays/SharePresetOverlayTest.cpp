@@ -48,11 +48,13 @@ TEST (SharePresetOverlay, TheShareCodePutsTheNameRightAfterTheElementName)
         juce::String text, name, expected;
     };
     const Case cases[] = {
+        // clang-format off
         { "no name", stateText, "", stateText },
         { "a name", stateText, "Deep", named },
         { "another name replaces it", named, "Sub (2)", "<KZRGravlow _preset_name=\"Sub (2)\" freq=\"20.0\" slope=\"24.0\" mix=\"100.0\"/>" },
         { "the name cleared", named, "", stateText },
         { "blanks as typed", stateText, "  ", "<KZRGravlow _preset_name=\"  \" freq=\"20.0\" slope=\"24.0\" mix=\"100.0\"/>" },
+        // clang-format on
         // Only the attribute right after the element name is the name: one further on is part of
         // the state and stays, with everything before it.
         { "the attribute further on",

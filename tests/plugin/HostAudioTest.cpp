@@ -113,12 +113,14 @@ TEST_P (HostAudio, DefaultsRemoveDcAndRumbleAndKeepTheTone)
     double mean = 0.0;
     for (int t = 2 * second; t < 3 * second; ++t)
         mean += audio.getSample (0, t) / second;
+    // clang-format off
     EXPECT_LT (std::abs (mean), 1e-5);
     const double tone = toneAmplitude (audio, 0, 1000.0, 2 * second, second) / toneAmplitude (input, 0, 1000.0, 2 * second, second);
     const double rumble = toneAmplitude (audio, 0, 5.0, 2 * second, second) / toneAmplitude (input, 0, 5.0, 2 * second, second);
     EXPECT_NEAR (20.0 * std::log10 (tone), 0.0, 0.05);
     EXPECT_NEAR (20.0 * std::log10 (rumble), -24.1, 1.0);
     plugin->releaseResources();
+    // clang-format on
 }
 
 TEST_P (HostAudio, BypassPassesTheInputBitExactlyOnceFaded)

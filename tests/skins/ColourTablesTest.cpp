@@ -35,6 +35,7 @@ struct Row
 
 // Columns: context menu, overlay, text editor, bubble text editor, check box, overlay button, toolbar.
 const Row differenceRows[] = {
+    // clang-format off
     { "TextButton::buttonColourId",         TextButton::buttonColourId,           0xffbbbbff, { 0xffffffff, 0xff111111, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xff666666 } },
     { "TextButton::buttonOnColourId",       TextButton::buttonOnColourId,         0xff4444ff, { 0xffffffff, 0xff111111, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff } },
     { "TextButton::textColourOnId",         TextButton::textColourOnId,           0xff000000, { 0xffffffff, 0xff111111, 0xff111111, 0xff111111, 0xff111111, 0xffffffff, 0xffffffff } },
@@ -72,6 +73,7 @@ const Row differenceRows[] = {
     { "Label::textWhenEditingColourId",     Label::textWhenEditingColourId,       absent,     { 0xff000000, 0xff000000, 0xff000000, 0xff000000, 0xff000000, 0xff000000, 0xff000000 } },
     { "CodeEditorComponent::highlightColourId", 0x1004502,                        0x401111ee, { 0xffaaaaaa, 0x20000000, 0x20000000, absent, absent, 0xff000000, 0xff000000 } },
     { "ColourSelector::labelTextColourId",  0x1007001,                            0xff000000, { 0xffffffff, 0xffffffff, 0xffffffff, absent, absent, 0xffffffff, 0xffffffff } },
+    // clang-format on
 };
 
 struct Skin
@@ -93,6 +95,7 @@ std::vector<Skin> tableSkins()
 {
     using namespace SkinColours;
     return {
+        // clang-format off
         { "LookAndFeelContextMenu",     maker<LookAndFeelContextMenu>(),     contextMenuColours,        nullptr },
         { "LookAndFeelOverlay",         maker<LookAndFeelOverlay>(),         overlayColours,            nullptr },
         { "LfTextEditor",               maker<LfTextEditor>(),               lfTextEditorColours,       overlayColours },
@@ -100,6 +103,7 @@ std::vector<Skin> tableSkins()
         { "LookAndFeelOverlayCheckbox", maker<LookAndFeelOverlayCheckbox>(), overlayCheckboxColours,    overlayColours },
         { "LookAndFeelOverlayButton",   maker<LookAndFeelOverlayButton>(),   overlayButtonColours,      nullptr },
         { "LookAndFeelToolbar",         maker<LookAndFeelToolbar>(),         toolbarColours,            nullptr },
+        // clang-format on
     };
 }
 

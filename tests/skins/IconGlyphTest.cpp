@@ -78,7 +78,9 @@ TEST (IconGlyph, DrawsCentredInTheCurrentColour)
 
 TEST (IconGlyph, HeightIsHeldToItsRangeAndTheFontStaysSelected)
 {
+    // clang-format off
     struct Case { float asked, used; };
+    // clang-format on
     for (const auto& c : { Case { 0.0f, 0.1f }, Case { -5.0f, 0.1f }, Case { 20000.0f, 10000.0f }, Case { 12.5f, 12.5f } })
     {
         auto image = makeImage (10, 10);

@@ -39,12 +39,16 @@ void expectColourNear (Colour actual, Colour expected, int tolerance, const Stri
 //==============================================================================
 TEST (SkinDrawing, MenuSeparatorsAreADarkRowOverALightRow)
 {
+    // clang-format off
     struct Case { const char* skin; float scale; int inset; uint8 darkAlpha, lightAlpha; };
+    // clang-format on
     const Case cases[] = {
+        // clang-format off
         { "context menu", 1.0f, 4,  0x20, 0x10 },
         { "context menu", 1.5f, 4,  0x20, 0x10 },   // the context menu's separator does not scale
         { "toolbar",      1.0f, 15, 0x33, 0x22 },
         { "toolbar",      1.5f, 23, 0x33, 0x22 },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -86,7 +90,9 @@ TEST (SkinDrawing, InactiveHighlightedMenuItemKeepsTheFullHighlightAndDimsItsTex
     LookAndFeelContextMenu lf;
     const Rectangle<int> textArea (28, 1, 150, 22);
 
+    // clang-format off
     struct Case { bool active, highlighted; int darkestLow, darkestHigh; };
+    // clang-format on
     // Black text over 0xffe0e0e0: at alpha 0x4c it composes to about 0x9d.
     for (const auto& c : { Case { false, true, 0x98, 0xa2 }, Case { true, true, 0x00, 0x30 } })
     {
@@ -178,7 +184,9 @@ TEST (SkinDrawing, DisabledOverlayButtonTextIsAtHalfAlphaOverAFullWhiteCopy)
 
 TEST (SkinDrawing, TickedRoundTickBoxShowsABlackDotEnlargedByTheScale)
 {
+    // clang-format off
     struct Case { float scale; Point<float> dotCentre; };
+    // clang-format on
     for (const auto& c : { Case { 1.0f, { 8.5f, 11.5f } }, Case { 1.5f, { 12.75f, 16.25f } } })
     {
         SCOPED_TRACE (c.scale);
@@ -242,7 +250,9 @@ TEST (SkinDrawing, CheckBoxIsDrawnLowerWithTheCheckMarkCentredOffByOne)
 
 TEST (SkinDrawing, ABButtonsShowOneBrightAndOneDimLetterEitherSideOfTheCentre)
 {
+    // clang-format off
     struct Case { float scale; int width, height; int offset; bool brightA; bool enabled; };
+    // clang-format on
     const Case cases[] = {
         { 1.0f, 60, 24, 5, true, true },
         { 1.0f, 60, 24, 5, false, true },
@@ -309,7 +319,9 @@ TEST (SkinDrawing, ToolbarBodyLayersAreBrightnessMultiplesOfTheBaseColour)
     const Colour c (0xff666666);
     const auto times = [] (Colour colour, float b) { return colour.withMultipliedBrightness (b); };
 
+    // clang-format off
     struct Probe { int x; float y1, y2; float top, bottom; const char* layer; };
+    // clang-format on
     // At y 9.5: the face inside, the highlight band at x 1, the dark edge at x 38.
     const Probe probes[] = {
         { 20, 2.0f, 17.0f, 0.64f, 0.36f, "face" },
@@ -341,6 +353,7 @@ TEST (SkinDrawing, ToolbarBodyLayersAreBrightnessMultiplesOfTheBaseColour)
         }
 
     // A toggle that is on is darkened without being pressed; the icon skin darkens only when pressed.
+    // clang-format off
     LookAndFeelToolbarSymbol symbol;
     ToggleButton toggle ("On");
     toggle.setLookAndFeel (&lf);
@@ -350,6 +363,7 @@ TEST (SkinDrawing, ToolbarBodyLayersAreBrightnessMultiplesOfTheBaseColour)
     const auto plain = render (40, 20, [&] (Graphics& g) { lf.drawToolbarButtonShape (g, false, true, c, 40.0f, 20.0f); });
     const auto on = render (40, 20, [&] (Graphics& g) { lf.drawToggleButton (g, toggle, false, false); });
     EXPECT_EQ (on.getPixelAt (38, 9), darkened.getPixelAt (38, 9));
+    // clang-format on
 
     toggle.setLookAndFeel (&symbol);
     toggle.setButtonText (String::charToString ((juce_wchar) 0xf128));

@@ -40,11 +40,15 @@ Font fontAfter (Draw&& draw)
 //==============================================================================
 TEST (SkinMetrics, OverlaySizesFollowTheScaleTruncated)
 {
+    // clang-format off
     struct Case { float scale; int alertButtonHeight, separatorWidth, tooltipLimit, closeInset, comboInset, toggleExtra; };
+    // clang-format on
     const Case cases[] = {
+        // clang-format off
         { 1.0f,  22, 50, 300, 38, 2, 20 + 8 },
         { 1.25f, 28, 63, 375, 39, 3, 25 + 10 },
         { 1.5f,  33, 75, 450, 40, 3, 30 + 12 },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -119,12 +123,16 @@ TEST (SkinMetrics, OverlayWindowButtonsAreOnlyTheCloseCross)
 
 TEST (SkinMetrics, ContextMenuItemHeightIsOneAndAHalfFontsCappedByTheStandardHeight)
 {
+    // clang-format off
     struct Case { float scale; int standardHeight; int height; float fontHeight; };
+    // clang-format on
     const Case cases[] = {
+        // clang-format off
         { 1.0f,  0,  21, 14.0f },
         { 1.5f,  0,  32, 21.0f },          // 31.5 rounds to the even 32
         { 1.25f, 20, 23, 20.0f / 1.3f },   // the font is capped, the item is not held to 20
         { 1.0f,  20, 21, 14.0f },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -145,7 +153,9 @@ TEST (SkinMetrics, ContextMenuItemHeightIsOneAndAHalfFontsCappedByTheStandardHei
         EXPECT_EQ (h2, h);
     }
 
+    // clang-format off
     struct Separator { float scale; int standardHeight; int width, height; };
+    // clang-format on
     for (const auto& c : { Separator { 1.0f, 0, 50, 10 }, Separator { 1.0f, 24, 50, 12 }, Separator { 1.5f, 0, 50, 10 } })
     {
         LookAndFeelContextMenu lf;
@@ -182,11 +192,15 @@ TEST (SkinMetrics, ContextMenuTooltipIsAtTheOriginAndUnscaled)
 
 TEST (SkinMetrics, ToolbarSizesFollowTheScaleTruncated)
 {
+    // clang-format off
     struct Case { float scale; int tipOffset, tipExtraWidth, tipExtraHeight, tipLimit, itemHeight, comboLeft, comboInset, separatorInset; };
+    // clang-format on
     const Case cases[] = {
+        // clang-format off
         { 1.0f,  10, 16, 8,  360, 21, 8,  16, 15 },
         { 1.25f, 13, 20, 10, 450, 26, 10, 20, 19 },
         { 1.5f,  15, 24, 12, 540, 32, 12, 24, 23 },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -235,7 +249,9 @@ TEST (SkinMetrics, ToolbarSizesFollowTheScaleTruncated)
 
 TEST (SkinMetrics, ToolbarGlyphHeightsByCodePoint)
 {
+    // clang-format off
     struct Case { juce_wchar codePoint; float atOne; };
+    // clang-format on
     const Case cases[] = {
         { 0xf060, 10.0f }, { 0xf061, 10.0f }, { 0xf062, 10.0f }, { 0xf063, 10.0f }, { 0xf0d8, 10.0f },
         { 0xf27e, 13.0f }, { 0xf004, 10.0f },
@@ -256,15 +272,19 @@ TEST (SkinMetrics, ToolbarGlyphHeightsByCodePoint)
         }
 
     // The examples at 1.25 and 1.5.
+    // clang-format off
     EXPECT_FLOAT_EQ (LookAndFeelToolbarSymbol::glyphHeightFor (String::charToString ((juce_wchar) 0xf060), 1.25f), 12.5f);
     EXPECT_FLOAT_EQ (LookAndFeelToolbarSymbol::glyphHeightFor (String::charToString ((juce_wchar) 0xf128), 1.25f), 15.5f);
     EXPECT_FLOAT_EQ (LookAndFeelToolbarSymbol::glyphHeightFor (String::charToString ((juce_wchar) 0xf27e), 1.5f), 19.5f);
     EXPECT_NEAR (LookAndFeelToolbarSymbol::glyphHeightFor (String::charToString ((juce_wchar) 0xf128), 1.5f), 18.6f, 1e-5f);
+    // clang-format on
 }
 
 TEST (SkinMetrics, SymbolTextButtonGlyphIsHalfTheHeightUpToEighteenScaled)
 {
+    // clang-format off
     struct Case { float scale; int height; float glyph; };
+    // clang-format on
     for (const auto& c : { Case { 1.0f, 20, 10.0f }, Case { 1.0f, 40, 18.0f }, Case { 1.5f, 40, 20.0f }, Case { 1.5f, 60, 27.0f } })
     {
         LookAndFeelToolbarSymbol lf;
@@ -279,7 +299,9 @@ TEST (SkinMetrics, SymbolTextButtonGlyphIsHalfTheHeightUpToEighteenScaled)
 
 TEST (SkinMetrics, OverlaySymbolToggleArrowsAreSmaller)
 {
+    // clang-format off
     struct Case { juce_wchar codePoint; float scale; float glyph; };
+    // clang-format on
     for (const auto& c : { Case { 0xf061, 1.5f, 15.0f }, Case { 0xf00d, 1.5f, 16.5f }, Case { 0xf0d8, 1.0f, 10.0f },
                            Case { 0xf0d7, 1.0f, 11.0f }, Case { 0xf063, 1.25f, 12.5f } })
     {

@@ -35,8 +35,10 @@ inline juce::Rectangle<int> inkBounds (const juce::Image& image, const std::func
         for (int x = within.getX(); x < within.getRight(); ++x)
             if (isInk (image.getPixelAt (x, y)))
             {
+                // clang-format off
                 x0 = juce::jmin (x0, x);  y0 = juce::jmin (y0, y);
                 x1 = juce::jmax (x1, x);  y1 = juce::jmax (y1, y);
+                // clang-format on
             }
     return x1 < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
@@ -75,6 +77,8 @@ inline std::pair<int, int> channelRange (const juce::Image& image, juce::Rectang
     return { lo, hi };
 }
 
+// clang-format off
 inline int red (juce::Colour c)   { return c.getRed(); }
 inline int alpha (juce::Colour c) { return c.getAlpha(); }
+// clang-format on
 } // namespace skintest

@@ -366,7 +366,9 @@ TEST (BetterSlider, SnappingPicksTheNearestOfZeroTheSnapPointsAndOne)
     BoundKnob knob (std::move (p));
     knob.slider.mouseDown (knob.event ({ 50.0f, 50.0f }, ctrlLeft));
 
+    // clang-format off
     struct Case { double in, out; };
+    // clang-format on
     const Case cases[] = { { 0.1, 0.0 }, { 0.2, 0.3 }, { 0.42, 0.5 }, { 0.69, 0.7 }, { 0.86, 1.0 }, { 0.84, 0.7 } };
     for (const auto& c : cases)
         EXPECT_NEAR (knob.slider.snapValue (c.in, juce::Slider::absoluteDrag), c.out, 1e-6) << c.in;

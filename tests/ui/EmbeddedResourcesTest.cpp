@@ -22,8 +22,11 @@ uint32_t nameHash (const char* name)
 
 TEST (EmbeddedResources, EveryFontFaceIsFoundByItsNameWithItsDirectBytes)
 {
+    // clang-format off
     struct Face { const char* name; const char* data; int size; };
+    // clang-format on
     const Face faces[] = {
+        // clang-format off
         { "OpenSansLight_ttf",           EmbeddedResources::OpenSansLight_ttf,           EmbeddedResources::OpenSansLight_ttfSize },
         { "OpenSansLightItalic_ttf",     EmbeddedResources::OpenSansLightItalic_ttf,     EmbeddedResources::OpenSansLightItalic_ttfSize },
         { "OpenSansRegular_ttf",         EmbeddedResources::OpenSansRegular_ttf,         EmbeddedResources::OpenSansRegular_ttfSize },
@@ -34,6 +37,7 @@ TEST (EmbeddedResources, EveryFontFaceIsFoundByItsNameWithItsDirectBytes)
         { "OpenSansBoldItalic_ttf",      EmbeddedResources::OpenSansBoldItalic_ttf,      EmbeddedResources::OpenSansBoldItalic_ttfSize },
         { "OpenSansExtraBold_ttf",       EmbeddedResources::OpenSansExtraBold_ttf,       EmbeddedResources::OpenSansExtraBold_ttfSize },
         { "OpenSansExtraBoldItalic_ttf", EmbeddedResources::OpenSansExtraBoldItalic_ttf, EmbeddedResources::OpenSansExtraBoldItalic_ttfSize },
+        // clang-format on
     };
 
     for (const auto& face : faces)
@@ -92,7 +96,9 @@ TEST (EmbeddedResources, LookupGoesByHashNotByString)
 TEST (EmbeddedResources, TheHelpTextsAreThereUnderTheirNames)
 {
     // The JSON texts by name; each parses to an object with a "help" object of entries.
+    // clang-format off
     struct Json { const char* name; const char* someKey; int entries; };
+    // clang-format on
     for (const auto& j : { Json { "help_json", "frequency", 20 }, Json { "defaultHelp_json", "undoRedo", 5 } })
     {
         int size = 0;

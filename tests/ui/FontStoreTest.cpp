@@ -43,7 +43,9 @@ TEST_F (FontStoreTest, HoldsTheTenOpenSansFacesInMemberOrder)
 {
     const FontStore::Holder store;
 
+    // clang-format off
     struct Member { juce::Typeface::Ptr FontStore::*member; const char* weight; bool italic; };
+    // clang-format on
     const Member members[] = {
         { &FontStore::light, "light", false },         { &FontStore::lightItalic, "light", true },
         { &FontStore::regular, "regular", false },     { &FontStore::italic, "", true },
@@ -112,12 +114,16 @@ TEST_F (FontStoreTest, ConcurrentFirstRequestsBuildOneStore)
 
 TEST_F (FontStoreTest, GettersLimitTheHeightAndCarryTheirTypeface)
 {
+    // clang-format off
     struct Case { juce::Font (*getter) (float); juce::Typeface::Ptr FontStore::*member; float height; float expected; };
+    // clang-format on
     const Case cases[] = {
+        // clang-format off
         { &FontStore::getRegularFont,  &FontStore::regular,  0.01f,    0.1f },
         { &FontStore::getRegularFont,  &FontStore::regular,  20000.0f, 10000.0f },
         { &FontStore::getSemiBoldFont, &FontStore::semiBold, 22.5f,    22.5f },
         { &FontStore::getBoldFont,     &FontStore::bold,     14.0f,    14.0f },
+        // clang-format on
     };
 
     const FontStore::Holder store;

@@ -34,7 +34,9 @@ TEST_F (LookAndFeelCustomTest, ColourTableHasNinetyEightDistinctIds)
 
 TEST_F (LookAndFeelCustomTest, ComponentsFindTheTableColours)
 {
+    // clang-format off
     struct Row { int id; juce::uint32 argb; };
+    // clang-format on
     const Row rows[] = {
         { juce::TextButton::buttonColourId, 0xff3d454c },
         { juce::TextButton::buttonOnColourId, 0xff99ccff },
@@ -83,11 +85,15 @@ TEST_F (LookAndFeelCustomTest, IdsOutsideTheTableKeepTheFrameworkDefaults)
 
 TEST_F (LookAndFeelCustomTest, GeometryFollowsTheScale)
 {
+    // clang-format off
     struct Case { float scale; int boxWidth, boxHeight, thumbRadius, separatorWidth, separatorHeight, itemHeight; };
+    // clang-format on
     const Case cases[] = {
+        // clang-format off
         { 1.0f,  64, 20,  8, 50, 10, 26 },  // 17 x 1.5 = 25.5 rounds to the even 26
         { 1.25f, 80, 25, 10, 63, 13, 32 },  // 21.25 x 1.5 = 31.875
         { 1.5f,  96, 30, 12, 75, 15, 38 },  // 25.5 x 1.5 = 38.25
+        // clang-format on
     };
 
     juce::Slider slider;
@@ -127,6 +133,7 @@ TEST_F (LookAndFeelCustomTest, SliderLayoutTable)
     };
     const Case cases[] = {
         // y = int (100 x 0.59) in float arithmetic is 58.
+        // clang-format off
         { "rotary, box below", 1.0f, S::RotaryHorizontalVerticalDrag, S::TextBoxBelow, 100, 120, 80, 20, { 18, 58, 64, 20 }, { 0, 0, 100, 120 } },
         { "rotary, box below, 1.5", 1.5f, S::RotaryHorizontalVerticalDrag, S::TextBoxBelow, 150, 180, 120, 30, { 27, 88, 96, 30 }, { 0, 0, 150, 180 } },
         { "horizontal, box left", 1.0f, S::LinearHorizontal, S::TextBoxLeft, 200, 30, 100, 20, { 0, 5, 64, 20 }, { 72, 0, 120, 30 } },
@@ -138,6 +145,7 @@ TEST_F (LookAndFeelCustomTest, SliderLayoutTable)
         { "bar", 1.0f, S::LinearBar, S::TextBoxBelow, 100, 20, 40, 20, { 0, 0, 100, 20 }, { 1, 1, 98, 18 } },
         { "vertical bar", 1.0f, S::LinearBarVertical, S::TextBoxLeft, 30, 100, 40, 20, { 0, 0, 30, 100 }, { 1, 1, 28, 98 } },
         { "narrow, box right", 1.0f, S::Rotary, S::TextBoxRight, 40, 50, 80, 20, { 30, 17, 10, 20 }, { 0, 0, 30, 50 } },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -155,7 +163,9 @@ TEST_F (LookAndFeelCustomTest, SliderLayoutTable)
 
 TEST_F (LookAndFeelCustomTest, SliderTextBoxColoursDependOnTheBarStyle)
 {
+    // clang-format off
     struct Case { juce::Slider::SliderStyle style; juce::uint32 labelBackground, editorBackground; };
+    // clang-format on
     const Case cases[] = {
         // The editor keeps the box colour at alpha 0.7: JUCE rounds 0.7 x 255 to 0xb2.
         { juce::Slider::LinearBar, 0x00000000, 0xb2141414 },
@@ -170,6 +180,7 @@ TEST_F (LookAndFeelCustomTest, SliderTextBoxColoursDependOnTheBarStyle)
         slider.setColour (juce::Label::textColourId, Colour (0xff112233));
         std::unique_ptr<juce::Label> box (lf.createSliderTextBox (slider));
 
+        // clang-format off
         EXPECT_EQ (hex (box->findColour (juce::Label::backgroundColourId)), hex (Colour (c.labelBackground))) << c.style;
         EXPECT_EQ (hex (box->findColour (juce::TextEditor::backgroundColourId)), hex (Colour (c.editorBackground))) << c.style;
         EXPECT_EQ (hex (box->findColour (juce::Label::textColourId)), "ff112233");
@@ -178,6 +189,7 @@ TEST_F (LookAndFeelCustomTest, SliderTextBoxColoursDependOnTheBarStyle)
         EXPECT_EQ (hex (box->findColour (juce::Label::backgroundWhenEditingColourId)), "ff141414");
         EXPECT_EQ (box->getJustificationType(), juce::Justification::centred);
         EXPECT_FLOAT_EQ (box->getFont().getHeight(), 16.0f);
+        // clang-format on
     }
 }
 

@@ -29,8 +29,10 @@ Rectangle<int> inkBounds (const Image& image, const std::function<bool (Colour)>
         for (int x = 0; x < image.getWidth(); ++x)
             if (isInk (image.getPixelAt (x, y)))
             {
+                // clang-format off
                 x0 = jmin (x0, x);  y0 = jmin (y0, y);
                 x1 = jmax (x1, x);  y1 = jmax (y1, y);
+                // clang-format on
             }
     return x1 < 0 ? Rectangle<int>() : Rectangle<int> (x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
@@ -94,7 +96,9 @@ TEST (LookAndFeelDrawing, TickedToggleDrawsItsGlyphInTheBoxAtTheSpecifiedHeight)
     button.setColour (TextButton::buttonColourId, Colour (0xff0000ff));
     button.setToggleState (true, dontSendNotification);
 
+    // clang-format off
     struct Case { int radioGroup; juce_wchar glyph; float fontHeight; };
+    // clang-format on
     for (const auto& c : { Case { 0, 0xf00c, 24 * 0.42f }, Case { 1, 0xf111, 24 * 0.28f } })
     {
         button.setRadioGroupId (c.radioGroup);
@@ -277,7 +281,9 @@ TEST (LookAndFeelDrawing, SymbolButtonIconHeightIsLimitedByTheScale)
     LookAndFeelCustomSymbol lf;
     const float perUnit = glyphHeightPerFontHeight (0xf111);
 
+    // clang-format off
     struct Case { int height; float scale; float fontHeight; };
+    // clang-format on
     const Case cases[] = {
         { 40, 1.0f, 40 / 2.4f },
         { 40, 1.5f, 40 / 2.4f },

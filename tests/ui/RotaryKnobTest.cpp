@@ -16,7 +16,9 @@ constexpr juce::uint32 trackArgb = 0xff0000ffu;   // blue
 constexpr juce::uint32 arcArgb = 0xffff0000u;     // red
 constexpr juce::uint32 pointerArgb = 0xff00ff00u; // green
 
+// clang-format off
 enum class Seen { track, arc, pointer, nothing, other };
+// clang-format on
 
 const char* toString (Seen s)
 {

@@ -25,12 +25,16 @@ TEST (ThemeColours, PaletteEntriesHaveTheirValues)
 
 TEST (ThemeColours, NamedEntriesAreThePaletteSlots)
 {
+    // clang-format off
     struct Named { const juce::Colour& colour; int index; juce::uint32 value; };
+    // clang-format on
     const Named named[] = {
+        // clang-format off
         { ThemeColours::text, 0, 0xffffffff },        { ThemeColours::neutral, 6, 0xff848484 },
         { ThemeColours::background, 9, 0xff141414 },  { ThemeColours::accent, 17, 0xff99ccff },
         { ThemeColours::accentComplement, 26, 0xffffcc99 }, { ThemeColours::highlight, 28, 0xffff7c8e },
         { ThemeColours::dimText, 29, 0xffb0b0b0 },
+        // clang-format on
     };
 
     for (const auto& n : named)

@@ -53,11 +53,13 @@ struct DialogScreen
         frames (2);  // the menu's flags follow the state as of the last frame
         const auto& f = editor->presetComboBox.presetMenuFlags;
         const std::pair<int, bool> items[] = {
+            // clang-format off
             { resetToStoredPreset, f.canReset },         { saveAsNewUserPreset, true },
             { overwriteUserPreset, f.currentIsUserPreset }, { deleteUserPreset, f.currentUserPresetStored },
             { saveAsDefaultState, true },                { revertDefaultState, f.defaultPresetStored },
             { copyStateText, true },                     { pasteStateText, true },
             { shareStateText, true },
+            // clang-format on
         };
         int presses = 0;
         bool found = false;

@@ -113,6 +113,7 @@ struct DialogCase
 std::vector<DialogCase> dialogCases()
 {
     return {
+        // clang-format off
         { "add-user-preset", [] (TestProcessor& p) { return std::make_unique<AddUserPresetOverlay> ("CREATE USER PRESET", &p.stateManager); } },
         { "overwrite-user-preset", [] (TestProcessor& p) { return std::make_unique<OverwriteUserPresetOverlay> (&p.stateManager); } },
         { "rename-instance", [] (TestProcessor& p) { return std::make_unique<EditInstanceNameOverlay> (&p); } },
@@ -120,6 +121,7 @@ std::vector<DialogCase> dialogCases()
         { "overwrite-default-preset", [] (TestProcessor&) { return std::make_unique<OverwriteDefaultPresetOverlay>(); } },
         { "revert-default-preset", [] (TestProcessor&) { return std::make_unique<RevertDefaultPresetOverlay>(); } },
         { "cannot-create-preset", [] (TestProcessor&) { return std::make_unique<CannotCreatePresetOverlay>(); } },
+        // clang-format on
     };
 }
 } // namespace

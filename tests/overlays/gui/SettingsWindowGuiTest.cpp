@@ -161,8 +161,10 @@ struct FakeChooser : PackageFileChooser
 
 struct NoRunner : AdministratorRunner
 {
+    // clang-format off
     bool isAvailable() const override { return false; }
     juce::Result start (const juce::StringArray&, std::function<void (bool)>) override { return juce::Result::fail ("none"); }
+    // clang-format on
 };
 
 struct RecordingLauncher : SystemLauncher

@@ -69,8 +69,11 @@ TEST (OverlayAlertWindow, ButtonsReturnTheirValuesForReturnEscapeAndFirstLetters
     const KeyPress returnKey (KeyPress::returnKey), escapeKey (KeyPress::escapeKey);
     constexpr int none = -1;
 
+    // clang-format off
     struct Case { StringArray names; int numButtons; KeyPress key; int expected; const char* what; };
+    // clang-format on
     const std::vector<Case> cases = {
+        // clang-format off
         { { "OK", "", "" },             1, returnKey,    0,    "one button: Return" },
         { { "OK", "", "" },             1, escapeKey,    0,    "one button: Escape" },
         { { "Yes", "No", "" },          2, returnKey,    1,    "two: Return is the first" },
@@ -82,6 +85,7 @@ TEST (OverlayAlertWindow, ButtonsReturnTheirValuesForReturnEscapeAndFirstLetters
         { { "Yes", "No", "Cancel" },    3, letter ('n'), 2,    "three: second" },
         { { "Yes", "No", "Cancel" },    3, escapeKey,    0,    "three: Escape is the third" },
         { { "Yes", "No", "Cancel" },    3, letter ('c'), none, "three: the third has no letter" },
+        // clang-format on
     };
 
     LookAndFeelOverlay lf;
@@ -116,7 +120,9 @@ TEST (OverlayAlertWindow, ButtonsCarryTheirReturnValuesAndOtherCountsGetNone)
     lf.scale = 1.25f;
     const DefaultSkin asDefault (lf);
 
+    // clang-format off
     struct Case { int numButtons; std::vector<int> values; };
+    // clang-format on
     for (const auto& c : { Case { 1, { 0 } }, Case { 2, { 1, 0 } }, Case { 3, { 1, 2, 0 } }, Case { 0, {} }, Case { 4, {} } })
     {
         std::unique_ptr<AlertWindow> alert (lf.createAlertWindow ("T", "M", "Alpha", "Beta", "Gamma",
@@ -150,7 +156,9 @@ TEST (OverlayAlertWindow, BoxHasFourShadowLinesAtOneAndFiveWhenScaled)
 
     // The white line lies at y0 = 32 s + 2.5 over the first shadow line; the others follow one
     // pixel apart. At 1.0 they lie on the plain body colour: 0x55, 0x22, 0x11 over 0xeeeeee.
+    // clang-format off
     struct Case { float scale; int whiteRow, numLines; };
+    // clang-format on
     for (const auto& c : { Case { 1.0f, 34, 4 }, Case { 1.25f, 42, 5 }, Case { 1.5f, 50, 5 } })
     {
         SCOPED_TRACE (c.scale);

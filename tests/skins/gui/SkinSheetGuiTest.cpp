@@ -42,12 +42,14 @@ public:
                                   highlighted, ticked, sub, text, shortcut, nullptr, nullptr);
         };
 
+        // clang-format off
         item (false, true,  false, false, false, "Copy state", "Ctrl+C");
         item (false, true,  true,  false, false, "Highlighted", {});
         item (false, true,  false, true,  false, "Ticked", {});
         item (true,  true,  false, false, false, {}, {});
         item (false, false, true,  false, false, "Inactive", {});
         item (false, true,  false, false, true,  "Sub-menu", {});
+        // clang-format on
     }
 
 private:
