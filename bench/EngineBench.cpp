@@ -99,13 +99,20 @@ void BM_ProcessLockWaitDuringRedesign (benchmark::State& state)
     // The longest waits include the lock holder being preempted on a busy machine; the 99.9th
     // percentile shows the usual hold.
     std::sort (waitsUs.begin(), waitsUs.end());
-    auto percentile = [&] (double p) { return waitsUs.empty() ? 0.0 : waitsUs[(size_t) (p * (double) (waitsUs.size() - 1))]; };
+    auto percentile = [&] (double p) {
+        return waitsUs.empty() ? 0.0 : waitsUs[(size_t) (p * (double) (waitsUs.size() - 1))];
+    };
     state.counters["lock_wait_max_us"] = percentile (1.0);
     state.counters["lock_wait_p999_us"] = percentile (0.999);
     state.counters["lock_wait_p99_us"] = percentile (0.99);
     state.counters["designs"] = (double) designs;
 }
-BENCHMARK (BM_ProcessLockWaitDuringRedesign)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
+BENCHMARK (BM_ProcessLockWaitDuringRedesign)
+    ->Arg (48000)
+    ->Arg (96000)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime (3.0);
 
 /** Analyser cost per 32-frame block at 48 kHz. */
 template <typename T>
@@ -131,9 +138,10 @@ void BM_Analyser (benchmark::State& state)
         i = (i + 1) % blocks.size();
     }
     const double frames = 32.0 * (double) state.iterations();
-    state.counters["ns_per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_bin_per_sample"] = benchmark::Counter (frames * 251.0 * laneCount<T>,
-                                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_bin_per_sample"] =
+        benchmark::Counter (frames * 251.0 * laneCount<T>, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // clang-format off

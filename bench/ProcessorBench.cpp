@@ -140,7 +140,8 @@ Figures measure (int channels, int blockSize, Fn&& process)
         std::nth_element (same.begin(), same.begin() + (long) same.size() / 2, same.end());
         f.worstCycleMedianUs = std::max (f.worstCycleMedianUs, same[same.size() / 2]);
     }
-    f.cpuPercent = 100.0 * cpu / (double) measuredSeconds * ((double) period / (double) (period / blockSize * blockSize));
+    f.cpuPercent =
+        100.0 * cpu / (double) measuredSeconds * ((double) period / (double) (period / blockSize * blockSize));
     f.meanBlockUs = blockCpuUs.empty() ? 0.0 : 1e6 * cpu / (double) blockCpuUs.size();
     return f;
 }
@@ -189,7 +190,8 @@ Figures measureJuce (int channels, int blockSize)
     juce::dsp::Convolution convolution; // zero latency
     convolution.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
     convolution.loadImpulseResponse (std::move (response), sampleRate,
-                                     channels == 2 ? juce::dsp::Convolution::Stereo::yes : juce::dsp::Convolution::Stereo::no,
+                                     channels == 2 ? juce::dsp::Convolution::Stereo::yes
+                                                   : juce::dsp::Convolution::Stereo::no,
                                      juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
     juce::AudioBuffer<float> scratch (channels, blockSize);
     for (int attempt = 0; attempt < 5000 && convolution.getCurrentIRSize() != length; ++attempt)
@@ -232,14 +234,16 @@ void BM_Processor (benchmark::State& state)
 {
     const int channels = (int) state.range (0), config = (int) state.range (1), blockSize = (int) state.range (2);
     state.SetLabel ((juce::String (channels == 2 ? "stereo " : "mono ") + configName (config) + " block "
-                     + juce::String (blockSize)).toStdString());
+                     + juce::String (blockSize))
+                        .toStdString());
     const juce::ScopedJuceInitialiser_GUI juce;
     auto processor = makeProcessor (channels, config, blockSize);
     juce::MidiBuffer midi;
 
     Figures f;
     for (auto _ : state)
-        f = measure (channels, blockSize, [&] (juce::AudioBuffer<float>& block) { processor->processBlock (block, midi); });
+        f = measure (channels, blockSize,
+                     [&] (juce::AudioBuffer<float>& block) { processor->processBlock (block, midi); });
 
     state.counters["cpu_percent_of_one_core"] = f.cpuPercent;
     const double periodUs = 1e6 * blockSize / sampleRate;
@@ -300,7 +304,8 @@ void printSummary()
             {
                 const auto& f = found->second;
                 const double periodUs = 1e6 * 64 / sampleRate;
-                std::printf ("   %7.1f   %8.1f     %7.1f", f.worstCycleMedianUs, 100.0 * f.worstCycleMedianUs / periodUs,
+                std::printf ("   %7.1f   %8.1f     %7.1f", f.worstCycleMedianUs,
+                             100.0 * f.worstCycleMedianUs / periodUs,
                              f.meanBlockUs > 0.0 ? f.worstCycleMedianUs / f.meanBlockUs : 0.0);
             }
             std::printf ("\n");

@@ -75,7 +75,8 @@ struct Rig
         for (int i = 0; i < block; ++i)
         {
             const auto v = (float) (0.1 + 0.25 * std::sin (phase));
-            phase = std::fmod (phase + 2.0 * juce::MathConstants<double>::pi * 40.0 / rate, 2.0 * juce::MathConstants<double>::pi);
+            phase = std::fmod (phase + 2.0 * juce::MathConstants<double>::pi * 40.0 / rate,
+                               2.0 * juce::MathConstants<double>::pi);
             buffer.setSample (0, i, v);
             buffer.setSample (1, i, (float) (0.5 * v));
         }
@@ -127,7 +128,7 @@ void productFrame (benchmark::State& state)
     }
 
     state.counters["frame_percent"] = benchmark::Counter ((double) state.iterations() * 0.010 / 100.0,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void productFrameRender (benchmark::State& state)
@@ -160,10 +161,12 @@ void productFrameRender (benchmark::State& state)
         // the render before it has finished.
         const auto markNextRender = [&] {
             const int target = rendered.load() + 1;
-            context.executeOnGLThread ([&] (juce::OpenGLContext&) {
-                lastMs = juce::Time::getMillisecondCounterHiRes();
-                ++rendered;
-            }, false);
+            context.executeOnGLThread (
+                [&] (juce::OpenGLContext&) {
+                    lastMs = juce::Time::getMillisecondCounterHiRes();
+                    ++rendered;
+                },
+                false);
             pumpUntil ([&] { return rendered.load() >= target; });
         };
 
@@ -186,8 +189,8 @@ void productFrameRender (benchmark::State& state)
             state.SetIterationTime ((lastMs.load() - start) / 1000.0);
         }
 
-        state.counters["render_percent"] = benchmark::Counter ((double) state.iterations() * 0.010 / 100.0,
-                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["render_percent"] = benchmark::Counter (
+            (double) state.iterations() * 0.010 / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         editor.removeFromDesktop();
     }
 }

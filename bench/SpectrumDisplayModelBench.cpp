@@ -53,7 +53,7 @@ void displayFrame (benchmark::State& state)
     }
 
     state.counters["frame_percent"] = benchmark::Counter ((double) state.iterations() * 0.010 / 100.0,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

@@ -59,8 +59,10 @@ struct Nanoseconds
     double count() const noexcept { return value; }
 };
 
-Nanoseconds operator- (Clock::TimePoint a, Clock::TimePoint b) noexcept { return { a.ns - b.ns }; }
-
+Nanoseconds operator- (Clock::TimePoint a, Clock::TimePoint b) noexcept
+{
+    return { a.ns - b.ns };
+}
 
 std::vector<double> makeResponse (int length, unsigned seed)
 {
@@ -358,7 +360,8 @@ FftRace raceFfts (int n)
     for (auto kernels : { FftKernels::automatic, FftKernels::portable, FftKernels::reference })
     {
         setups.emplace_back (fftNewSetupWith (n, fftKindReal, kernels));
-        work.emplace_back (new AlignedBlock[3] { AlignedBlock ((size_t) n), AlignedBlock ((size_t) n), AlignedBlock ((size_t) n) });
+        work.emplace_back (
+            new AlignedBlock[3] { AlignedBlock ((size_t) n), AlignedBlock ((size_t) n), AlignedBlock ((size_t) n) });
         auto* setup = setups.back().get();
         auto* w = work.back().get();
         std::copy (data.begin(), data.end(), w[0].begin());
@@ -492,13 +495,14 @@ void printSummary()
     {
         const double ours = results["ours/" + std::to_string (blockSize)];
         const double juceNs = results["juce/" + std::to_string (blockSize)];
-        std::printf ("  %5d   %7.1f   %7.1f             %.3f\n", blockSize, ours, juceNs, juceNs > 0 ? ours / juceNs : 0.0);
+        std::printf ("  %5d   %7.1f   %7.1f             %.3f\n", blockSize, ours, juceNs,
+                     juceNs > 0 ? ours / juceNs : 0.0);
     }
 
     const double periodUs = 64.0 / sampleRate * 1e6;
     const auto worst = worstBlock (20.0);
-    std::printf ("64-sample blocks over 20 s: mean %.1f us CPU = %.1f %% of its %.0f us period\n", worst.meanMicroseconds,
-                 100.0 * worst.meanMicroseconds / periodUs, periodUs);
+    std::printf ("64-sample blocks over 20 s: mean %.1f us CPU = %.1f %% of its %.0f us period\n",
+                 worst.meanMicroseconds, 100.0 * worst.meanMicroseconds / periodUs, periodUs);
     std::printf ("  structural worst (largest per-position median in the 8192-sample cycle): %.1f us CPU = %.1f %%"
                  " = %.1f x the mean block\n",
                  worst.cycleMedianMicroseconds, 100.0 * worst.cycleMedianMicroseconds / periodUs,
@@ -509,13 +513,15 @@ void printSummary()
     FftSetupPtr probe (fftNewSetup (512, fftKindReal));
     std::printf ("real FFT, forward + backward, unordered layout, vs FFTW's r2c + c2r (FFTW_MEASURE), raced in\n"
                  "alternating batches (median batch); ours = %s passes:\n",
-                 probe->kernels == FftKernels::avx2 ? "AVX2/FMA" : probe->kernels == FftKernels::portable ? "portable" : "FFTPACK");
+                 probe->kernels == FftKernels::avx2       ? "AVX2/FMA"
+                 : probe->kernels == FftKernels::portable ? "portable"
+                                                          : "FFTPACK");
     std::printf ("      N   ours ns   portable ns   FFTPACK ns    FFTW ns   ours/FFTW   FFTPACK/FFTW\n");
     for (int n : fftSizes)
     {
         const auto race = raceFfts (n);
-        std::printf ("  %5d  %8.0f  %12.0f  %11.0f  %9.0f   %9.2f   %12.2f\n", n, race.ours, race.portable, race.fftpack,
-                     race.fftw, race.ours / race.fftw, race.fftpack / race.fftw);
+        std::printf ("  %5d  %8.0f  %12.0f  %11.0f  %9.0f   %9.2f   %12.2f\n", n, race.ours, race.portable,
+                     race.fftpack, race.fftw, race.ours / race.fftw, race.fftpack / race.fftw);
     }
 
     const auto split = timeSplit();

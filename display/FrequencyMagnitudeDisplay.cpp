@@ -55,8 +55,7 @@ FrequencyMagnitudeDisplay::FrequencyMagnitudeDisplay()
     inputLayer = std::make_unique<PlotLayer>();
     outputLayer = std::make_unique<PlotLayer>();
 
-    const auto setUp = [this] (PlotLayer& layer, bool isSpectrum)
-    {
+    const auto setUp = [this] (PlotLayer& layer, bool isSpectrum) {
         {
             const juce::ScopedLock sl (plot.lock);
             layer.setRange (dBMin, dBMax, fMin, fMax);
@@ -134,17 +133,17 @@ void FrequencyMagnitudeDisplay::resized()
     updateChildStyles();
 
     // 4. The plot's fades and margins.
-    plot.setMask (scaled (30.5f), scaled (20.5f), scaled (30.5f), scaled (50.5f),
-                  scaled (46.5f), scaled (20.5f), scaled (10.5f), scaled (150.5f));
+    plot.setMask (scaled (30.5f), scaled (20.5f), scaled (30.5f), scaled (50.5f), scaled (46.5f), scaled (20.5f),
+                  scaled (10.5f), scaled (150.5f));
 
     // 5. The layers' fades and margins.
     const juce::ScopedLock sl (plot.lock);
-    curveLayer->setMask (scaled (100.5f), scaled (50.5f), scaled (0.5f), scaled (50.5f),
-                         scaled (26.5f), scaled (0.5f), scaled (0.5f), scaled (154.5f));
+    curveLayer->setMask (scaled (100.5f), scaled (50.5f), scaled (0.5f), scaled (50.5f), scaled (26.5f), scaled (0.5f),
+                         scaled (0.5f), scaled (154.5f));
 
     for (auto* layer : { inputLayer.get(), outputLayer.get() })
-        layer->setMask (scaled (60.5f), scaled (50.5f), scaled (0.5f), scaled (50.5f),
-                        scaled (36.5f), scaled (0.5f), scaled (0.5f), scaled (154.5f));
+        layer->setMask (scaled (60.5f), scaled (50.5f), scaled (0.5f), scaled (50.5f), scaled (36.5f), scaled (0.5f),
+                        scaled (0.5f), scaled (154.5f));
 }
 
 void FrequencyMagnitudeDisplay::updateChildStyles()
@@ -175,8 +174,7 @@ void FrequencyMagnitudeDisplay::setDisplayRange (float newDBMin, float newDBMax,
     // would make them draw garbage is refused before anything is stored.
     // A level span is labelled every 10 dB, so it is bounded; both spans must be invertible.
     const bool usable = std::isfinite (newDBMin) && std::isfinite (newDBMax) && newDBMin < newDBMax
-                        && newDBMax - newDBMin <= maxLevelSpanDecibels
-                        && std::isfinite (1.0f / (newDBMax - newDBMin))
+                        && newDBMax - newDBMin <= maxLevelSpanDecibels && std::isfinite (1.0f / (newDBMax - newDBMin))
                         && newFMin > 0.0f && newFMin < topFrequencyHz
                         && std::isfinite (1.0f / (std::log (topFrequencyHz) - std::log (newFMin)));
 

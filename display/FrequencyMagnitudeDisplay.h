@@ -20,8 +20,7 @@
     Message thread only. Every write of a plot or layer field that the render thread reads is
     made under the plot's (recursive) lock; the editor does the same when it writes them.
 */
-class FrequencyMagnitudeDisplay : public ScalableComponent,
-                                  public juce::ChangeBroadcaster
+class FrequencyMagnitudeDisplay : public ScalableComponent, public juce::ChangeBroadcaster
 {
 public:
     FrequencyMagnitudeDisplay();
@@ -51,13 +50,13 @@ public:
     float layoutNyquist = 0.0f;      ///< Nyquist frequency at the last layout (written by the editor), Hz
     juce::Array<double> outputCurve; ///< the output-spectrum curve, filled by the editor each frame
 
-    bool inputShown = true;          ///< the input spectrum takes part in the plot
-    bool outputShown = true;         ///< the output spectrum takes part in the plot
+    bool inputShown = true;  ///< the input spectrum takes part in the plot
+    bool outputShown = true; ///< the output spectrum takes part in the plot
 
-    float fMin = 2.0f, fMax = 1000.0f;    ///< display frequency range, Hz
-    float dBMin = -200.0f, dBMax = 0.0f;  ///< display level range, dB
+    float fMin = 2.0f, fMax = 1000.0f;   ///< display frequency range, Hz
+    float dBMin = -200.0f, dBMax = 0.0f; ///< display level range, dB
 
-    bool dimmed = false;             ///< draw the layers dimmed (while the plug-in is bypassed)
+    bool dimmed = false; ///< draw the layers dimmed (while the plug-in is bypassed)
 
     juce::Colour spectrumLineColour; ///< line of both spectra
     juce::Colour curveFillColour;    ///< fill colour of the curve layer (its fill below stays off)

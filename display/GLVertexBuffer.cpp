@@ -3,7 +3,8 @@
 using namespace juce::gl;
 
 GLVertexBuffer::GLVertexBuffer (juce::OpenGLContext& owningContext, bool trianglesNotLines)
-    : context (owningContext), isTriangles (trianglesNotLines)
+    : context (owningContext),
+      isTriangles (trianglesNotLines)
 {
     glGenBuffers (1, &vertexBufferId);
     glGenBuffers (1, &indexBufferId);
@@ -27,7 +28,8 @@ void GLVertexBuffer::setLineVertices (const std::vector<LineSegment>& segments)
         for (int k = 0; k < count; ++k)
         {
             const auto& s = segments[(size_t) k];
-            writeSlot->vertices.insert (writeSlot->vertices.end(), { s.x1 + 0.5f, s.y1 + 0.5f, s.x2 + 0.5f, s.y2 + 0.5f });
+            writeSlot->vertices.insert (writeSlot->vertices.end(),
+                                        { s.x1 + 0.5f, s.y1 + 0.5f, s.x2 + 0.5f, s.y2 + 0.5f });
             writeSlot->indices.push_back ((juce::uint32) (2 * k));
             writeSlot->indices.push_back ((juce::uint32) (2 * k + 1));
         }

@@ -62,7 +62,7 @@ public:
 private:
     struct Slot
     {
-        std::vector<float> vertices;            // x, y pairs
+        std::vector<float> vertices; // x, y pairs
         std::vector<juce::uint32> indices;
         bool ready = false;
     };

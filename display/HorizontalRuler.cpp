@@ -43,8 +43,7 @@ std::vector<Ruler::Label> HorizontalRuler::getLabels() const
     const auto m = scaled (0.5f);
     const auto rightLimit = (float) (getWidth() - scaled (30.5f));
 
-    forEachGridFrequency (fMax, [&] (float f)
-    {
+    forEachGridFrequency (fMax, [&] (float f) {
         const auto x = (float) (int) xOf (f) - 0.5f;
 
         if (x < rightLimit)
@@ -70,10 +69,8 @@ juce::Colour HorizontalRuler::getDimmedTextColour()
 {
     const auto& t = ThemeColours::text;
     constexpr float factor = 0.45454544f;
-    return juce::Colour ((juce::uint8) ((float) t.getRed() * factor),
-                         (juce::uint8) ((float) t.getGreen() * factor),
-                         (juce::uint8) ((float) t.getBlue() * factor),
-                         t.getAlpha());
+    return juce::Colour ((juce::uint8) ((float) t.getRed() * factor), (juce::uint8) ((float) t.getGreen() * factor),
+                         (juce::uint8) ((float) t.getBlue() * factor), t.getAlpha());
 }
 
 juce::Colour HorizontalRuler::getMarkerTextColour (float frequencyHz) const
@@ -118,8 +115,8 @@ void HorizontalRuler::paint (juce::Graphics& g)
     const auto fontHeight = fontHeightDesign * scale;
 
     for (const auto& label : getLabels())
-        drawRulerText (g, label.text, label.area.getX(), label.area.getY(), label.area.getWidth(), label.area.getHeight(),
-                       fontHeight, juce::Justification::centred, ThemeColours::dimText);
+        drawRulerText (g, label.text, label.area.getX(), label.area.getY(), label.area.getWidth(),
+                       label.area.getHeight(), fontHeight, juce::Justification::centred, ThemeColours::dimText);
 
     if (const auto marker = getMarker())
         paintMarker (g, *marker, fontHeight, juce::Justification::centred);

@@ -54,8 +54,8 @@ void Logo::paint (juce::Graphics& g)
         g.fillPath (outline);
     }
 
-    const auto drawWithShadow = [&] (const juce::String& text, const juce::Font& font, int baseline, juce::uint32 colour)
-    {
+    const auto drawWithShadow = [&] (const juce::String& text, const juce::Font& font, int baseline,
+                                     juce::uint32 colour) {
         g.setFont (font);
         g.setColour (juce::Colour (shadowColour));
         g.drawSingleLineText (text, c + 1, baseline + 1, juce::Justification::horizontallyCentred);

@@ -25,8 +25,8 @@ public:
     /** The area the mark is fitted into, keeping its proportions, at the current size and scale. */
     juce::Rectangle<int> getOutlineArea() const noexcept;
 
-    static const juce::String productName;   ///< "GRAVLOW"
-    static const juce::String makerName;     ///< "MORVELT LABS"
+    static const juce::String productName; ///< "GRAVLOW"
+    static const juce::String makerName;   ///< "MORVELT LABS"
 
     static constexpr juce::uint32 outlineColour = 0xe0f0f0f0;
     static constexpr juce::uint32 productNameColour = 0xe0f0f0f0;

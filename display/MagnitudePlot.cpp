@@ -31,7 +31,10 @@ void setUniform (const std::unique_ptr<juce::OpenGLShaderProgram::Uniform>& u, c
     setUniform (u, v[0], v[1], v[2], v[3]);
 }
 
-int nearestInt (double z) { return (int) std::lround (z); }
+int nearestInt (double z)
+{
+    return (int) std::lround (z);
+}
 } // namespace
 
 MagnitudePlot::MagnitudePlot()
@@ -82,7 +85,8 @@ void MagnitudePlot::updateMousePosition()
 std::array<float, 4> MagnitudePlot::linearise (juce::Colour colour) noexcept
 {
     const auto channel = [] (juce::uint8 c) { return (float) std::pow (c / 255.0, 2.2); };
-    return { channel (colour.getRed()), channel (colour.getGreen()), channel (colour.getBlue()), colour.getAlpha() / 255.0f };
+    return { channel (colour.getRed()), channel (colour.getGreen()), channel (colour.getBlue()),
+             colour.getAlpha() / 255.0f };
 }
 
 float MagnitudePlot::dcBarPosition (const PlotLayer* layer) const noexcept
@@ -128,7 +132,8 @@ void MagnitudePlot::updateLayerData (PlotLayer* layer)
             {
                 const auto code = encodeValue (value);
                 reinterpret_cast<juce::PixelARGB*> (row.getPixelPointer (j, 0))
-                    ->setARGB (255, (juce::uint8) (code >> 16), (juce::uint8) ((code >> 8) & 255), (juce::uint8) (code & 255));
+                    ->setARGB (255, (juce::uint8) (code >> 16), (juce::uint8) ((code >> 8) & 255),
+                               (juce::uint8) (code & 255));
             }
 
             // Bounds in whole pixels; a non-finite value is kept out of the integer conversion.
@@ -171,8 +176,8 @@ void MagnitudePlot::updateLayerData (PlotLayer* layer)
 }
 
 //==============================================================================
-MagnitudePlot::GridGeometry MagnitudePlot::buildGrid (int width, int height, float uiScale,
-                                                      float minHz, float maxHz, float minDecibels, float maxDecibels)
+MagnitudePlot::GridGeometry MagnitudePlot::buildGrid (int width, int height, float uiScale, float minHz, float maxHz,
+                                                      float minDecibels, float maxDecibels)
 {
     GridGeometry grid;
     const auto W = (float) width, H = (float) height;
@@ -201,7 +206,8 @@ MagnitudePlot::GridGeometry MagnitudePlot::buildGrid (int width, int height, flo
 
     if (maxDecibels > minDecibels && std::isfinite (maxDecibels) && std::isfinite (minDecibels))
     {
-        for (auto v = std::floor (maxDecibels / 10.0f) * 10.0f; v >= std::ceil (minDecibels / 10.0f) * 10.0f; v -= 10.0f)
+        for (auto v = std::floor (maxDecibels / 10.0f) * 10.0f; v >= std::ceil (minDecibels / 10.0f) * 10.0f;
+             v -= 10.0f)
         {
             const auto y = H - H * (v - minDecibels) / (maxDecibels - minDecibels) - 1.0f;
 
@@ -212,7 +218,8 @@ MagnitudePlot::GridGeometry MagnitudePlot::buildGrid (int width, int height, flo
 
     if (frequencyAxisValid && B > 0.0f)
     {
-        const auto x20 = (float) (int) (W * (std::log10 (20.0f) - std::log10 (minHz)) / (std::log10 (maxHz) - std::log10 (minHz)));
+        const auto x20 =
+            (float) (int) (W * (std::log10 (20.0f) - std::log10 (minHz)) / (std::log10 (maxHz) - std::log10 (minHz)));
         const auto dashStep = 4.0f * uiScale;
 
         for (float y = 0.0f; y < B && dashStep > 0.0f; y += dashStep)
@@ -244,8 +251,8 @@ void MagnitudePlot::render()
     const auto W = (float) plotWidth, H = (float) plotHeight;
     const auto renderScale = openGLContext.getRenderingScale();
     glViewport (0, 0, juce::roundToInt (W * renderScale), juce::roundToInt (H * renderScale));
-    glClearColor (backgroundColour.getFloatRed(), backgroundColour.getFloatGreen(),
-                  backgroundColour.getFloatBlue(), backgroundColour.getFloatAlpha());
+    glClearColor (backgroundColour.getFloatRed(), backgroundColour.getFloatGreen(), backgroundColour.getFloatBlue(),
+                  backgroundColour.getFloatAlpha());
     glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glEnable (GL_BLEND);
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -254,15 +261,18 @@ void MagnitudePlot::render()
     glDisable (GL_DEPTH_TEST);
 
     // Animation targets from the layers and the sampled mouse position.
-    const auto alphaOf = [this] (int i) { auto* l = layerAt (i); return l != nullptr ? (double) l->getLineAlpha() : 0.0; };
+    const auto alphaOf = [this] (int i) {
+        auto* l = layerAt (i);
+        return l != nullptr ? (double) l->getLineAlpha() : 0.0;
+    };
     const auto a1 = alphaOf (1), a2 = alphaOf (2);
     lineAlpha0.target = alphaOf (0);
     lineAlpha1.target = a1 * a2 == 1.0 ? a1 / 2.0 : a1;
     lineAlpha2.target = a2;
 
     const auto hoverBottom = std::max (0, plotHeight - (int) (140.5f * scale));
-    const bool mouseOver = mousePosition.x >= 0 && mousePosition.x < plotWidth
-                           && mousePosition.y >= 0 && mousePosition.y < hoverBottom;
+    const bool mouseOver =
+        mousePosition.x >= 0 && mousePosition.x < plotWidth && mousePosition.y >= 0 && mousePosition.y < hoverBottom;
     hoverAlpha.target = crosshairEnabled && mouseOver ? 1.0 : 0.0;
 
     const auto now = (int) juce::Time::getMillisecondCounter();
@@ -315,7 +325,8 @@ void MagnitudePlot::render()
     if (screenQuad != nullptr && screenQuad->isDirty())
         screenQuad->uploadPendingVertices();
 
-    if (screenQuad != nullptr && lineProgram != nullptr && lineAttributes != nullptr && lineUniforms != nullptr && dataTexture != nullptr)
+    if (screenQuad != nullptr && lineProgram != nullptr && lineAttributes != nullptr && lineUniforms != nullptr
+        && dataTexture != nullptr)
     {
         lineProgram->use();
         auto& u = *lineUniforms;
@@ -333,7 +344,8 @@ void MagnitudePlot::render()
         const auto background = linearise (backgroundColour);
 
         setUniform (u.resolution, W, H);
-        setUniform (u.dataTexResolution, (float) usedWidth, (float) rowsUsed, (float) textureWidth, (float) textureHeight);
+        setUniform (u.dataTexResolution, (float) usedWidth, (float) rowsUsed, (float) textureWidth,
+                    (float) textureHeight);
         if (u.dataTexture != nullptr)
             u.dataTexture->set ((GLint) 0);
         // clang-format off
@@ -355,9 +367,11 @@ void MagnitudePlot::render()
         if (input != nullptr)
         {
             setUniform (u.maskH, (float) input->marginLeft, W - (float) input->marginRight,
-                        (float) (input->marginLeft + input->fadeLeft), W - (float) (input->marginRight + input->fadeRight));
+                        (float) (input->marginLeft + input->fadeLeft),
+                        W - (float) (input->marginRight + input->fadeRight));
             setUniform (u.maskV, (float) input->marginTop, H - (float) input->marginBottom,
-                        (float) (input->marginTop + input->fadeTop), H - (float) (input->marginBottom + input->fadeBottom));
+                        (float) (input->marginTop + input->fadeTop),
+                        H - (float) (input->marginBottom + input->fadeBottom));
         }
         else
         {

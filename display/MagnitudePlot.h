@@ -45,8 +45,8 @@ public:
     {
         std::vector<LineSegment> lines, divider;
     };
-    static GridGeometry buildGrid (int width, int height, float uiScale,
-                                   float minHz, float maxHz, float minDecibels, float maxDecibels);
+    static GridGeometry buildGrid (int width, int height, float uiScale, float minHz, float maxHz, float minDecibels,
+                                   float maxDecibels);
 
     /** A colour as the programs take it: red, green and blue as (channel / 255)^2.2, alpha as
         alpha / 255. */

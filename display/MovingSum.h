@@ -11,12 +11,12 @@
 */
 struct MovingSum
 {
-    std::vector<double> slots;  ///< the last N values, oldest at index
-    uint32_t index = 0;         ///< next slot to overwrite
-    double scale = 0.0;         ///< 1/N
-    double sumCurrent = 0.0;    ///< sum of the values pushed since the last rebuild
-    double sumPrevious = 0.0;   ///< total at the last rebuild minus the slots overwritten since
-    uint32_t fill = 0;          ///< pushes since the last rebuild
+    std::vector<double> slots; ///< the last N values, oldest at index
+    uint32_t index = 0;        ///< next slot to overwrite
+    double scale = 0.0;        ///< 1/N
+    double sumCurrent = 0.0;   ///< sum of the values pushed since the last rebuild
+    double sumPrevious = 0.0;  ///< total at the last rebuild minus the slots overwritten since
+    uint32_t fill = 0;         ///< pushes since the last rebuild
 
     /** Sets the slot count; new slots are 0 and an index past the end wraps to 0. */
     void resize (uint32_t slotCount);

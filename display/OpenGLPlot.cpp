@@ -60,14 +60,14 @@ void OpenGLPlot::addLayer (PlotLayer* layer)
     layers.add (layer);
 }
 
-void OpenGLPlot::setMask (int newFadeLeft, int newFadeRight, int newFadeTop, int newFadeBottom,
-                          int newMarginLeft, int newMarginRight, int newMarginTop, int newMarginBottom)
+void OpenGLPlot::setMask (int newFadeLeft, int newFadeRight, int newFadeTop, int newFadeBottom, int newMarginLeft,
+                          int newMarginRight, int newMarginTop, int newMarginBottom)
 {
     const juce::ScopedLock sl (lock);
 
     if (newFadeLeft == fadeLeft && newFadeRight == fadeRight && newFadeTop == fadeTop && newFadeBottom == fadeBottom
-        && newMarginLeft == marginLeft && newMarginRight == marginRight
-        && newMarginTop == marginTop && newMarginBottom == marginBottom)
+        && newMarginLeft == marginLeft && newMarginRight == marginRight && newMarginTop == marginTop
+        && newMarginBottom == marginBottom)
         return;
 
     marginTop = newMarginTop;
@@ -162,8 +162,7 @@ OpenGLPlot::ShaderSources OpenGLPlot::splitShaderResource (const juce::String& t
     ShaderSources sources;
     auto section = Section::none;
 
-    const auto takeLine = [&] (const juce::String& line)
-    {
+    const auto takeLine = [&] (const juce::String& line) {
         if (line.contains ("#vertex___"))
             section = Section::vertex;
         else if (line.contains ("#fragment___"))
@@ -203,8 +202,7 @@ OpenGLPlot::ShaderSources OpenGLPlot::splitShaderResource (const juce::String& t
 std::unique_ptr<juce::OpenGLShaderProgram> OpenGLPlot::buildProgram (const char* resourceName)
 {
     const auto text = getShaderText (resourceName);
-    auto fail = [&] (const juce::String& why) -> std::unique_ptr<juce::OpenGLShaderProgram>
-    {
+    auto fail = [&] (const juce::String& why) -> std::unique_ptr<juce::OpenGLShaderProgram> {
         shaderError = true;
         shaderErrorText = juce::String (resourceName) + ": " + why;
         // A blank plot with no hint is the worst outcome: stop here in debug builds.
@@ -218,8 +216,7 @@ std::unique_ptr<juce::OpenGLShaderProgram> OpenGLPlot::buildProgram (const char*
     const auto sources = splitShaderResource (text);
     auto program = std::make_unique<juce::OpenGLShaderProgram> (openGLContext);
 
-    if (! program->addVertexShader (sources.vertex)
-        || ! program->addFragmentShader (sources.fragment)
+    if (! program->addVertexShader (sources.vertex) || ! program->addFragmentShader (sources.fragment)
         || ! program->link())
         return fail (program->getLastError());
 

@@ -21,8 +21,7 @@
     context calls initialise, render and shutdown on its render thread. `lock` guards everything
     the two share: hold it while writing any plain member below or any field of an attached layer.
 */
-class OpenGLPlot : public juce::OpenGLAppComponent,
-                   public PlotLayer::Listener
+class OpenGLPlot : public juce::OpenGLAppComponent, public PlotLayer::Listener
 {
 public:
     /** A vertex-attribute binding of a program. */
@@ -56,8 +55,8 @@ public:
     void addLayer (PlotLayer* layer);
 
     /** Message thread: the plot's fade mask in pixels (margins fitted to the width). */
-    void setMask (int newFadeLeft, int newFadeRight, int newFadeTop, int newFadeBottom,
-                  int newMarginLeft, int newMarginRight, int newMarginTop, int newMarginBottom);
+    void setMask (int newFadeLeft, int newFadeRight, int newFadeTop, int newFadeBottom, int newMarginLeft,
+                  int newMarginRight, int newMarginTop, int newMarginBottom);
 
     /** Rewrites the layer's row of the data image (message thread, or render thread from
         initialise; both under the lock). */
@@ -105,9 +104,9 @@ public:
     bool crosshairEnabled = false;
     int fadeLeft = 0, fadeRight = 0, fadeTop = 0, fadeBottom = 0;
     int marginLeft = 0, marginRight = 0, marginTop = 0, marginBottom = 0;
-    float highDividerX = 0.0f;   ///< x of 20 kHz, pixels
-    float lowDividerX = 0.0f;    ///< x of 20 Hz, pixels
-    float levelDividerY = 0.0f;  ///< y of -60 dB, pixels
+    float highDividerX = 0.0f;  ///< x of 20 kHz, pixels
+    float lowDividerX = 0.0f;   ///< x of 20 Hz, pixels
+    float levelDividerY = 0.0f; ///< y of -60 dB, pixels
     juce::Colour backgroundColour { juce::Colours::transparentBlack };
 
     const int textureWidth = 1024, textureHeight = 4;

@@ -8,8 +8,7 @@ constexpr double maxKnotMagnitudeDecibels = 200000.0;
 constexpr double maxKnotFrequencyHz = 10000000.0;
 } // namespace
 
-PlotLayer::PlotLayer()
-    : knotX (1, 0.0), knotY (1, 0.0), tangents (1, 0.0)
+PlotLayer::PlotLayer() : knotX (1, 0.0), knotY (1, 0.0), tangents (1, 0.0)
 {
     for (auto& path : strokePaths)
         path.preallocateSpace (9852);
@@ -87,10 +86,11 @@ void PlotLayer::computeTangents()
     const auto& y = knotY;
     auto& m = tangents;
 
-    const auto secant = [&] (int k) { return (y[(size_t) k + 1] - y[(size_t) k]) / (x[(size_t) k + 1] - x[(size_t) k]); };
+    const auto secant = [&] (int k) {
+        return (y[(size_t) k + 1] - y[(size_t) k]) / (x[(size_t) k + 1] - x[(size_t) k]);
+    };
 
-    const auto setEnds = [&]
-    {
+    const auto setEnds = [&] {
         m.front() = secant (0);
         m.back() = secant (n - 2);
     };
@@ -118,14 +118,15 @@ void PlotLayer::computeTangents()
             {
                 const auto a = x[(size_t) k - 1] - x[(size_t) k];
                 const auto b = x[(size_t) k + 1] - x[(size_t) k];
-                m[(size_t) k] = (a * a * (y[(size_t) k + 1] - y[(size_t) k]) - b * b * (y[(size_t) k - 1] - y[(size_t) k]))
-                                / ((a - b) * a * b);
+                m[(size_t) k] =
+                    (a * a * (y[(size_t) k + 1] - y[(size_t) k]) - b * b * (y[(size_t) k - 1] - y[(size_t) k]))
+                    / ((a - b) * a * b);
             }
 
             const auto x0 = x[0], x1 = x[1], y0 = y[0], y1 = y[1];
             const auto m1 = n > 2 ? m[1] : 0.0;
-            const auto first = (x0 * x0 * m1 + (2.0 * (y0 - y1) + m1) * x1 + m1 * x1 * x1 + (y0 - y1))
-                               / ((2.0 * x1 + 1.0) * x0);
+            const auto first =
+                (x0 * x0 * m1 + (2.0 * (y0 - y1) + m1) * x1 + m1 * x1 * x1 + (y0 - y1)) / ((2.0 * x1 + 1.0) * x0);
 
             // The rule divides by ln f of the first knot (zero at 1 Hz); keep the secant there.
             m[0] = std::isfinite (first) ? first : secant (0);
@@ -144,7 +145,8 @@ void PlotLayer::computeTangents()
             m[(size_t) n - 1] = s[(size_t) n - 1];
 
             for (int k = 1; k < n - 1; ++k)
-                m[(size_t) k] = s[(size_t) k - 1] * s[(size_t) k] < 0.0 ? 0.0 : (s[(size_t) k - 1] + s[(size_t) k]) * 0.5;
+                m[(size_t) k] =
+                    s[(size_t) k - 1] * s[(size_t) k] < 0.0 ? 0.0 : (s[(size_t) k - 1] + s[(size_t) k]) * 0.5;
 
             for (int k = 0; k < n - 1; ++k)
             {
@@ -171,9 +173,7 @@ void PlotLayer::computeTangents()
             break;
         }
 
-        case 5:
-            std::fill (m.begin(), m.end(), 0.0);
-            break;
+        case 5: std::fill (m.begin(), m.end(), 0.0); break;
 
         case 7:
             setEnds();
@@ -181,15 +181,14 @@ void PlotLayer::computeTangents()
             {
                 const auto dl = y[(size_t) k] - y[(size_t) k - 1];
                 const auto dr = y[(size_t) k + 1] - y[(size_t) k];
-                const auto numerator = std::abs (dl) > 10.0 * std::abs (dr) ? dr
-                                     : std::abs (dr) > 10.0 * std::abs (dl) ? dl
-                                     : y[(size_t) k + 1] - y[(size_t) k - 1];
+                const auto numerator = std::abs (dl) > 10.0 * std::abs (dr)   ? dr
+                                       : std::abs (dr) > 10.0 * std::abs (dl) ? dl
+                                                                              : y[(size_t) k + 1] - y[(size_t) k - 1];
                 m[(size_t) k] = numerator / (x[(size_t) k + 1] - x[(size_t) k - 1]);
             }
             break;
 
-        default:
-            break; // mode 6 and unknown modes keep the tangents they have
+        default: break; // mode 6 and unknown modes keep the tangents they have
     }
 }
 
@@ -204,8 +203,7 @@ double PlotLayer::evaluateInterval (int interval, double lx) const noexcept
     const auto delta = y1 - y0;
     const auto t = lx - x0;
 
-    return y0 + m0 * t
-           + (3.0 * delta / (h * h) - (2.0 * m0 + m1) / h) * t * t
+    return y0 + m0 * t + (3.0 * delta / (h * h) - (2.0 * m0 + m1) / h) * t * t
            + ((m0 + m1) / (h * h) - 2.0 * delta / (h * h * h)) * t * t * t;
 }
 
@@ -256,8 +254,7 @@ double PlotLayer::curvePeakInRange (int interval, double lx, double halfWidth) c
         }
     }
 
-    auto peak = std::max (evaluateInterval (std::min (d, n - 2), lo),
-                          evaluateInterval (std::min (e, n - 2), hi));
+    auto peak = std::max (evaluateInterval (std::min (d, n - 2), lo), evaluateInterval (std::min (e, n - 2), hi));
 
     for (int i = d + 1; i <= e; ++i)
         peak = std::max (peak, knotY[(size_t) i]);
@@ -344,8 +341,8 @@ void PlotLayer::resetValues (bool repaintAll)
 }
 
 //==============================================================================
-void PlotLayer::setMask (int newFadeLeft, int newFadeRight, int newFadeTop, int newFadeBottom,
-                         int newMarginLeft, int newMarginRight, int newMarginTop, int newMarginBottom)
+void PlotLayer::setMask (int newFadeLeft, int newFadeRight, int newFadeTop, int newFadeBottom, int newMarginLeft,
+                         int newMarginRight, int newMarginTop, int newMarginBottom)
 {
     if (newMarginLeft + newMarginRight > getWidth())
         newMarginLeft = newMarginRight = getWidth() - (newMarginLeft + newMarginRight) / 2;
@@ -356,8 +353,8 @@ void PlotLayer::setMask (int newFadeLeft, int newFadeRight, int newFadeTop, int 
     newFadeBottom = std::max (0, newFadeBottom);
 
     if (newFadeLeft == fadeLeft && newFadeRight == fadeRight && newFadeTop == fadeTop && newFadeBottom == fadeBottom
-        && newMarginLeft == marginLeft && newMarginRight == marginRight
-        && newMarginTop == marginTop && newMarginBottom == marginBottom)
+        && newMarginLeft == marginLeft && newMarginRight == marginRight && newMarginTop == marginTop
+        && newMarginBottom == marginBottom)
         return;
 
     fadeLeft = newFadeLeft;
@@ -391,8 +388,7 @@ void PlotLayer::notify (Callback&& callback)
     }
 
     // Posted calls run later; the layer may be gone by then.
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PlotLayer> (this), callback]
-    {
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PlotLayer> (this), callback] {
         if (auto* layer = safeThis.getComponent())
             layer->listeners.call ([&] (Listener& l) { callback (l, layer); });
     });

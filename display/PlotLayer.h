@@ -49,13 +49,13 @@ public:
     void resetValues (bool repaintAll) override;
 
     /** Sets the fade widths and the margins in pixels (see the class description). */
-    void setMask (int newFadeLeft, int newFadeRight, int newFadeTop, int newFadeBottom,
-                  int newMarginLeft, int newMarginRight, int newMarginTop, int newMarginBottom);
+    void setMask (int newFadeLeft, int newFadeRight, int newFadeTop, int newFadeBottom, int newMarginLeft,
+                  int newMarginRight, int newMarginTop, int newMarginBottom);
 
     /** Tints the band from start to (width - endInset) in another colour in the software
         drawing; the two trailing flags are accepted and not used. */
-    void setHighlightedArea (bool active, juce::Colour colour, int start, int endInset,
-                             int fadeIn, int fadeOut, bool, bool);
+    void setHighlightedArea (bool active, juce::Colour colour, int start, int endInset, int fadeIn, int fadeOut, bool,
+                             bool);
 
     /** The largest value of the spline over [lx - halfWidth, lx + halfWidth], lx in ln Hz, for
         the interval the caller found. */
@@ -73,8 +73,8 @@ public:
     int fadeLeft = 0, fadeRight = 0, fadeTop = 0, fadeBottom = 0;
     int marginLeft = 0, marginRight = 0, marginTop = 0, marginBottom = 0;
 
-    bool maskChanged = false;       ///< cleared at the end of each generation
-    bool highlightChanged = false;  ///< cleared at the end of each generation
+    bool maskChanged = false;      ///< cleared at the end of each generation
+    bool highlightChanged = false; ///< cleared at the end of each generation
 
     // The highlighted band of the software drawing.
     bool highlightActive = false;
@@ -82,7 +82,7 @@ public:
     int highlightStart = 0, highlightEndInset = 0, highlightFadeIn = 0, highlightFadeOut = 0;
     float highlightFadeScale = 0.0f;
 
-    bool attachedToPlot = false;    ///< set for good by OpenGLPlot::addLayer
+    bool attachedToPlot = false; ///< set for good by OpenGLPlot::addLayer
 
     /** {minY, maxY, minX, maxX}: written and read only by the OpenGL plot. */
     std::array<int, 4> curveBounds { 9999999, -9999999, 9999999, 0 };
@@ -95,7 +95,7 @@ public:
 
     std::vector<float> values, lowerValues, previousValues, previousLowerValues;
 
-    bool noDataYet = true;          ///< nothing is generated or drawn before the first data
+    bool noDataYet = true; ///< nothing is generated or drawn before the first data
 
     // Drawing style (the OpenGL plot reads lineColour and lineThickness).
     bool strokeEnabled = true;
@@ -107,12 +107,12 @@ public:
     const float pathOutsideValue = -200.0f;
     const float curvatureThreshold = 0.0001f;
 
-    std::vector<double> rawX;       ///< knot frequencies as given, Hz
-    std::vector<double> knotX;      ///< ln of each knot frequency
-    std::vector<double> knotY;      ///< knot values, dB
-    std::vector<double> tangents;   ///< dB per unit of ln f
+    std::vector<double> rawX;     ///< knot frequencies as given, Hz
+    std::vector<double> knotX;    ///< ln of each knot frequency
+    std::vector<double> knotY;    ///< knot values, dB
+    std::vector<double> tangents; ///< dB per unit of ln f
 
-    int tangentMode = 0;            ///< 0..7, see computeTangents; the product uses 4
+    int tangentMode = 0; ///< 0..7, see computeTangents; the product uses 4
     bool interpolate = true;
 
     const int repaintStripCount = 8;
@@ -127,7 +127,8 @@ private:
     void notifyValuesChanged();
     void notifyHighlightChanged();
     void notifyMaskChanged();
-    template <typename Callback> void notify (Callback&& callback);
+    template <typename Callback>
+    void notify (Callback&& callback);
     void fitHighlight (int start, int endInset, int fadeIn, int fadeOut);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlotLayer)

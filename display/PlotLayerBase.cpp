@@ -4,14 +4,15 @@ bool PlotLayerBase::setRange (float newYMin, float newYMax, float newXMin, float
 {
     // An empty value range would divide by zero in the mapping; a frequency range must have two
     // distinct positive ends for its logarithmic axis.
-    const bool finite = std::isfinite (newYMin) && std::isfinite (newYMax)
-                        && std::isfinite (newXMin) && std::isfinite (newXMax);
+    const bool finite =
+        std::isfinite (newYMin) && std::isfinite (newYMax) && std::isfinite (newXMin) && std::isfinite (newXMax);
 
     if (! finite || newYMin == newYMax || newXMin <= 0.0f || newXMax <= newXMin)
         return false;
 
     // A span so small that its inverse overflows would map every value to infinity.
-    if (! std::isfinite (1.0f / (newYMax - newYMin)) || ! std::isfinite (1.0f / (std::log (newXMax) - std::log (newXMin))))
+    if (! std::isfinite (1.0f / (newYMax - newYMin))
+        || ! std::isfinite (1.0f / (std::log (newXMax) - std::log (newXMin))))
         return false;
 
     yMin = newYMin;

@@ -46,17 +46,17 @@ public:
         current height. */
     float mapValueToPixel (float value) const noexcept;
 
-    float dcLevel = -1000.0f;              ///< DC level in dB, drawn as a marker by the plot
-    float yMin = -12.0f, yMax = 12.0f;     ///< value range, dB
-    float xMin = 9.0f, xMax = 44000.0f;    ///< frequency range, Hz
-    float logXMin = std::log (9.0f);       ///< ln xMin, kept by setRange
-    float logXMax = std::log (44000.0f);   ///< ln xMax, kept by setRange
+    float dcLevel = -1000.0f;            ///< DC level in dB, drawn as a marker by the plot
+    float yMin = -12.0f, yMax = 12.0f;   ///< value range, dB
+    float xMin = 9.0f, xMax = 44000.0f;  ///< frequency range, Hz
+    float logXMin = std::log (9.0f);     ///< ln xMin, kept by setRange
+    float logXMax = std::log (44000.0f); ///< ln xMax, kept by setRange
     bool inverted = true;
     float valueOffset = 0.0f;
     float userValue = 0.0f;
     bool centred = true;
     bool dimmed = false;
-    bool shown = false;                    ///< takes part in the OpenGL plot
+    bool shown = false; ///< takes part in the OpenGL plot
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlotLayerBase)

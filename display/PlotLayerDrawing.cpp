@@ -65,15 +65,15 @@ void PlotLayer::paint (juce::Graphics& g)
 
     const auto w = (double) width;
     const auto segment = width / pathSegmentCount;
-    const auto segmentRange = [&] (int k) -> juce::Range<int>
-    {
+    const auto segmentRange = [&] (int k) -> juce::Range<int> {
         return { segment * k, k == pathSegmentCount - 1 ? width : segment * (k + 1) + 1 };
     };
 
     if (fillBelow)
     {
         juce::ColourGradient gradient (fillColour.withAlpha ((juce::uint8) 0), (float) marginLeft, 0.0f,
-                                       fillColour.withAlpha ((juce::uint8) 0), (float) (width - marginRight), 0.0f, false);
+                                       fillColour.withAlpha ((juce::uint8) 0), (float) (width - marginRight), 0.0f,
+                                       false);
         gradient.addColour ((marginLeft + fadeLeft) / w, fillColour.withAlpha ((juce::uint8) 255));
         gradient.addColour ((width - marginRight - fadeRight) / w, fillColour.withAlpha ((juce::uint8) 255));
 
@@ -96,8 +96,7 @@ void PlotLayer::paint (juce::Graphics& g)
 
     juce::ColourGradient gradient (lineColour, 0.0f, 0.0f, lineColour, (float) width, 0.0f, false);
 
-    const auto addInside = [&gradient] (double proportion, juce::Colour colour)
-    {
+    const auto addInside = [&gradient] (double proportion, juce::Colour colour) {
         if (proportion > 0.0 && proportion < 1.0)
             gradient.addColour (proportion, colour);
     };
@@ -196,7 +195,8 @@ void PlotLayer::repaintChangedStrips()
             if (fillBelow)
             {
                 top = std::min (top, previousValues[(size_t) i] - lineThickness);
-                lowest = std::max ({ lowest, previousValues[(size_t) i] + lineThickness, lowerValues[(size_t) i], bottom });
+                lowest =
+                    std::max ({ lowest, previousValues[(size_t) i] + lineThickness, lowerValues[(size_t) i], bottom });
             }
         }
 
@@ -223,8 +223,8 @@ void PlotLayer::repaintChangedStrips()
 }
 
 //==============================================================================
-void PlotLayer::setHighlightedArea (bool active, juce::Colour colour, int start, int endInset,
-                                    int fadeIn, int fadeOut, bool, bool)
+void PlotLayer::setHighlightedArea (bool active, juce::Colour colour, int start, int endInset, int fadeIn, int fadeOut,
+                                    bool, bool)
 {
     highlightActive = active;
     highlightColour = colour;

@@ -39,17 +39,18 @@ public:
     /** True when the four range members already hold these values (exact comparison). */
     bool hasRange (float newFMin, float newFMax, float newDBMin, float newDBMax) const noexcept;
 
-    float fMin = 20.0f, fMax = 40000.0f;    ///< frequency range, Hz, logarithmic across the width
-    float dBMin = -180.0f, dBMax = 10.0f;   ///< level range, dB, linear from the bottom up
-    float nyquistFrequency = 0.0f;          ///< half the sample rate, Hz
-    float markerValue = 2.0f;               ///< the marker's value: Hz (frequency ruler) or dB (level ruler)
-    bool markerVisible = false;             ///< the marker is drawn
+    float fMin = 20.0f, fMax = 40000.0f;  ///< frequency range, Hz, logarithmic across the width
+    float dBMin = -180.0f, dBMax = 10.0f; ///< level range, dB, linear from the bottom up
+    float nyquistFrequency = 0.0f;        ///< half the sample rate, Hz
+    float markerValue = 2.0f;             ///< the marker's value: Hz (frequency ruler) or dB (level ruler)
+    bool markerVisible = false;           ///< the marker is drawn
 
     /** The fill of a marker box and its triangle: the accent colour at half saturation, darkened. */
     static juce::Colour getMarkerFillColour();
 
     /** Paints a marker: its box and triangle in the marker fill, its text with the justification. */
-    void paintMarker (juce::Graphics& g, const Marker& marker, float fontHeight, juce::Justification justification) const;
+    void paintMarker (juce::Graphics& g, const Marker& marker, float fontHeight,
+                      juce::Justification justification) const;
 
 private:
     // Keeps the shared typefaces alive while this component draws with them.
@@ -60,5 +61,5 @@ private:
 
 /** Draws a ruler text: Open Sans SemiBold at fontHeight pixels in the given colour, placed in the
     rectangle with the justification and shortened with an ellipsis when it does not fit. */
-void drawRulerText (juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
-                    float fontHeight, juce::Justification justification, juce::Colour colour);
+void drawRulerText (juce::Graphics& g, const juce::String& text, int x, int y, int width, int height, float fontHeight,
+                    juce::Justification justification, juce::Colour colour);

@@ -29,8 +29,7 @@ LineShaderUniforms::LineShaderUniforms (juce::OpenGLShaderProgram& program)
       lineAlpha (findUniform (program, "lineAlpha")),
       mousePosAndAlpha (findUniform (program, "mousePosAndAlpha")),
       dcLevel (findUniform (program, "dcLevel"))
-{
-}
+{}
 
 RulerShaderUniforms::RulerShaderUniforms (juce::OpenGLShaderProgram& program)
     : resolution (findUniform (program, "resolution")),
@@ -39,5 +38,4 @@ RulerShaderUniforms::RulerShaderUniforms (juce::OpenGLShaderProgram& program)
       maskH (findUniform (program, "maskH")),
       maskV (findUniform (program, "maskV")),
       mousePosAndAlpha (findUniform (program, "mousePosAndAlpha"))
-{
-}
+{}

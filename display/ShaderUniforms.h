@@ -23,5 +23,6 @@ struct RulerShaderUniforms
 {
     explicit RulerShaderUniforms (juce::OpenGLShaderProgram& program);
 
-    std::unique_ptr<juce::OpenGLShaderProgram::Uniform> resolution, position, lineColour, maskH, maskV, mousePosAndAlpha;
+    std::unique_ptr<juce::OpenGLShaderProgram::Uniform> resolution, position, lineColour, maskH, maskV,
+        mousePosAndAlpha;
 };

@@ -73,7 +73,8 @@ void SpectrumDisplayModel::rebuild()
         const double f = frequencies[i];
         // Missing neighbours at the ends are mirrored geometrically.
         const double below = i > 0 ? frequencies[i - 1] : frequencies[0] * frequencies[0] / frequencies[1];
-        const double above = i + 1 < n ? frequencies[i + 1] : frequencies[n - 1] * frequencies[n - 1] / frequencies[n - 2];
+        const double above =
+            i + 1 < n ? frequencies[i + 1] : frequencies[n - 1] * frequencies[n - 1] / frequencies[n - 2];
         bandEdges[i] = { std::sqrt (below * f), std::sqrt (f * above) };
         logBandWidths[i] = 0.5 * std::log (above / below);
     }
@@ -182,8 +183,9 @@ void SpectrumDisplayModel::resampleToGrid (const std::vector<double>& x, const s
             if (k == j)
             {
                 if (j + 1 < m)
-                    value = 0.5 * (lineAt (x[j], y[j], x[j + 1], y[j + 1], lo)
-                                   + lineAt (x[j], y[j], x[j + 1], y[j + 1], hi));
+                    value =
+                        0.5
+                        * (lineAt (x[j], y[j], x[j + 1], y[j + 1], lo) + lineAt (x[j], y[j], x[j + 1], y[j + 1], hi));
             }
             else
             {
@@ -298,7 +300,7 @@ void SpectrumDisplayModel::addFrame (const std::vector<double>& frame)
                 case Side:   power = 0.25 * ((re0 - re1) * (re0 - re1) + (im0 - im1) * (im0 - im1)); break;
                 default: break;
             }
-                // clang-format on
+            // clang-format on
 
             framePower[r] = power;
         }
@@ -320,7 +322,7 @@ void SpectrumDisplayModel::addFrame (const std::vector<double>& frame)
             case Side:  dcValue = 0.5 * (d0 - d1); break;
             default: break;
         }
-            // clang-format on
+        // clang-format on
     }
 
     resampleToGrid (frame, framePower, ! (peakMode && accumulate));
@@ -398,7 +400,8 @@ void SpectrumDisplayModel::advanceSmoothing()
             {
                 // Rising levels follow the attack coefficients, falling ones the point's own.
                 const OnePole& coefficients = input > smoother.y1 ? attackSmoother : smoother;
-                const double y = coefficients.b0 * input + coefficients.b1 * smoother.x1 + coefficients.a1 * smoother.y1;
+                const double y =
+                    coefficients.b0 * input + coefficients.b1 * smoother.x1 + coefficients.a1 * smoother.y1;
                 smoother.x1 = input;
                 smoother.y1 = y;
             }
@@ -495,8 +498,7 @@ void SpectrumDisplayModel::smoothOverFrequency (std::vector<double>& power)
     const size_t n = std::min (power.size(), logBandWidths.size());
     const auto& w = logBandWidths;
 
-    auto pass = [&] (const std::vector<double>& in, std::vector<double>& out, bool forward)
-    {
+    auto pass = [&] (const std::vector<double>& in, std::vector<double>& out, bool forward) {
         size_t count = 0;
         double widthSum = 0.0;
         double weightedSum = 0.0;

@@ -51,7 +51,7 @@ public:
     /** A spectrum shown in place of live data while storedSpectrumHeld is set. */
     struct StoredSpectrum
     {
-        std::vector<double> frequencies;                        ///< abscissae in Hz of every value vector
+        std::vector<double> frequencies;                           ///< abscissae in Hz of every value vector
         std::array<std::vector<double>, channelModeCount> peak;    ///< per channel mode, power
         std::array<std::vector<double>, channelModeCount> average; ///< per channel mode, power
         juce::String name;
@@ -92,40 +92,40 @@ public:
     // The model's state. The owner writes the smoother coefficients, smoothingBypassed and the
     // dcSmoother coefficients, and reads frequencies and dcSmoother.y1 (the DC level in dB).
 
-    std::vector<double> frequencies;                 ///< the display grid in Hz
-    std::vector<std::array<double, 2>> bandEdges;    ///< {lo, hi} in Hz per grid point
-    std::vector<double> framePower;                  ///< power per analyser bin of the latest frame
-    std::vector<double> gridPower;                   ///< the latest frame on the grid (power)
-    std::vector<double> gridDb;                      ///< the latest frame on the grid in dB (peak mode)
-    std::vector<OnePole> powerSmoothers;             ///< per point, on power
-    std::vector<OnePole> dbSmoothers;                ///< per point, on dB (peak mode)
-    OnePole smootherTemplate;                        ///< coefficients copied into the point smoothers by rebuild
-    bool smoothingBypassed = false;                  ///< point smoothers pass their input through
+    std::vector<double> frequencies;              ///< the display grid in Hz
+    std::vector<std::array<double, 2>> bandEdges; ///< {lo, hi} in Hz per grid point
+    std::vector<double> framePower;               ///< power per analyser bin of the latest frame
+    std::vector<double> gridPower;                ///< the latest frame on the grid (power)
+    std::vector<double> gridDb;                   ///< the latest frame on the grid in dB (peak mode)
+    std::vector<OnePole> powerSmoothers;          ///< per point, on power
+    std::vector<OnePole> dbSmoothers;             ///< per point, on dB (peak mode)
+    OnePole smootherTemplate;                     ///< coefficients copied into the point smoothers by rebuild
+    bool smoothingBypassed = false;               ///< point smoothers pass their input through
     bool peakMode = false;
     bool accumulate = false;
-    std::vector<double> maxHold;                     ///< per point, the largest power seen
-    std::vector<double> sum;                         ///< per point, the sum of powers
-    uint64_t frameCount = 0;                         ///< frames in sum
+    std::vector<double> maxHold; ///< per point, the largest power seen
+    std::vector<double> sum;     ///< per point, the sum of powers
+    uint64_t frameCount = 0;     ///< frames in sum
     int channelMode = Stereo;
-    MovingSum dcWindow;                              ///< the last DC values
-    double dcTotal = 0.0;                            ///< sum of DC values since the last rebuild
-    uint32_t dcTotalCount = 0;                       ///< number of DC values since the last rebuild
-    OnePole dcSmoother;                              ///< smooths the DC level in dB; y1 is the level
+    MovingSum dcWindow;        ///< the last DC values
+    double dcTotal = 0.0;      ///< sum of DC values since the last rebuild
+    uint32_t dcTotalCount = 0; ///< number of DC values since the last rebuild
+    OnePole dcSmoother;        ///< smooths the DC level in dB; y1 is the level
     bool weightingEnabled = false;
-    int weightingMode = 0;                           ///< a WeightingCurve
-    double tiltSlope = 0.0;                          ///< dB per octave
-    double tiltPivot = 1000.0;                       ///< Hz
-    std::vector<double> weighting;                   ///< dB per grid point
+    int weightingMode = 0;         ///< a WeightingCurve
+    double tiltSlope = 0.0;        ///< dB per octave
+    double tiltPivot = 1000.0;     ///< Hz
+    std::vector<double> weighting; ///< dB per grid point
     int smoothingMode = None;
-    std::vector<double> logBandWidths;               ///< per point, half the ln ratio of its neighbours
-    std::vector<double> erbWidths;                   ///< per point, the ERB smoothing width in ln units
+    std::vector<double> logBandWidths; ///< per point, half the ln ratio of its neighbours
+    std::vector<double> erbWidths;     ///< per point, the ERB smoothing width in ln units
     bool erbWidthsDirty = true;
     bool storedSpectrumHeld = false;
     StoredSpectrum storedSpectrum;
     int64_t displayFrameCounter = 0;
     int64_t lastFrameCounter = 0;
-    MovingSum frameIntervals;                        ///< display frames between analyser frames
-    OnePole attackSmoother;                          ///< only its coefficients are used (peak-mode attack)
+    MovingSum frameIntervals; ///< display frames between analyser frames
+    OnePole attackSmoother;   ///< only its coefficients are used (peak-mode attack)
 
 private:
     void buildErbWidths();

@@ -64,7 +64,8 @@ std::optional<Ruler::Marker> VerticalRuler::getMarker() const
     marker.triangle.addTriangle (tip, y - 5.0f * s, tip + 5.0f * s, y, tip, y + 5.0f * s);
 
     marker.label = { getMarkerText (markerValue),
-                     { (int) m + scaled (16.0f) - scaled (17.5f), (int) (y - (float) scaled (10.5f)), scaled (44.5f), scaled (20.5f) } };
+                     { (int) m + scaled (16.0f) - scaled (17.5f), (int) (y - (float) scaled (10.5f)), scaled (44.5f),
+                       scaled (20.5f) } };
     marker.textColour = ThemeColours::text;
     return marker;
 }
@@ -75,8 +76,8 @@ void VerticalRuler::paint (juce::Graphics& g)
     const auto rightCentred = juce::Justification::centredRight;
 
     for (const auto& label : getLabels())
-        drawRulerText (g, label.text, label.area.getX(), label.area.getY(), label.area.getWidth(), label.area.getHeight(),
-                       fontHeight, rightCentred, ThemeColours::dimText);
+        drawRulerText (g, label.text, label.area.getX(), label.area.getY(), label.area.getWidth(),
+                       label.area.getHeight(), fontHeight, rightCentred, ThemeColours::dimText);
 
     if (const auto marker = getMarker())
         paintMarker (g, *marker, fontHeight, rightCentred);

@@ -34,16 +34,15 @@ double tiltDb (double f, double slopeDbPerOctave, double pivotHz)
 // Equal loudness at 80 phon: a cubic Hermite spline through the inverted contour in ln f.
 constexpr int loudnessPoints = 29;
 
-constexpr std::array<double, loudnessPoints> loudnessHz {
-    20, 25, 31.5, 40, 50, 63, 80, 100, 125, 160, 200, 250, 315, 400, 500,
-    630, 800, 1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500
-};
+constexpr std::array<double, loudnessPoints> loudnessHz { 20,   25,   31.5, 40,   50,   63,   80,   100,   125,  160,
+                                                          200,  250,  315,  400,  500,  630,  800,  1000,  1250, 1600,
+                                                          2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500 };
 
-constexpr std::array<double, loudnessPoints> loudnessDb {
-    -38.99, -34.23, -29.65, -25.34, -21.72, -18.36, -15.17, -12.48, -10.09, -7.817,
-    -5.918, -4.309, -2.895, -1.68, -0.8651, -0.1753, 0.3292, -0.01381, -2.485, -3.743,
-    -0.5885, 2.114, 2.923, 1.686, -1.62, -6.81, -11.41, -11.74, -5.408
-};
+constexpr std::array<double, loudnessPoints> loudnessDb { -38.99, -34.23, -29.65,  -25.34,  -21.72, -18.36,
+                                                          -15.17, -12.48, -10.09,  -7.817,  -5.918, -4.309,
+                                                          -2.895, -1.68,  -0.8651, -0.1753, 0.3292, -0.01381,
+                                                          -2.485, -3.743, -0.5885, 2.114,   2.923,  1.686,
+                                                          -1.62,  -6.81,  -11.41,  -11.74,  -5.408 };
 
 constexpr double loudnessFirstSlope = 21.331559760368883; // dB per unit ln f, the first interval's slope
 
@@ -106,8 +105,7 @@ double riaaDb (double f, bool integrated)
 {
     const double tA = 75.0e-6, tB = 318.0e-6, tC = 3180.0e-6;
 
-    auto transfer = [&] (double hz)
-    {
+    auto transfer = [&] (double hz) {
         const Complex s (0.0, 2.0 * M_PI * hz);
         const Complex numerator = (tA * tC) * s * s + (tA + tC) * s + 1.0;
         const Complex denominator = integrated ? s * (1.0 + tB * s) : 1.0 + tB * s;
@@ -115,9 +113,8 @@ double riaaDb (double f, bool integrated)
     };
 
     const Complex h = transfer (f) / std::abs (transfer (1000.0));
-    const double p = std::isinf (h.real()) || std::isinf (h.imag())
-                         ? std::numeric_limits<double>::infinity()
-                         : std::norm (h);
+    const double p =
+        std::isinf (h.real()) || std::isinf (h.imag()) ? std::numeric_limits<double>::infinity() : std::norm (h);
 
     return p < 1.0e-21 ? -210.0 : 10.0 * std::log10 (p);
 }
@@ -139,15 +136,12 @@ double segmentedSlopeDb (double f)
 
 constexpr int bandLimitPoints = 26;
 
-constexpr std::array<double, bandLimitPoints> bandLimitHz {
-    40, 50, 63, 80, 100, 125, 160, 200, 250, 315, 400, 500, 630,
-    800, 1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500
-};
+constexpr std::array<double, bandLimitPoints> bandLimitHz { 40,   50,   63,   80,   100,  125,  160,   200,  250,
+                                                            315,  400,  500,  630,  800,  1000, 1250,  1600, 2000,
+                                                            2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500 };
 
-constexpr std::array<double, bandLimitPoints> bandLimitDb {
-    -8, -6, -3, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, -1, -2, -3, -5, -8, -11, -14, -18
-};
+constexpr std::array<double, bandLimitPoints> bandLimitDb { -8, -6, -3, -1, 0, 0,  0,  0,  0,  0,  0,   0,   0,
+                                                            0,  0,  0,  0,  0, -1, -2, -3, -5, -8, -11, -14, -18 };
 
 double bandLimitedSlopeDb (double f)
 {
@@ -172,25 +166,25 @@ constexpr double pole20_6Squared = 424.36000000000007;
 double aWeightingDb (double f)
 {
     const double q = f * f;
-    const double r = pole12194Squared * q * q
-                     / ((q + pole20_6Squared) * std::sqrt ((q + 107.7 * 107.7) * (q + 737.9 * 737.9))
-                        * (q + pole12194Squared));
+    const double r =
+        pole12194Squared * q * q
+        / ((q + pole20_6Squared) * std::sqrt ((q + 107.7 * 107.7) * (q + 737.9 * 737.9)) * (q + pole12194Squared));
     return dbPerNeper * std::log (r) - dbPerNeper * -0.2302422153213808;
 }
 
 double bWeightingDb (double f)
 {
     const double q = f * f;
-    const double r = pole12194Squared * f * q
-                     / ((q + pole20_6Squared) * std::sqrt (q + 158.5 * 158.5) * (q + pole12194Squared));
+    const double r =
+        pole12194Squared * f * q / ((q + pole20_6Squared) * std::sqrt (q + 158.5 * 158.5) * (q + pole12194Squared));
     return dbPerNeper * std::log (r) - dbPerNeper * -0.019532930730978483;
 }
 
 double dWeightingDb (double f)
 {
     const double q = f * f;
-    const double h = ((1037918.48 - q) * (1037918.48 - q) + 1080768.16 * q)
-                     / ((9837328.0 - q) * (9837328.0 - q) + 11723776.0 * q);
+    const double h =
+        ((1037918.48 - q) * (1037918.48 - q) + 1080768.16 * q) / ((9837328.0 - q) * (9837328.0 - q) + 11723776.0 * q);
     const double r = f / 6.8966888496476e-5 * std::sqrt (h / ((q + 79919.29) * (q + 1345600.0)));
     return dbPerNeper * std::log (r);
 }

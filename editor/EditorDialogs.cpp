@@ -207,51 +207,28 @@ void MorveltLabsEditor::menuItemChosen (int result, juce::Component*)
             break;
         }
 
-        case overwriteUserPreset:
-            showDialog (new OverwriteUserPresetOverlay (stateManager));
-            break;
+        case overwriteUserPreset: showDialog (new OverwriteUserPresetOverlay (stateManager)); break;
 
-        case deleteUserPreset:
-            showDialog (new DeleteUserPresetOverlay (stateManager));
-            break;
+        case deleteUserPreset: showDialog (new DeleteUserPresetOverlay (stateManager)); break;
 
-        case saveAsDefaultState:
-            showDialog (new OverwriteDefaultPresetOverlay());
-            break;
+        case saveAsDefaultState: showDialog (new OverwriteDefaultPresetOverlay()); break;
 
-        case revertDefaultState:
-            showDialog (new RevertDefaultPresetOverlay());
-            break;
+        case revertDefaultState: showDialog (new RevertDefaultPresetOverlay()); break;
 
-        case renameInstanceMenuItem:
-            showDialog (new EditInstanceNameOverlay (&audioProcessor));
-            break;
+        case renameInstanceMenuItem: showDialog (new EditInstanceNameOverlay (&audioProcessor)); break;
 
-        case copyStateText:
-            copyStateToClipboard();
-            break;
+        case copyStateText: copyStateToClipboard(); break;
 
-        case pasteStateText:
-            pasteStateFromClipboard();
-            break;
+        case pasteStateText: pasteStateFromClipboard(); break;
 
-        case shareStateText:
-            showDialog (new SharePresetOverlay (makeStateText()));
-            break;
+        case shareStateText: showDialog (new SharePresetOverlay (makeStateText())); break;
 
-        case scale100MenuItem:
-            setScale (1.0f);
-            break;
+        case scale100MenuItem: setScale (1.0f); break;
 
-        case scale125MenuItem:
-            setScale (1.25f);
-            break;
+        case scale125MenuItem: setScale (1.25f); break;
 
-        case scale150MenuItem:
-            setScale (1.5f);
-            break;
+        case scale150MenuItem: setScale (1.5f); break;
 
-        default:
-            break;
+        default: break;
     }
 }

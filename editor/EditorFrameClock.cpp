@@ -5,7 +5,7 @@
 namespace
 {
 constexpr int frameWaitSliceMs = 10;
-constexpr int frameWaitSlices = 50;  // 500 ms at most per frame
+constexpr int frameWaitSlices = 50; // 500 ms at most per frame
 constexpr int clockStopTimeoutMs = 5000;
 } // namespace
 
@@ -24,7 +24,8 @@ namespace
 } // namespace
 
 //==============================================================================
-MorveltLabsEditor::TimerThread::TimerThread() : juce::Thread ({}) {}
+MorveltLabsEditor::TimerThread::TimerThread() : juce::Thread ({})
+{}
 
 void MorveltLabsEditor::TimerThread::run()
 {
@@ -67,9 +68,9 @@ void MorveltLabsEditor::TimerThread::run()
 
 //==============================================================================
 MorveltLabsEditor::TimerThreadMessage::TimerThreadMessage (MorveltLabsEditor* editorToRun, uint64_t serialOfEditor)
-    : editor (editorToRun), serial (serialOfEditor)
-{
-}
+    : editor (editorToRun),
+      serial (serialOfEditor)
+{}
 
 void MorveltLabsEditor::TimerThreadMessage::messageCallback()
 {

@@ -110,7 +110,8 @@ juce::Result readUserHelpText (const juce::File& file, juce::String& text)
     const auto size = (int) bytes.getSize();
     const auto byteAt = [&] (int i) { return (unsigned char) data[i]; };
 
-    const bool utf16 = size >= 2 && ((byteAt (0) == 0xff && byteAt (1) == 0xfe) || (byteAt (0) == 0xfe && byteAt (1) == 0xff));
+    const bool utf16 =
+        size >= 2 && ((byteAt (0) == 0xff && byteAt (1) == 0xfe) || (byteAt (0) == 0xfe && byteAt (1) == 0xff));
     if (utf16)
     {
         text = juce::String::createStringFromData (data, size);
@@ -140,7 +141,8 @@ juce::File MorveltLabsEditor::getUserHelpFile()
 juce::String MorveltLabsEditor::loadHelpSources (DynamicHelpOverlay& overlay)
 {
     overlay.productHelpXml = parseEmbeddedXml (EmbeddedResources::help_xml, EmbeddedResources::help_xmlSize);
-    overlay.frameworkHelpXml = parseEmbeddedXml (EmbeddedResources::defaultHelp_xml, EmbeddedResources::defaultHelp_xmlSize);
+    overlay.frameworkHelpXml =
+        parseEmbeddedXml (EmbeddedResources::defaultHelp_xml, EmbeddedResources::defaultHelp_xmlSize);
     overlay.productHelpJson = parseEmbeddedJson ("help_json");
     overlay.frameworkHelpJson = parseEmbeddedJson ("defaultHelp_json");
     overlay.userHelpJson = juce::var();
@@ -175,7 +177,8 @@ void MorveltLabsEditor::setHelpMode (bool on)
 
     const auto userFileProblem = loadHelpSources (*overlay);
     if (userFileProblem.isNotEmpty())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Help.json Error", userFileProblem, "Ok");
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Help.json Error", userFileProblem,
+                                                "Ok");
 
     // The tip is a window of its own, so that it can stand beside the editor's edges.
     overlay->tip.setAlwaysOnTop (true);
@@ -218,10 +221,9 @@ void MorveltLabsEditor::registerHelpAreas (DynamicHelpOverlay& overlay)
     overlay.helpAreas.clearQuick();
 
     overlay.addHelpArea (undoButton.getBounds().getUnion (redoButton.getBounds()), "undoRedo", 0);
-    overlay.addHelpArea (presetComboBox.getBounds()
-                             .getUnion (nextPresetButton.getBounds())
-                             .getUnion (previousPresetButton.getBounds()),
-                         "presetManagement", 0);
+    overlay.addHelpArea (
+        presetComboBox.getBounds().getUnion (nextPresetButton.getBounds()).getUnion (previousPresetButton.getBounds()),
+        "presetManagement", 0);
     // The B buttons lie exactly over these two.
     overlay.addHelpArea (copyAToBButton.getBounds().getUnion (stateAButton.getBounds()), "abStates", 0);
     overlay.addHelpArea (settingsButton.getBounds(), "settings", 0);

@@ -38,6 +38,7 @@ void MorveltLabsEditor::showContextMenu (const juce::MouseEvent& e, juce::PopupM
     // The callback holds the editor only weakly: a menu that closes after the editor has gone
     // reports to nobody.
     buildContextMenu (productItems)
-        .showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 0, 0 }),
-                        juce::ModalCallbackFunction::forComponent (popupMenuCallback, static_cast<juce::Component*> (this)));
+        .showMenuAsync (
+            juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 0, 0 }),
+            juce::ModalCallbackFunction::forComponent (popupMenuCallback, static_cast<juce::Component*> (this)));
 }

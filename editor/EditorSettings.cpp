@@ -11,7 +11,8 @@ namespace
 /** A notice for a setting that could not be stored (the control shows what the user chose, but
     the next instance would not find it). */
 const juce::Colour settingFailureColour { 0xffff8a80u };
-constexpr const char* settingNotSavedText = "The setting could not be saved. Please verify the access rights for your computer user.";
+constexpr const char* settingNotSavedText =
+    "The setting could not be saved. Please verify the access rights for your computer user.";
 
 juce::String readSetting (StateManager& sm, const juce::String& section, const juce::String& key)
 {
@@ -90,7 +91,8 @@ bool MorveltLabsEditor::handleSettingsMessage (const juce::String& message)
 
     if (message == "changeSettings_scale")
     {
-        setScale (window->scale125Button.getToggleState() ? 1.25f : (window->scale150Button.getToggleState() ? 1.5f : 1.0f));
+        setScale (window->scale125Button.getToggleState() ? 1.25f
+                                                          : (window->scale150Button.getToggleState() ? 1.5f : 1.0f));
     }
     else if (message == "changeSettings_framerate")
     {

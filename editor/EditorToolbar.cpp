@@ -84,7 +84,7 @@ void MorveltLabsEditor::buttonClicked (juce::Button* button)
     }
     else if (button == &stateAButton || button == &stateBButton)
     {
-        sm.switchABState (button == &stateAButton);  // the A button is shown while A is active
+        sm.switchABState (button == &stateAButton); // the A button is shown while A is active
         notifyHost();
     }
     else if (button == &copyAToBButton || button == &copyBToAButton)

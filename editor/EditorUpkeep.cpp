@@ -26,7 +26,7 @@ struct StateSnapshot
     bool currentDefined = false, defaultDefined = false;
     bool hasPrevious = false, hasNext = false;
     bool listChanged = false;
-    std::vector<std::pair<juce::String, bool>> items;  // name, enabled, per slot
+    std::vector<std::pair<juce::String, bool>> items; // name, enabled, per slot
     bool indexChanged = false;
 };
 
@@ -204,16 +204,18 @@ void MorveltLabsEditor::timerThreadCallback()
 
     // 15: latency notice.
     if (audioProcessor.latencyNotice.exchange (false))
-        showInfoBanner (juce::Colour (0xffcdff80),
-                        juce::String::formatted ("Plugin latency changed to %d samples.", audioProcessor.wantedLatency.load()),
-                        {}, 1000);
+        showInfoBanner (
+            juce::Colour (0xffcdff80),
+            juce::String::formatted ("Plugin latency changed to %d samples.", audioProcessor.wantedLatency.load()), {},
+            1000);
 
     // 16: update notice, at most once a day across all instances, and once per check here.
     updateBannerPhase = (updateBannerPhase + 1) % updateBannerCycle;
     if (updateBannerPhase == updateBannerFrame && helpOverlay == nullptr && infoBanner == nullptr
         && updateChecker.takeDueNotice (UpdateCheck::areUpdateNotificationsOn (globals), UpdateCheck::getNowMs()))
         showInfoBanner (juce::Colour (UpdateCheck::noticeColourArgb),
-                        UpdateCheck::makeNoticeText (updateChecker.getLatestVersion()), UpdateCheck::noticeActionKey, 0);
+                        UpdateCheck::makeNoticeText (updateChecker.getLatestVersion()), UpdateCheck::noticeActionKey,
+                        0);
 
     // 17: help areas follow the layout.
     if (helpOverlay != nullptr)

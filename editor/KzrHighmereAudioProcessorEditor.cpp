@@ -60,7 +60,8 @@ void KzrHighmereAudioProcessorEditor::applySliderColours (RotaryVUSlider& slider
 
 //==============================================================================
 KzrHighmereAudioProcessorEditor::KzrHighmereAudioProcessorEditor (KzrHighmereAudioProcessor& p)
-    : MorveltLabsEditor (p), productProcessor (p)
+    : MorveltLabsEditor (p),
+      productProcessor (p)
 {
     auto& sm = *stateManager;
     auto& plot = display.plot;
@@ -206,7 +207,8 @@ void KzrHighmereAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff000000));
 }
 
-void KzrHighmereAudioProcessorEditor::modifierKeysChanged (const juce::ModifierKeys&) {}
+void KzrHighmereAudioProcessorEditor::modifierKeysChanged (const juce::ModifierKeys&)
+{}
 
 void KzrHighmereAudioProcessorEditor::resized()
 {
@@ -270,9 +272,12 @@ void KzrHighmereAudioProcessorEditor::buttonClicked (juce::Button* button)
         return;
     }
 
-    const std::pair<juce::Button*, int> switches[] = { { &bypassAllButton, P::bypassAll }, { &dynamicButton, P::dynamic },
-                                                       { &analyserInButton, P::analyserIn }, { &analyserOutButton, P::analyserOut },
-                                                       { &subButton, P::sub }, { &evenButton, P::even },
+    const std::pair<juce::Button*, int> switches[] = { { &bypassAllButton, P::bypassAll },
+                                                       { &dynamicButton, P::dynamic },
+                                                       { &analyserInButton, P::analyserIn },
+                                                       { &analyserOutButton, P::analyserOut },
+                                                       { &subButton, P::sub },
+                                                       { &evenButton, P::even },
                                                        { &oddButton, P::odd } };
     for (const auto& [control, index] : switches)
     {
@@ -332,9 +337,10 @@ void KzrHighmereAudioProcessorEditor::updateControlEnablement()
             c.setAlpha (alpha);
     };
 
-    for (juce::Component* c : { static_cast<juce::Component*> (&frequencySlider), static_cast<juce::Component*> (&mixSlider),
-                                static_cast<juce::Component*> (&slopeSlider), static_cast<juce::Component*> (&dynamicButton),
-                                static_cast<juce::Component*> (&analyserInButton), static_cast<juce::Component*> (&analyserOutButton) })
+    for (juce::Component* c :
+         { static_cast<juce::Component*> (&frequencySlider), static_cast<juce::Component*> (&mixSlider),
+           static_cast<juce::Component*> (&slopeSlider), static_cast<juce::Component*> (&dynamicButton),
+           static_cast<juce::Component*> (&analyserInButton), static_cast<juce::Component*> (&analyserOutButton) })
         show (*c, dim);
 
     show (bypassButton, globalBypass);
@@ -428,8 +434,8 @@ void KzrHighmereAudioProcessorEditor::applyScale()
 {
     MorveltLabsEditor::applyScale();
 
-    for (auto* lookAndFeel : std::initializer_list<juce::ScalableLookAndFeel*> { &controlLookAndFeel, &grSliderLookAndFeel,
-                                                                               &symbolLookAndFeel })
+    for (auto* lookAndFeel : std::initializer_list<juce::ScalableLookAndFeel*> {
+             &controlLookAndFeel, &grSliderLookAndFeel, &symbolLookAndFeel })
         lookAndFeel->scale = uiScale;
 
     display.scale = uiScale;
@@ -439,8 +445,8 @@ void KzrHighmereAudioProcessorEditor::applyScale()
         display.plot.scale = uiScale;
     }
     display.plot.repaint();
-    for (ScalableComponent* child : std::initializer_list<ScalableComponent*> { &display.horizontalRuler, &display.verticalRuler,
-                                                                               &display.logo })
+    for (ScalableComponent* child :
+         std::initializer_list<ScalableComponent*> { &display.horizontalRuler, &display.verticalRuler, &display.logo })
     {
         child->scale = display.scale;
         child->repaint();

@@ -132,8 +132,8 @@ public:
         highContrastMenuItem = 62000,
         fixedLatencyMenuItem = 70000,
         slopeInDecibelsMenuItem = 70001,
-        energyFactorMenuItemBase = 81000,  ///< + the value
-        smoothingMenuItemBase = 90010      ///< + the value (0 raw, 1 1/12 oct, 2 1/3 oct)
+        energyFactorMenuItemBase = 81000, ///< + the value
+        smoothingMenuItemBase = 90010     ///< + the value (0 raw, 1 1/12 oct, 2 1/3 oct)
     };
 
     /** One area of the inline help: a help-text key, the area in editor coordinates and where the
@@ -156,36 +156,36 @@ public:
     //==============================================================================
     KzrHighmereAudioProcessor& productProcessor;
 
-    LookAndFeelCustom controlLookAndFeel;         ///< the knobs' and switches' look-and-feel
-    LookAndFeelGRSlider grSliderLookAndFeel;      ///< scaled with the others; on no control
-    LookAndFeelCustomSymbol symbolLookAndFeel;    ///< scaled with the others; on no control
+    LookAndFeelCustom controlLookAndFeel;      ///< the knobs' and switches' look-and-feel
+    LookAndFeelGRSlider grSliderLookAndFeel;   ///< scaled with the others; on no control
+    LookAndFeelCustomSymbol symbolLookAndFeel; ///< scaled with the others; on no control
     juce::TextButton fullscreenButton;
     RotaryVUSlider2 frequencySlider, mixSlider, slopeSlider;
-    juce::TextButton dynamicButton, bypassButton, bypassAllButton, analyserInButton, analyserOutButton,
-        minPhaseButton, mixedPhaseButton, subButton, evenButton, oddButton;
+    juce::TextButton dynamicButton, bypassButton, bypassAllButton, analyserInButton, analyserOutButton, minPhaseButton,
+        mixedPhaseButton, subButton, evenButton, oddButton;
     juce::Rectangle<int> resizeCorner, resizeRightEdge, dcArea, resizeBottomEdge;
     ResizeHandle resizeHandle;
     FrequencyMagnitudeDisplay display;
 
-    bool hostBypassed = false, globalBypass = false, mainBusMono = false;  ///< display items 1, 2, 0
-    double lastSampleRate = 0.0;         ///< the rate the spectrum models were last rebuilt for
-    bool holdDisplay = false;            ///< the curves are frozen while the mouse is held on the plot
-    std::vector<double> filterCurve;     ///< dB on the display grid
+    bool hostBypassed = false, globalBypass = false, mainBusMono = false; ///< display items 1, 2, 0
+    double lastSampleRate = 0.0;     ///< the rate the spectrum models were last rebuilt for
+    bool holdDisplay = false;        ///< the curves are frozen while the mouse is held on the plot
+    std::vector<double> filterCurve; ///< dB on the display grid
     SpectrumDisplayModel inputModel;
-    std::vector<double> inputSpectrum;   ///< dB on the display grid
+    std::vector<double> inputSpectrum; ///< dB on the display grid
     SpectrumDisplayModel outputModel;
-    std::vector<double> outputSpectrum;  ///< dB on the display grid
+    std::vector<double> outputSpectrum; ///< dB on the display grid
     juce::Point<int> dragStart;
     bool resizing = false;
     int resizeMode = 0;
     bool isFullscreen = false, fullscreenRestorePending = false;
-    juce::Component::SafePointer<juce::Component> savedParent;  ///< the host's window component
+    juce::Component::SafePointer<juce::Component> savedParent; ///< the host's window component
     juce::Rectangle<int> savedBounds;
 
     /** Whether the host application is active (the fullscreen restore follows it). On Linux: a
         window of this plug-in's user interface has the keyboard focus; replaceable for tests. */
     std::function<bool()> isApplicationActive;
-    int fullscreenRestoreCount = 0;      ///< fullscreen re-established after the host was inactive
+    int fullscreenRestoreCount = 0; ///< fullscreen re-established after the host was inactive
 
 private:
     void setUpButton (juce::TextButton& button, const juce::String& caption, juce::Colour colour,
@@ -199,9 +199,9 @@ private:
     void rebuildModels();
     void pushCurves();
 
-    bool restoreAwaitingActivation = false;  ///< a restore ran; its own focus changes are not a deactivation
+    bool restoreAwaitingActivation = false; ///< a restore ran; its own focus changes are not a deactivation
     int framesActiveSinceRestore = 0;
-    std::vector<double> snapshotFrame, channelFrame, binScratch;  ///< the frame's working space
+    std::vector<double> snapshotFrame, channelFrame, binScratch; ///< the frame's working space
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KzrHighmereAudioProcessorEditor)
 };

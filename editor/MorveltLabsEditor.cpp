@@ -32,7 +32,10 @@ int leadingInteger (const juce::String& text)
 } // namespace
 
 MorveltLabsEditor::MorveltLabsEditor (MorveltLabsAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), updateChecker (p.stateManager), audioProcessor (p), stateManager (&p.stateManager)
+    : juce::AudioProcessorEditor (p),
+      updateChecker (p.stateManager),
+      audioProcessor (p),
+      stateManager (&p.stateManager)
 {
     auto& sm = *stateManager;
 
@@ -344,7 +347,8 @@ void MorveltLabsEditor::reapplyScale()
 //==============================================================================
 // Entry points a product editor fills in; the base has nothing to do.
 
-void MorveltLabsEditor::updateControlEnablement() {}
+void MorveltLabsEditor::updateControlEnablement()
+{}
 
 void MorveltLabsEditor::startUpdateCheck()
 {

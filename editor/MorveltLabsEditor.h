@@ -254,9 +254,9 @@ public:
         TimerThread();
         void run() override;
 
-        MorveltLabsEditor* editor = nullptr;  ///< written only while the thread is stopped
-        uint64_t serial = 0;                  ///< the editor's registry serial, likewise
-        int intervalMs = 0;                   ///< written only while the thread is stopped
+        MorveltLabsEditor* editor = nullptr; ///< written only while the thread is stopped
+        uint64_t serial = 0;                 ///< the editor's registry serial, likewise
+        int intervalMs = 0;                  ///< written only while the thread is stopped
     };
 
     /** One frame: posted by the frame clock, run on the message thread, waited for by the clock. */
@@ -267,8 +267,8 @@ public:
         void messageCallback() override;
 
         MorveltLabsEditor* const editor;
-        const uint64_t serial;                  ///< tells a later editor at the same address apart
-        juce::WaitableEvent done { false };     ///< auto-reset; signalled when the message has run
+        const uint64_t serial;              ///< tells a later editor at the same address apart
+        juce::WaitableEvent done { false }; ///< auto-reset; signalled when the message has run
     };
 
     /** The ordinary tooltips. While the window is disabled (help mode) it shows none. */
@@ -294,34 +294,34 @@ public:
     LookAndFeelToolbarAB toolbarABLookAndFeel;
     LookAndFeelToolbarBA toolbarBALookAndFeel;
     LookAndFeelToolbarSymbol toolbarSymbolLookAndFeel;
-    LookAndFeelOverlay overlayLookAndFeel;       ///< the process-wide default while this editor holds it
+    LookAndFeelOverlay overlayLookAndFeel; ///< the process-wide default while this editor holds it
     LookAndFeelContextMenu contextMenuLookAndFeel;
     TimerThread timerThread;
     /** The update check: it keeps the newest known version and whether it is an update
         (getLatestVersion, isUpdateAvailable). */
     UpdateCheckRunner updateChecker;
-    int baseWidth = 400, baseHeight = 300;       ///< design size below the toolbar
+    int baseWidth = 400, baseHeight = 300; ///< design size below the toolbar
     int toolbarHeight = 28;
     float uiScale = 1.0f;
-    juce::Array<BetterSlider*> boundSliders;     ///< the product's parameter sliders
-    bool sliderSettingsDirty = true;             ///< the next frame applies the slider mode
+    juce::Array<BetterSlider*> boundSliders; ///< the product's parameter sliders
+    bool sliderSettingsDirty = true;         ///< the next frame applies the slider mode
     bool scalingAllowed = true;
     EditorTooltipWindow tooltipWindow { nullptr, 700 };
     Curtain curtain;
-    juce::ToggleButton undoButton, redoButton, copyAToBButton, copyBToAButton, helpButton, settingsButton,
-        stateAButton, stateBButton, previousPresetButton, nextPresetButton;
+    juce::ToggleButton undoButton, redoButton, copyAToBButton, copyBToAButton, helpButton, settingsButton, stateAButton,
+        stateBButton, previousPresetButton, nextPresetButton;
     PresetComboBox presetComboBox;
-    DynamicHelpOverlay* helpOverlay = nullptr;   ///< owned while help mode is on
-    KZRDialog* dialogWindow = nullptr;           ///< owned while a dialog is shown
-    WindowOverlay* dialogOverlay = nullptr;      ///< the overlay inside dialogWindow (owned by it); null with it
-    InfoBanner* infoBanner = nullptr;            ///< owned while a banner is shown
+    DynamicHelpOverlay* helpOverlay = nullptr; ///< owned while help mode is on
+    KZRDialog* dialogWindow = nullptr;         ///< owned while a dialog is shown
+    WindowOverlay* dialogOverlay = nullptr;    ///< the overlay inside dialogWindow (owned by it); null with it
+    InfoBanner* infoBanner = nullptr;          ///< owned while a banner is shown
     MorveltLabsAudioProcessor& audioProcessor;
     StateManager* stateManager;
-    int frameCount = 0;                          ///< frames run, up to 50
-    int updateBannerPhase = 0;                   ///< 0 .. 199
+    int frameCount = 0;        ///< frames run, up to 50
+    int updateBannerPhase = 0; ///< 0 .. 199
     int frameRate = 25;
-    std::atomic<int> activeCallbackCount { 0 };  ///< frame callbacks running (changed under the registry lock)
-    bool sliderDragging = false;                 ///< a bound slider is being dragged
+    std::atomic<int> activeCallbackCount { 0 }; ///< frame callbacks running (changed under the registry lock)
+    bool sliderDragging = false;                ///< a bound slider is being dragged
 
 private:
     /** The look-up, the callback and the bookkeeping of one frame message. */
@@ -353,8 +353,8 @@ private:
         done or refused). */
     void showPresetCommandFailure (PresetCommands::Outcome outcome);
 
-    uint64_t registrySerial = 0;                         ///< this editor's number in the registry
-    std::atomic<juce::Thread::ThreadID> callbackThread { nullptr };  ///< where the running frame runs
+    uint64_t registrySerial = 0;                                    ///< this editor's number in the registry
+    std::atomic<juce::Thread::ThreadID> callbackThread { nullptr }; ///< where the running frame runs
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorveltLabsEditor)
 };
@@ -364,7 +364,7 @@ private:
 struct EditorRegistry
 {
     juce::CriticalSection lock;
-    std::map<MorveltLabsEditor*, uint64_t> editors;  ///< live editor to its serial
+    std::map<MorveltLabsEditor*, uint64_t> editors; ///< live editor to its serial
     uint64_t nextSerial = 1;
 };
 

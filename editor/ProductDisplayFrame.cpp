@@ -78,19 +78,24 @@ void KzrHighmereAudioProcessorEditor::timerThreadCallback()
     updateRulerReadouts (mouseOver);
 
     // 13.
-    if (lastSampleRate != p.sampleRate || p.getProductParameter (P::analyzerSmoothing).checkAndClearChanged (Parameter::editor))
+    if (lastSampleRate != p.sampleRate
+        || p.getProductParameter (P::analyzerSmoothing).checkAndClearChanged (Parameter::editor))
         rebuildModels();
 
     // 14.
-    const bool harmonics = p.getProductParameter (P::even).getBoolValue() || p.getProductParameter (P::odd).getBoolValue()
+    const bool harmonics = p.getProductParameter (P::even).getBoolValue()
+                           || p.getProductParameter (P::odd).getBoolValue()
                            || p.getProductParameter (P::sub).getBoolValue();
 
     // 15. The analyser snapshot into the models: with the harmonic stage on, the input model
     // takes channel 0 (before it) and the output model channel 1 (after it).
     if (p.hasItemValue ((int) Item::analyzerSnapshot))
     {
-        const auto* value = dynamic_cast<const AnalyzerSnapshotValue*> (p.getCachedValue ((int) Item::analyzerSnapshot).getObject());
-        if (value != nullptr && ProductDisplay::buildSpectrumFrame (value->snapshot, ! mainBusMono || harmonics, snapshotFrame, binScratch))
+        const auto* value =
+            dynamic_cast<const AnalyzerSnapshotValue*> (p.getCachedValue ((int) Item::analyzerSnapshot).getObject());
+        if (value != nullptr
+            && ProductDisplay::buildSpectrumFrame (value->snapshot, ! mainBusMono || harmonics, snapshotFrame,
+                                                   binScratch))
         {
             if (harmonics)
             {
@@ -108,7 +113,8 @@ void KzrHighmereAudioProcessorEditor::timerThreadCallback()
 
     // 16. Spectra.
     const size_t gridSize = inputModel.frequencies.size();
-    const bool analysing = p.getProductParameter (P::analyserIn).getBoolValue() || p.getProductParameter (P::analyserOut).getBoolValue();
+    const bool analysing =
+        p.getProductParameter (P::analyserIn).getBoolValue() || p.getProductParameter (P::analyserOut).getBoolValue();
     bool push = false;
     if (analysing)
     {
@@ -132,9 +138,10 @@ void KzrHighmereAudioProcessorEditor::timerThreadCallback()
     }
 
     // 17. The filter curve, only from a new engine state.
-    const auto* engineState = p.hasItemValue ((int) Item::engineState)
-                                  ? dynamic_cast<const EngineStateValue*> (p.getCachedValue ((int) Item::engineState).getObject())
-                                  : nullptr;
+    const auto* engineState =
+        p.hasItemValue ((int) Item::engineState)
+            ? dynamic_cast<const EngineStateValue*> (p.getCachedValue ((int) Item::engineState).getObject())
+            : nullptr;
     if (engineState != nullptr)
     {
         ProductDisplay::computeFilterCurve (*engineState, inputModel.frequencies, filterCurve);
@@ -215,7 +222,8 @@ void KzrHighmereAudioProcessorEditor::syncControlsFromParameters()
         return parameter.checkAndClearChanged (Parameter::editor) ? &parameter : nullptr;
     };
     const auto knob = [] (BetterSlider& slider, Parameter& parameter) {
-        slider.setValue (slider.snapValue (parameter.getNormalisedValue(), juce::Slider::notDragging), juce::dontSendNotification);
+        slider.setValue (slider.snapValue (parameter.getNormalisedValue(), juce::Slider::notDragging),
+                         juce::dontSendNotification);
     };
     const auto toggle = [] (juce::Button& button, bool on) { button.setToggleState (on, juce::dontSendNotification); };
     const auto analyser = [this, &toggle] (juce::Button& button, bool& shown, PlotLayer& layer, bool on) {
@@ -269,12 +277,13 @@ void KzrHighmereAudioProcessorEditor::updateRulerReadouts (bool mouseOverDisplay
 
     const auto mouse = display.getLocalPoint (nullptr, juce::Desktop::getMousePosition()).toFloat();
     const bool shown = crosshair && mouseOverDisplay;
-    const float width = (float) juce::jmax (1, display.getWidth()), height = (float) juce::jmax (1, display.getHeight());
+    const float width = (float) juce::jmax (1, display.getWidth()),
+                height = (float) juce::jmax (1, display.getHeight());
 
     const float fx = mouse.x / width;
-    const float frequency = fx <= 0.0f ? fMin
-                          : fx >= 1.0f ? fMax
-                                       : std::exp (std::log (fMin) + fx * (std::log (fMax) - std::log (fMin)));
+    const float frequency = fx <= 0.0f   ? fMin
+                            : fx >= 1.0f ? fMax
+                                         : std::exp (std::log (fMin) + fx * (std::log (fMax) - std::log (fMin)));
     const float fy = (height - mouse.y) / height;
     const float level = fy <= 0.0f ? dBMin : fy >= 1.0f ? dBMax : dBMin + fy * (dBMax - dBMin);
 
@@ -332,7 +341,7 @@ void KzrHighmereAudioProcessorEditor::pushCurves()
 
     const double inputDc = inputModel.dcSmoother.y1;
     const double offset = ProductDisplay::outputDcOffsetDecibels (p.getProductParameter (P::bypass).getBoolValue(),
-                                                                 p.getProductParameter (P::mix).getNormalisedValue());
+                                                                  p.getProductParameter (P::mix).getNormalisedValue());
 
     auto& output = display.outputCurve;
     output.ensureStorageAllocated (n);

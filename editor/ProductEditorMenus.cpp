@@ -43,7 +43,8 @@ juce::PopupMenu KzrHighmereAudioProcessorEditor::buildProductMenu (const juce::P
     auto& energy = p.getProductParameter (P::filterEnergyFactor);
     juce::PopupMenu energyMenu;
     for (int v = energy.getIntMaximum(); v >= energy.getIntMinimum(); --v)
-        energyMenu.addItem (energyFactorMenuItemBase + v, energy.getTextForValue (v) + "%", true, v == energy.getIntValue());
+        energyMenu.addItem (energyFactorMenuItemBase + v, energy.getTextForValue (v) + "%", true,
+                            v == energy.getIntValue());
     menu.addSubMenu ("Filtered Energy Factor", energyMenu, true);
     menu.addSeparator();
 
@@ -54,7 +55,8 @@ juce::PopupMenu KzrHighmereAudioProcessorEditor::buildProductMenu (const juce::P
     smoothingMenu.addItem (smoothingMenuItemBase + 2, "1/3 oct", true, smoothing == 2);
     menu.addSubMenu ("Analyzer Smoothing", smoothingMenu, true);
 
-    menu.addItem (slopeInDecibelsMenuItem, "Filter Slope in dB", true, storedInteger (sm, "filterslope", "decibel") != 0);
+    menu.addItem (slopeInDecibelsMenuItem, "Filter Slope in dB", true,
+                  storedInteger (sm, "filterslope", "decibel") != 0);
     menu.addItem (fastAnimationsMenuItem, "Fast Animations", true, storedInteger (sm, "animations", "fast") != 0);
     menu.addItem (highContrastMenuItem, "High Contrast", true, storedInteger (sm, "highcontrast", "active") != 0);
     menu.addSeparator();
@@ -93,7 +95,8 @@ void KzrHighmereAudioProcessorEditor::menuItemChosen (int result, juce::Componen
     };
 
     auto& energy = p.getProductParameter (P::filterEnergyFactor);
-    if (result >= energyFactorMenuItemBase + energy.getIntMinimum() && result <= energyFactorMenuItemBase + energy.getIntMaximum())
+    if (result >= energyFactorMenuItemBase + energy.getIntMinimum()
+        && result <= energyFactorMenuItemBase + energy.getIntMaximum())
     {
         setToValue (P::filterEnergyFactor, result - energyFactorMenuItemBase);
         return;
@@ -107,7 +110,8 @@ void KzrHighmereAudioProcessorEditor::menuItemChosen (int result, juce::Componen
     switch (result)
     {
         case fixedLatencyMenuItem:
-            p.setParameterWithHistory (P::fixedLatency, p.getProductParameter (P::fixedLatency).getBoolValue() ? 0.0f : 1.0f);
+            p.setParameterWithHistory (P::fixedLatency,
+                                       p.getProductParameter (P::fixedLatency).getBoolValue() ? 0.0f : 1.0f);
             return;
 
         case slopeInDecibelsMenuItem:
@@ -126,19 +130,13 @@ void KzrHighmereAudioProcessorEditor::menuItemChosen (int result, juce::Componen
 
         case fastAnimationsMenuItem:
             toggleSetting (sm, "animations", "fast");
-            return;  // the display follows in its next frame
+            return; // the display follows in its next frame
 
-        case highContrastMenuItem:
-            toggleSetting (sm, "highcontrast", "active");
-            return;
+        case highContrastMenuItem: toggleSetting (sm, "highcontrast", "active"); return;
 
-        case fullscreenMenuItem:
-            enterFullscreen();
-            return;
+        case fullscreenMenuItem: enterFullscreen(); return;
 
-        case exitFullscreenMenuItem:
-            exitFullscreen();
-            return;
+        case exitFullscreenMenuItem: exitFullscreen(); return;
 
         case resetSizeMenuItem:
         {
@@ -153,12 +151,9 @@ void KzrHighmereAudioProcessorEditor::menuItemChosen (int result, juce::Componen
                                    (int) std::lround ((getHeight() - toolbarHeight) / uiScale));
             return;
 
-        case revertDefaultSizeMenuItem:
-            saveDefaultEditorSize (0, 0);
-            return;
+        case revertDefaultSizeMenuItem: saveDefaultEditorSize (0, 0); return;
 
-        default:
-            break;
+        default: break;
     }
 
     MorveltLabsEditor::menuItemChosen (result, source);

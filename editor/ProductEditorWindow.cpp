@@ -86,8 +86,8 @@ void KzrHighmereAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
     const juce::Rectangle<int> crosshairArea (display.getX(), display.getY(), display.getWidth(),
                                               juce::jmax (0, getHeight() - scaled (160.0f)));
-    const bool crosshair = crosshairArea.contains (e.x, e.y) && e.mods.isLeftButtonDown() && ! resizing
-                           && ! e.mods.isRightButtonDown();
+    const bool crosshair =
+        crosshairArea.contains (e.x, e.y) && e.mods.isLeftButtonDown() && ! resizing && ! e.mods.isRightButtonDown();
     {
         const juce::ScopedLock sl (display.plot.lock);
         display.plot.crosshairEnabled = crosshair;
@@ -122,7 +122,7 @@ void KzrHighmereAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
         if (crosshair)
         {
             display.plot.openGLContext.triggerRepaint();
-            setMouseCursor (juce::MouseCursor::NoCursor);  // the crosshair replaces it
+            setMouseCursor (juce::MouseCursor::NoCursor); // the crosshair replaces it
         }
     }
 

@@ -40,7 +40,8 @@ bool UpdateCheckRunner::startAutomaticCheck (int frameNumber, const GlobalParamL
 
 void UpdateCheckRunner::compareVersions()
 {
-    const auto comparison = UpdateCheck::compareWithRunningVersion (UpdateCheck::readStoredCheck (stateManager).version);
+    const auto comparison =
+        UpdateCheck::compareWithRunningVersion (UpdateCheck::readStoredCheck (stateManager).version);
     updateAvailable = comparison.updateAvailable;
     latestVersion = comparison.latestVersion;
 }
@@ -69,8 +70,7 @@ void UpdateCheckRunner::asyncUrlTextLoaded (AsyncUrl* source, const juce::String
             updateAvailable = false; // the server knows no newer version; the stored answer stays
             break;
 
-        case UpdateCheck::Answer::Kind::failure:
-            break;
+        case UpdateCheck::Answer::Kind::failure: break;
     }
 
     finish (answer.errorText);

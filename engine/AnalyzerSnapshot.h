@@ -54,7 +54,7 @@ private:
     static constexpr int freshBit = 4;
 
     std::unique_ptr<std::array<AnalyzerSnapshot, 3>> buffers;
-    int back = 0;                 // producer's own buffer
+    int back = 0;                  // producer's own buffer
     std::atomic<int> middle { 1 }; // shared buffer, with the fresh bit when unread
-    int front = 2;                // consumer's own buffer
+    int front = 2;                 // consumer's own buffer
 };

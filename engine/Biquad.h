@@ -16,12 +16,22 @@ struct Biquad
     template <typename U>
     void copyCoefficientsFrom (const Biquad<U>& o) noexcept
     {
-        b0 = o.b0; b1 = o.b1; b2 = o.b2; a0 = 1.0; c1 = o.c1; c2 = o.c2;
+        b0 = o.b0;
+        b1 = o.b1;
+        b2 = o.b2;
+        a0 = 1.0;
+        c1 = o.c1;
+        c2 = o.c2;
     }
 
     void setCoefficients (double newB0, double newB1, double newB2, double newC1, double newC2) noexcept
     {
-        b0 = newB0; b1 = newB1; b2 = newB2; a0 = 1.0; c1 = newC1; c2 = newC2;
+        b0 = newB0;
+        b1 = newB1;
+        b2 = newB2;
+        a0 = 1.0;
+        c1 = newC1;
+        c2 = newC2;
     }
 
     /** Zeroes the state, keeping the coefficients. */
@@ -30,8 +40,10 @@ struct Biquad
     T processSample (T x) noexcept
     {
         const T y = x * b0 + x1 * b1 + x2 * b2 + y1 * c1 + y2 * c2;
-        x2 = x1; x1 = x;
-        y2 = y1; y1 = y;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         return y;
     }
 

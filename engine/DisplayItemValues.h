@@ -24,11 +24,11 @@ struct AnalyzerSnapshotValue : juce::ReferenceCountedObject
 */
 struct EngineStateValue : juce::ReferenceCountedObject
 {
-    double cutoffHz = 0.0;    ///< cutoff of the last design, Hz
-    double order = 0.0;       ///< fractional order of the last design
-    double floorGain = 0.0;   ///< stop-band floor of the last design, linear (0 = full cut)
-    double sampleRate = 0.0;  ///< Hz
-    bool dynamicOn = false;   ///< the dynamic stage is switched on
-    double dynamicGain = 0.0; ///< smoothed gain factor last published by block processing
+    double cutoffHz = 0.0;             ///< cutoff of the last design, Hz
+    double order = 0.0;                ///< fractional order of the last design
+    double floorGain = 0.0;            ///< stop-band floor of the last design, linear (0 = full cut)
+    double sampleRate = 0.0;           ///< Hz
+    bool dynamicOn = false;            ///< the dynamic stage is switched on
+    double dynamicGain = 0.0;          ///< smoothed gain factor last published by block processing
     std::array<double, 5> bandPass {}; ///< band-pass coefficients b0, b1, b2, -a1, -a2
 };

@@ -26,7 +26,10 @@ inline S_Sample shape (S_Sample x, bool evenOn, bool oddOn) noexcept
     return { shapeLane (x.left, evenOn, oddOn), shapeLane (x.right, evenOn, oddOn) };
 }
 
-inline double shape (double x, bool evenOn, bool oddOn) noexcept { return shapeLane (x, evenOn, oddOn); }
+inline double shape (double x, bool evenOn, bool oddOn) noexcept
+{
+    return shapeLane (x, evenOn, oddOn);
+}
 } // namespace
 
 template <typename T>
@@ -37,8 +40,7 @@ double Exciter<T>::subHarmonicGain() noexcept
 }
 
 template <typename T>
-void Exciter<T>::process (Gravlow<T>& e, FrameBlock<T>& main, SubBlockFilters<T>& filters,
-                          bool feedAnalysers) noexcept
+void Exciter<T>::process (Gravlow<T>& e, FrameBlock<T>& main, SubBlockFilters<T>& filters, bool feedAnalysers) noexcept
 {
     // 1. Run decision: sub or even force the fade in; odd alone sets the target.
     if (e.subOn || e.evenOn)

@@ -13,9 +13,9 @@
 */
 struct FadeRamp
 {
-    uint32_t length = 1600;  ///< frames
-    uint32_t start = 0;      ///< frames of pure reference before the fade begins
-    uint32_t position = 0;   ///< 0 ... length
+    uint32_t length = 1600; ///< frames
+    uint32_t start = 0;     ///< frames of pure reference before the fade begins
+    uint32_t position = 0;  ///< 0 ... length
     bool off = true;
 
     /** True when nothing moves any more: at 0 with off set, or at length with off clear. */

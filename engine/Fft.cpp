@@ -39,7 +39,7 @@ constexpr double sqrtTwo = 1.4142135623730951;
 // Real forward passes: cc(ido, l1, ip) -> ch(ido, ip, l1).
 
 FFT_VECTOR_CLONES void realForwardRadix2 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
-                        const double* FFT_RESTRICT wa1) noexcept
+                                          const double* FFT_RESTRICT wa1) noexcept
 {
 #define CC(i, k, j) cc[(i) + ido * ((k) + l1 * (j))]
 #define CH(i, j, k) ch[(i) + ido * ((j) + 2 * (k))]
@@ -83,7 +83,7 @@ FFT_VECTOR_CLONES void realForwardRadix2 (int ido, int l1, const double* FFT_RES
 }
 
 FFT_VECTOR_CLONES void realForwardRadix3 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
-                        const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2) noexcept
+                                          const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2) noexcept
 {
 #define CC(i, k, j) cc[(i) + ido * ((k) + l1 * (j))]
 #define CH(i, j, k) ch[(i) + ido * ((j) + 3 * (k))]
@@ -126,8 +126,8 @@ FFT_VECTOR_CLONES void realForwardRadix3 (int ido, int l1, const double* FFT_RES
 }
 
 FFT_VECTOR_CLONES void realForwardRadix4 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
-                        const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
-                        const double* FFT_RESTRICT wa3) noexcept
+                                          const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
+                                          const double* FFT_RESTRICT wa3) noexcept
 {
 #define CC(i, k, j) cc[(i) + ido * ((k) + l1 * (j))]
 #define CH(i, j, k) ch[(i) + ido * ((j) + 4 * (k))]
@@ -194,8 +194,8 @@ FFT_VECTOR_CLONES void realForwardRadix4 (int ido, int l1, const double* FFT_RES
 }
 
 FFT_VECTOR_CLONES void realForwardRadix5 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
-                        const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
-                        const double* FFT_RESTRICT wa3, const double* FFT_RESTRICT wa4) noexcept
+                                          const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
+                                          const double* FFT_RESTRICT wa3, const double* FFT_RESTRICT wa4) noexcept
 {
 #define CC(i, k, j) cc[(i) + ido * ((k) + l1 * (j))]
 #define CH(i, j, k) ch[(i) + ido * ((j) + 5 * (k))]
@@ -264,7 +264,7 @@ FFT_VECTOR_CLONES void realForwardRadix5 (int ido, int l1, const double* FFT_RES
 // Real backward passes: cc(ido, ip, l1) -> ch(ido, l1, ip).
 
 FFT_VECTOR_CLONES void realBackwardRadix2 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
-                         const double* FFT_RESTRICT wa1) noexcept
+                                           const double* FFT_RESTRICT wa1) noexcept
 {
 #define CC(i, j, k) cc[(i) + ido * ((j) + 2 * (k))]
 #define CH(i, k, j) ch[(i) + ido * ((k) + l1 * (j))]
@@ -308,7 +308,7 @@ FFT_VECTOR_CLONES void realBackwardRadix2 (int ido, int l1, const double* FFT_RE
 }
 
 FFT_VECTOR_CLONES void realBackwardRadix3 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
-                         const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2) noexcept
+                                           const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2) noexcept
 {
     constexpr double taui2 = 1.7320508075688774;
 #define CC(i, j, k) cc[(i) + ido * ((j) + 3 * (k))]
@@ -354,8 +354,8 @@ FFT_VECTOR_CLONES void realBackwardRadix3 (int ido, int l1, const double* FFT_RE
 }
 
 FFT_VECTOR_CLONES void realBackwardRadix4 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
-                         const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
-                         const double* FFT_RESTRICT wa3) noexcept
+                                           const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
+                                           const double* FFT_RESTRICT wa3) noexcept
 {
 #define CC(i, j, k) cc[(i) + ido * ((j) + 4 * (k))]
 #define CH(i, k, j) ch[(i) + ido * ((k) + l1 * (j))]
@@ -426,8 +426,8 @@ FFT_VECTOR_CLONES void realBackwardRadix4 (int ido, int l1, const double* FFT_RE
 }
 
 FFT_VECTOR_CLONES void realBackwardRadix5 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
-                         const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
-                         const double* FFT_RESTRICT wa3, const double* FFT_RESTRICT wa4) noexcept
+                                           const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
+                                           const double* FFT_RESTRICT wa3, const double* FFT_RESTRICT wa4) noexcept
 {
 #define CC(i, j, k) cc[(i) + ido * ((j) + 5 * (k))]
 #define CH(i, k, j) ch[(i) + ido * ((k) + l1 * (j))]
@@ -507,7 +507,7 @@ inline void rotate (double re, double im, double wr, double wi, double sign, dou
 }
 
 FFT_VECTOR_CLONES void complexRadix2 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
-                    const double* FFT_RESTRICT wa1, double sign) noexcept
+                                      const double* FFT_RESTRICT wa1, double sign) noexcept
 {
 #define CC(i, j, k) cc[(i) + ido * ((j) + 2 * (k))]
 #define CH(i, k, j) ch[(i) + ido * ((k) + l1 * (j))]
@@ -527,7 +527,8 @@ FFT_VECTOR_CLONES void complexRadix2 (int ido, int l1, const double* FFT_RESTRIC
 }
 
 FFT_VECTOR_CLONES void complexRadix3 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
-                    const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2, double sign) noexcept
+                                      const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
+                                      double sign) noexcept
 {
     const double s = sign * taui;
 #define CC(i, j, k) cc[(i) + ido * ((j) + 3 * (k))]
@@ -553,8 +554,8 @@ FFT_VECTOR_CLONES void complexRadix3 (int ido, int l1, const double* FFT_RESTRIC
 }
 
 FFT_VECTOR_CLONES void complexRadix4 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
-                    const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
-                    const double* FFT_RESTRICT wa3, double sign) noexcept
+                                      const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
+                                      const double* FFT_RESTRICT wa3, double sign) noexcept
 {
 #define CC(i, j, k) cc[(i) + ido * ((j) + 4 * (k))]
 #define CH(i, k, j) ch[(i) + ido * ((k) + l1 * (j))]
@@ -583,8 +584,9 @@ FFT_VECTOR_CLONES void complexRadix4 (int ido, int l1, const double* FFT_RESTRIC
 }
 
 FFT_VECTOR_CLONES void complexRadix5 (int ido, int l1, const double* FFT_RESTRICT cc, double* FFT_RESTRICT ch,
-                    const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
-                    const double* FFT_RESTRICT wa3, const double* FFT_RESTRICT wa4, double sign) noexcept
+                                      const double* FFT_RESTRICT wa1, const double* FFT_RESTRICT wa2,
+                                      const double* FFT_RESTRICT wa3, const double* FFT_RESTRICT wa4,
+                                      double sign) noexcept
 {
     const double s11 = sign * ti11, s12 = sign * ti12;
 #define CC(i, j, k) cc[(i) + ido * ((j) + 5 * (k))]
@@ -641,7 +643,9 @@ double* fftRealForward (const FftSetup& setup, const double* input, double* firs
             case 4: realForwardRadix4 (ido, l1, in, out, wa + iw, wa + iw + ido, wa + iw + 2 * ido); break;
             case 2: realForwardRadix2 (ido, l1, in, out, wa + iw); break;
             case 3: realForwardRadix3 (ido, l1, in, out, wa + iw, wa + iw + ido); break;
-            default: realForwardRadix5 (ido, l1, in, out, wa + iw, wa + iw + ido, wa + iw + 2 * ido, wa + iw + 3 * ido); break;
+            default:
+                realForwardRadix5 (ido, l1, in, out, wa + iw, wa + iw + ido, wa + iw + 2 * ido, wa + iw + 3 * ido);
+                break;
         }
 
         l2 = l1;
@@ -673,7 +677,9 @@ double* fftRealBackward (const FftSetup& setup, const double* input, double* fir
             case 4: realBackwardRadix4 (ido, l1, in, out, wa + iw, wa + iw + ido, wa + iw + 2 * ido); break;
             case 2: realBackwardRadix2 (ido, l1, in, out, wa + iw); break;
             case 3: realBackwardRadix3 (ido, l1, in, out, wa + iw, wa + iw + ido); break;
-            default: realBackwardRadix5 (ido, l1, in, out, wa + iw, wa + iw + ido, wa + iw + 2 * ido, wa + iw + 3 * ido); break;
+            default:
+                realBackwardRadix5 (ido, l1, in, out, wa + iw, wa + iw + ido, wa + iw + 2 * ido, wa + iw + 3 * ido);
+                break;
         }
 
         l1 = l2;
@@ -706,7 +712,10 @@ double* fftComplex (const FftSetup& setup, const double* input, double* first, d
             case 4: complexRadix4 (idot, l1, in, out, wa + iw, wa + iw + idot, wa + iw + 2 * idot, sign); break;
             case 2: complexRadix2 (idot, l1, in, out, wa + iw, sign); break;
             case 3: complexRadix3 (idot, l1, in, out, wa + iw, wa + iw + idot, sign); break;
-            default: complexRadix5 (idot, l1, in, out, wa + iw, wa + iw + idot, wa + iw + 2 * idot, wa + iw + 3 * idot, sign); break;
+            default:
+                complexRadix5 (idot, l1, in, out, wa + iw, wa + iw + idot, wa + iw + 2 * idot, wa + iw + 3 * idot,
+                               sign);
+                break;
         }
 
         l1 = l2;
@@ -887,7 +896,7 @@ FftSetup* fftNewSetupWith (int32_t N, int32_t kind, FftKernels kernels)
         return nullptr;
 
     if (kernels == FftKernels::automatic)
-        kernels = ! fastPassesTake (N, kind) ? FftKernels::reference
+        kernels = ! fastPassesTake (N, kind)    ? FftKernels::reference
                   : fftkernels::avx2Available() ? FftKernels::avx2
                                                 : FftKernels::portable;
 
@@ -936,8 +945,8 @@ namespace
 {
 /** Supplies work space for a transform called without scratch: a small array from the stack, or
     one from the heap for large sizes, so that no caller ever gets a stack frame of megabytes. */
-void transformWithOwnScratch (const FftSetup* setup, const double* input, double* output,
-                              int32_t direction, int32_t ordered) noexcept
+void transformWithOwnScratch (const FftSetup* setup, const double* input, double* output, int32_t direction,
+                              int32_t ordered) noexcept
 {
     const int count = 2 * setup->complexCount;
 
@@ -960,8 +969,8 @@ void transformWithOwnScratch (const FftSetup* setup, const double* input, double
 }
 } // namespace
 
-void fftTransform (const FftSetup* setup, const double* input, double* output, double* scratch,
-                   int32_t direction, int32_t ordered) noexcept
+void fftTransform (const FftSetup* setup, const double* input, double* output, double* scratch, int32_t direction,
+                   int32_t ordered) noexcept
 {
     if (setup == nullptr)
         return;
@@ -976,9 +985,11 @@ void fftTransform (const FftSetup* setup, const double* input, double* output, d
     {
         const bool vector = setup->kernels == FftKernels::avx2;
         if (direction == fftForward)
-            (vector ? fftkernels::forwardAvx2 : fftkernels::forwardPortable) (setup->fastPlan, input, output, scratch, ordered != 0);
+            (vector ? fftkernels::forwardAvx2 : fftkernels::forwardPortable) (setup->fastPlan, input, output, scratch,
+                                                                              ordered != 0);
         else
-            (vector ? fftkernels::backwardAvx2 : fftkernels::backwardPortable) (setup->fastPlan, input, output, scratch, ordered != 0);
+            (vector ? fftkernels::backwardAvx2 : fftkernels::backwardPortable) (setup->fastPlan, input, output, scratch,
+                                                                                ordered != 0);
         return;
     }
 

@@ -117,8 +117,8 @@ using FftSetupPtr = std::unique_ptr<FftSetup, FftSetupDeleter>;
     Audio-thread callers must pass scratch: with a null scratch a small transform takes its work
     space from the stack and a large one (over 2048 doubles) from the heap, so that no stack frame
     of megabytes is ever built. input is left unchanged unless it is also output. */
-void fftTransform (const FftSetup* setup, const double* input, double* output, double* scratch,
-                   int32_t direction, int32_t ordered) noexcept;
+void fftTransform (const FftSetup* setup, const double* input, double* output, double* scratch, int32_t direction,
+                   int32_t ordered) noexcept;
 
 /** The forward transform in the unordered layout of an input whose second half (N/2 ... N - 1)
     is zero, as the convolver's zero-padded blocks are: the radix-4 passes do not read that half.

@@ -7,15 +7,15 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 
- // Every header first, outside the target region: only this file's own functions get AVX2.
+// Every header first, outside the target region: only this file's own functions get AVX2.
  #include <cstring>
  #include <immintrin.h>
 
  #if defined(__clang__)
-  #pragma clang attribute push (__attribute__ ((target ("avx2,fma"))), apply_to = function)
+  #pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
  #else
   #pragma GCC push_options
-  #pragma GCC target ("avx2,fma")
+  #pragma GCC target("avx2,fma")
  #endif
 
  #include "engine/FftPasses.h"
@@ -85,7 +85,8 @@ void forwardZeroPaddedAvx2 (const RealPlan& plan, const double* input, double* o
     passes::forward<Avx2Ops, true> (plan, input, output, scratch, false);
 }
 
-void stagedForwardAdvanceAvx2 (const RealPlan& plan, int32_t* rows, const double* input, int32_t available, double* const* buffers) noexcept
+void stagedForwardAdvanceAvx2 (const RealPlan& plan, int32_t* rows, const double* input, int32_t available,
+                               double* const* buffers) noexcept
 {
     passes::stagedForwardAdvance<Avx2Ops> (plan, rows, input, available, buffers);
 }
@@ -95,12 +96,14 @@ void stagedForwardFinishAvx2 (const RealPlan& plan, int32_t* rows, const double*
     passes::stagedForwardFinish<Avx2Ops> (plan, rows, input, buffers);
 }
 
-void stagedBackwardBeginAvx2 (const RealPlan& plan, int32_t& columns, const double* input, double* output, double* scratch, int32_t ready) noexcept
+void stagedBackwardBeginAvx2 (const RealPlan& plan, int32_t& columns, const double* input, double* output,
+                              double* scratch, int32_t ready) noexcept
 {
     passes::stagedBackwardBegin<Avx2Ops> (plan, columns, input, output, scratch, ready);
 }
 
-void stagedBackwardAdvanceAvx2 (const RealPlan& plan, int32_t& columns, double* output, double* scratch, int32_t ready) noexcept
+void stagedBackwardAdvanceAvx2 (const RealPlan& plan, int32_t& columns, double* output, double* scratch,
+                                int32_t ready) noexcept
 {
     passes::stagedBackwardAdvance<Avx2Ops> (plan, columns, output, scratch, ready);
 }
@@ -117,7 +120,7 @@ void zConvolveAccumulateRealAvx2 (int32_t n, const double* a, const double* b, d
     {
         const __m256d x = _mm256_loadu_pd (a + i), y = _mm256_loadu_pd (b + i);
         const __m256d product = _mm256_fmaddsub_pd (x, _mm256_movedup_pd (y),
-                                                     _mm256_mul_pd (Avx2Ops::swap (x), _mm256_permute_pd (y, 0xF)));
+                                                    _mm256_mul_pd (Avx2Ops::swap (x), _mm256_permute_pd (y, 0xF)));
         _mm256_storeu_pd (ab + i, _mm256_fmadd_pd (product, s, _mm256_loadu_pd (ab + i)));
     }
     for (; i < n - 1; i += 2)
@@ -155,9 +158,11 @@ void forwardZeroPaddedAvx2 (const RealPlan& plan, const double* input, double* o
     forwardZeroPaddedPortable (plan, input, output, scratch);
 }
 
-void zConvolveAccumulateRealAvx2 (int32_t, const double*, const double*, double*, double) noexcept {}
+void zConvolveAccumulateRealAvx2 (int32_t, const double*, const double*, double*, double) noexcept
+{}
 
-void stagedForwardAdvanceAvx2 (const RealPlan& plan, int32_t* rows, const double* input, int32_t available, double* const* buffers) noexcept
+void stagedForwardAdvanceAvx2 (const RealPlan& plan, int32_t* rows, const double* input, int32_t available,
+                               double* const* buffers) noexcept
 {
     stagedForwardAdvancePortable (plan, rows, input, available, buffers);
 }
@@ -167,12 +172,14 @@ void stagedForwardFinishAvx2 (const RealPlan& plan, int32_t* rows, const double*
     stagedForwardFinishPortable (plan, rows, input, buffers);
 }
 
-void stagedBackwardBeginAvx2 (const RealPlan& plan, int32_t& columns, const double* input, double* output, double* scratch, int32_t ready) noexcept
+void stagedBackwardBeginAvx2 (const RealPlan& plan, int32_t& columns, const double* input, double* output,
+                              double* scratch, int32_t ready) noexcept
 {
     stagedBackwardBeginPortable (plan, columns, input, output, scratch, ready);
 }
 
-void stagedBackwardAdvanceAvx2 (const RealPlan& plan, int32_t& columns, double* output, double* scratch, int32_t ready) noexcept
+void stagedBackwardAdvanceAvx2 (const RealPlan& plan, int32_t& columns, double* output, double* scratch,
+                                int32_t ready) noexcept
 {
     stagedBackwardAdvancePortable (plan, columns, output, scratch, ready);
 }

@@ -124,7 +124,10 @@ double* putEntry (double* at, int lanes, const double* angles, int valid) noexce
     return at + (lanes == 1 ? 2 : 4 * lanes);
 }
 
-int entrySize (int lanes) noexcept { return lanes == 1 ? 2 : 4 * lanes; }
+int entrySize (int lanes) noexcept
+{
+    return lanes == 1 ? 2 : 4 * lanes;
+}
 
 /** Walks the passes of size M: calls f (pass, n, s) for each. */
 template <typename F>
@@ -219,27 +222,32 @@ void forwardPortable (const RealPlan& plan, const double* input, double* output,
     passes::forward<PortableOps> (plan, input, output, scratch, ordered);
 }
 
-void backwardPortable (const RealPlan& plan, const double* input, double* output, double* scratch, bool ordered) noexcept
+void backwardPortable (const RealPlan& plan, const double* input, double* output, double* scratch,
+                       bool ordered) noexcept
 {
     passes::backward<PortableOps> (plan, input, output, scratch, ordered);
 }
 
-void stagedForwardAdvancePortable (const RealPlan& plan, int32_t* rows, const double* input, int32_t available, double* const* buffers) noexcept
+void stagedForwardAdvancePortable (const RealPlan& plan, int32_t* rows, const double* input, int32_t available,
+                                   double* const* buffers) noexcept
 {
     passes::stagedForwardAdvance<PortableOps> (plan, rows, input, available, buffers);
 }
 
-void stagedForwardFinishPortable (const RealPlan& plan, int32_t* rows, const double* input, double* const* buffers) noexcept
+void stagedForwardFinishPortable (const RealPlan& plan, int32_t* rows, const double* input,
+                                  double* const* buffers) noexcept
 {
     passes::stagedForwardFinish<PortableOps> (plan, rows, input, buffers);
 }
 
-void stagedBackwardBeginPortable (const RealPlan& plan, int32_t& columns, const double* input, double* output, double* scratch, int32_t ready) noexcept
+void stagedBackwardBeginPortable (const RealPlan& plan, int32_t& columns, const double* input, double* output,
+                                  double* scratch, int32_t ready) noexcept
 {
     passes::stagedBackwardBegin<PortableOps> (plan, columns, input, output, scratch, ready);
 }
 
-void stagedBackwardAdvancePortable (const RealPlan& plan, int32_t& columns, double* output, double* scratch, int32_t ready) noexcept
+void stagedBackwardAdvancePortable (const RealPlan& plan, int32_t& columns, double* output, double* scratch,
+                                    int32_t ready) noexcept
 {
     passes::stagedBackwardAdvance<PortableOps> (plan, columns, output, scratch, ready);
 }

@@ -27,7 +27,10 @@ enum class Isa : int32_t
 };
 
 /** Complex values per vector register of an instruction set: the twiddle layout depends on it. */
-constexpr int lanesOf (Isa isa) noexcept { return isa == Isa::avx2 ? 2 : 1; }
+constexpr int lanesOf (Isa isa) noexcept
+{
+    return isa == Isa::avx2 ? 2 : 1;
+}
 
 /** The passes of one size, with the offsets of their twiddles (doubles into `twiddles`). */
 struct RealPlan

@@ -49,7 +49,8 @@ inline typename O::V twiddleScalar (typename O::V y, double wr, double wi) noexc
     transposed store. Twiddles: per group of lanes, the entries of w, w^2, w^3. With upperHalfZero
     the second half of x is known to be zero and is not read (a zero-padded block). */
 template <class O, bool inverse, bool upperHalfZero = false>
-void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw, int p0, int p1) noexcept
+void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw, int p0,
+                  int p1) noexcept
 {
     const int m = M / 4;
     tw += (p0 / O::lanes) * 3 * O::entry;
@@ -69,7 +70,8 @@ void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, c
             butterfly4<O, inverse> (O::load (x + 2 * p), O::load (x + 2 * (p + m)), O::load (x + 2 * (p + 2 * m)),
                                     O::load (x + 2 * (p + 3 * m)), y0, y1, y2, y3);
         }
-        O::storeTransposed4 (y + 8 * p, y0, twiddleEntry<O, inverse> (y1, tw), twiddleEntry<O, inverse> (y2, tw + O::entry),
+        O::storeTransposed4 (y + 8 * p, y0, twiddleEntry<O, inverse> (y1, tw),
+                             twiddleEntry<O, inverse> (y2, tw + O::entry),
                              twiddleEntry<O, inverse> (y3, tw + 2 * O::entry));
     }
 }
@@ -94,7 +96,8 @@ void radix4Middle (int m, int s, const double* __restrict__ x, double* __restric
         for (int q = 2 * q0; q < 2 * q1; q += 2 * O::lanes)
         {
             typename O::V y0, y1, y2, y3;
-            butterfly4<O, inverse> (O::load (x0 + q), O::load (x1 + q), O::load (x2 + q), O::load (x3 + q), y0, y1, y2, y3);
+            butterfly4<O, inverse> (O::load (x0 + q), O::load (x1 + q), O::load (x2 + q), O::load (x3 + q), y0, y1, y2,
+                                    y3);
             O::store (out + q, y0);
             O::store (out + 2 * s + q, twiddleScalar<O, inverse> (y1, w1r, w1i));
             O::store (out + 4 * s + q, twiddleScalar<O, inverse> (y2, w2r, w2i));
@@ -110,8 +113,8 @@ void radix4Last (int s, const double* __restrict__ x, double* __restrict__ y, in
     for (int q = 2 * q0; q < 2 * q1; q += 2 * O::lanes)
     {
         typename O::V y0, y1, y2, y3;
-        butterfly4<O, inverse> (O::load (x + q), O::load (x + 2 * s + q), O::load (x + 4 * s + q), O::load (x + 6 * s + q),
-                                y0, y1, y2, y3);
+        butterfly4<O, inverse> (O::load (x + q), O::load (x + 2 * s + q), O::load (x + 4 * s + q),
+                                O::load (x + 6 * s + q), y0, y1, y2, y3);
         O::store (y + q, y0);
         O::store (y + 2 * s + q, y1);
         O::store (y + 4 * s + q, y2);
@@ -231,7 +234,8 @@ const double* complexPasses (const RealPlan& plan, const double* source, double*
 /** Z (M complex) to the real spectrum in the chosen layout: bin k at 2k - 1 (unordered) or 2k
     (ordered); DC at 0; Nyquist at N - 1 (unordered) or 1 (ordered). */
 template <class O>
-void realSplit (int M, const double* __restrict__ z, double* __restrict__ out, const double* __restrict__ tw, bool ordered) noexcept
+void realSplit (int M, const double* __restrict__ z, double* __restrict__ out, const double* __restrict__ tw,
+                bool ordered) noexcept
 {
     const int offset = ordered ? 0 : -1;
     const int half = M / 2;
@@ -272,7 +276,8 @@ void realSplit (int M, const double* __restrict__ z, double* __restrict__ out, c
 /** The reverse of realSplit, times 2: the spectrum in its layout to the Z whose inverse complex
     FFT is the real backward transform (forward then backward multiplies by N). */
 template <class O>
-void realMerge (int M, const double* __restrict__ in, double* __restrict__ z, const double* __restrict__ tw, bool ordered) noexcept
+void realMerge (int M, const double* __restrict__ in, double* __restrict__ z, const double* __restrict__ tw,
+                bool ordered) noexcept
 {
     const int offset = ordered ? 0 : -1;
     const int half = M / 2;
@@ -366,7 +371,8 @@ inline int stagedForwardPasses (const RealPlan& plan) noexcept
     (stagedForwardPasses) that the first `available` real samples fix. Pass k writes buffers[k]
     (four distinct arrays). */
 template <class O>
-void stagedForwardAdvance (const RealPlan& plan, int32_t* rows, const double* input, int available, double* const* buffers) noexcept
+void stagedForwardAdvance (const RealPlan& plan, int32_t* rows, const double* input, int available,
+                           double* const* buffers) noexcept
 {
     const int M = plan.complexSize;
     const int staged = stagedForwardPasses (plan);
@@ -457,7 +463,8 @@ void stagedBackwardAdvance (const RealPlan& plan, int32_t& columns, double* outp
 /** Starts a staged backward transform (unordered input; an even number of passes, so that the
     last one writes output): the merge, then the columns the first `ready` outputs need. */
 template <class O>
-void stagedBackwardBegin (const RealPlan& plan, int32_t& columns, const double* input, double* output, double* scratch, int ready) noexcept
+void stagedBackwardBegin (const RealPlan& plan, int32_t& columns, const double* input, double* output, double* scratch,
+                          int ready) noexcept
 {
     realMerge<O> (plan.complexSize, input, output, plan.twiddles + plan.splitTwiddles, false);
     columns = 0;

@@ -12,8 +12,10 @@ Gravlow<T>::Gravlow()
     // The four convolvers' transforms spread over their cycle, so that no block carries them all.
     for (int c = 0; c < 2; ++c)
     {
-        minPhaseConvolvers[(size_t) c].setStartPhases (ConvolverSchedule::startPhases (ConvolverSchedule::minimumPhaseLeft + c));
-        allPassConvolvers[(size_t) c].setStartPhases (ConvolverSchedule::startPhases (ConvolverSchedule::allPassLeft + c));
+        minPhaseConvolvers[(size_t) c].setStartPhases (
+            ConvolverSchedule::startPhases (ConvolverSchedule::minimumPhaseLeft + c));
+        allPassConvolvers[(size_t) c].setStartPhases (
+            ConvolverSchedule::startPhases (ConvolverSchedule::allPassLeft + c));
     }
 
     designThread = std::make_unique<AsyncThread> (*this);
@@ -166,13 +168,13 @@ bool Gravlow<T>::designAbandoned() const noexcept
 //==============================================================================
 template <typename T>
 Gravlow<T>::AsyncThread::AsyncThread (Gravlow& e)
-    : WorkerThread ("Gravlow", [this] {
-          const auto request = readPending();
-          engine.designFilterWith (request.cutoffHz, request.slope, request.floorGain, this);
-      }),
+    : WorkerThread ("Gravlow",
+                    [this] {
+                        const auto request = readPending();
+                        engine.designFilterWith (request.cutoffHz, request.slope, request.floorGain, this);
+                    }),
       engine (e)
-{
-}
+{}
 
 template <typename T>
 void Gravlow<T>::AsyncThread::requestDesign (double cutoff, double slopeValue, double floor)

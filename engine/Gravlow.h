@@ -104,8 +104,8 @@ public:
     FadeRamp bypassRamp;
     bool bypass = false;
     double floorGain = 0.0;
-    uint32_t designSize = 0;   ///< J, the design FFT size
-    double sampleRate = 0.0;   ///< 0 until prepared
+    uint32_t designSize = 0; ///< J, the design FFT size
+    double sampleRate = 0.0; ///< 0 until prepared
     AlignedBlock magnitudeBuffer, impulseResponse, minPhaseSpectrum;
     FftSetupPtr designFft;
     double cutoffHz = 10.0, slope = 0.0, order = 6.0;

@@ -273,8 +273,8 @@ void Gravlow<T>::writeBiquads (double cutoff) noexcept
             const double w0 = 2.0 * pi * 50.0 / fs;
             const double alpha = std::sin (w0) / 1.4142135623730951;
             const double d = 1.0 + alpha;
-            mainAllPass.setCoefficients ((1.0 - alpha) / d, -2.0 * std::cos (w0) / d, 1.0,
-                                         2.0 * std::cos (w0) / d, -(1.0 - alpha) / d);
+            mainAllPass.setCoefficients ((1.0 - alpha) / d, -2.0 * std::cos (w0) / d, 1.0, 2.0 * std::cos (w0) / d,
+                                         -(1.0 - alpha) / d);
         }
         else
         {

@@ -109,8 +109,8 @@ void KzrHighmereAudioProcessor::writeMissingSnapPoints()
 
         juce::String stored;
         const auto fallbackKey = p.hasAlternateID() ? p.getAlternateID() : juce::String();
-        if (getChildAttribute (productSettingsDocument->getFirstChildElement(), snapSectionName, p.getID(),
-                               fallbackKey, stored))
+        if (getChildAttribute (productSettingsDocument->getFirstChildElement(), snapSectionName, p.getID(), fallbackKey,
+                               stored))
             continue;
 
         setChildAttribute (*productSettingsDocument, snapSectionName, p.getID(), p.getSnapPointsText());
@@ -234,7 +234,8 @@ class FlaggedGenericEditor : public juce::GenericAudioProcessorEditor
 {
 public:
     FlaggedGenericEditor (juce::AudioProcessor& p, std::atomic<bool>& flag)
-        : juce::GenericAudioProcessorEditor (p), open (flag)
+        : juce::GenericAudioProcessorEditor (p),
+          open (flag)
     {
         open.store (true);
     }
@@ -254,16 +255,17 @@ juce::AudioProcessorEditor* KzrHighmereAudioProcessor::createEditor()
 }
 
 //==============================================================================
-void KzrHighmereAudioProcessor::processBlockInternal (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool bypassed)
+void KzrHighmereAudioProcessor::processBlockInternal (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&,
+                                                      bool bypassed)
 {
     const juce::ScopedNoDenormals noDenormals;
 
     hostBypassed = bypassed;
     nonRealtime = isNonRealtime();
     const bool outerBypass = bypassAllActive.load() || bypassed;
-    const bool feedAnalysers = (getProductParameter (analyserIn).getBoolValue()
-                                || getProductParameter (analyserOut).getBoolValue())
-                            && editorOpen.load() && ! nonRealtime;
+    const bool feedAnalysers =
+        (getProductParameter (analyserIn).getBoolValue() || getProductParameter (analyserOut).getBoolValue())
+        && editorOpen.load() && ! nonRealtime;
 
     if (getBusCount (true) == 0 || getBusCount (false) == 0)
         return;

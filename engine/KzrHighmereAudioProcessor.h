@@ -21,8 +21,7 @@
     Threads owned: five workers from construction to destruction (per engine a design thread
     "Gravlow" and an analyser thread "SDFTAnalyzer", and the mono engine's second analyser thread).
 */
-class KzrHighmereAudioProcessor : public MorveltLabsAudioProcessor,
-                                  public KzrHighmereParameters
+class KzrHighmereAudioProcessor : public MorveltLabsAudioProcessor, public KzrHighmereParameters
 {
 public:
     /** Items of the editor-to-DSP data channel. */
@@ -103,15 +102,15 @@ public:
     static std::atomic<bool> bypassAllActive;
 
     GravlowEngines engines;
-    std::atomic<bool> mainBusMono { false };   ///< the mono engine runs (written every block)
-    std::atomic<bool> hostBypassed { false };  ///< the current block's bypassed argument
-    std::atomic<bool> nonRealtime { false };   ///< the host renders offline (copied every block)
-    std::atomic<bool> editorOpen { false };    ///< an editor exists (the editor keeps it; the analysers run only then)
+    std::atomic<bool> mainBusMono { false };  ///< the mono engine runs (written every block)
+    std::atomic<bool> hostBypassed { false }; ///< the current block's bypassed argument
+    std::atomic<bool> nonRealtime { false };  ///< the host renders offline (copied every block)
+    std::atomic<bool> editorOpen { false };   ///< an editor exists (the editor keeps it; the analysers run only then)
 
     /** Builds the editor that createEditor hands to the host. The product editor lives in a layer
         above this one, so the plug-in's entry point installs it; without one (engine tests)
         createEditor gives JUCE's generic editor. Message thread. */
-    std::function<juce::AudioProcessorEditor* (KzrHighmereAudioProcessor&)> editorFactory;
+    std::function<juce::AudioProcessorEditor*(KzrHighmereAudioProcessor&)> editorFactory;
 
     /** Values of display items 3 and 4, allocated with the processor: answering a request (often
         on the audio thread) fills a free one and hands it out inside the var, so it neither

@@ -43,9 +43,7 @@ void KzrHighmereAudioProcessor::parameterChanged (int index)
     {
         case freq:
         case slope:
-        case mix:
-            handleFilterDesign();
-            break;
+        case mix: handleFilterDesign(); break;
 
         case bypass:
         {
@@ -54,22 +52,16 @@ void KzrHighmereAudioProcessor::parameterChanged (int index)
             break;
         }
 
-        case bypassAll:
-            updateBypassAllContribution (getProductParameter (bypassAll).getBoolValue());
-            break;
+        case bypassAll: updateBypassAllContribution (getProductParameter (bypassAll).getBoolValue()); break;
 
         case dynamic:
         case sub:
         case even:
         case odd:
-        case filterEnergyFactor:
-            handleDynamicAndExciter();
-            break;
+        case filterEnergyFactor: handleDynamicAndExciter(); break;
 
         case phase:
-        case fixedLatency:
-            handlePhaseAndLatency();
-            break;
+        case fixedLatency: handlePhaseAndLatency(); break;
 
         default: // the analyser switches and smoothing are read where they are used
             break;
@@ -237,8 +229,7 @@ juce::var KzrHighmereAudioProcessor::getItemValue (int index)
             return engines.stereoActive ? snapshot (engines.stereo) : snapshot (engines.mono);
         }
 
-        default:
-            return {};
+        default: return {};
     }
 }
 

@@ -27,14 +27,14 @@ void addParameters (ParamManager& list)
     list.setParameter (P::sub, new BooleanParameter ("sub", "Sub", "Off|On", 0.0, noFlags));
     list.setParameter (P::even, new BooleanParameter ("even", "Even", "Off|On", 0.0, noFlags));
     list.setParameter (P::odd, new BooleanParameter ("odd", "Odd", "Off|On", 0.0, noFlags));
-    list.setParameter (P::phase, new BooleanParameter ("phase", "Phase", "Min. Phase|Mix. Phase", 0.0,
-                                                       Parameter::notInHistory));
-    list.setParameter (P::fixedLatency, new BooleanParameter ("fixedLatency", "Fixed Latency", "Off|On", 0.0,
-                                                              Parameter::notInHistory));
-    list.setParameter (P::filterEnergyFactor, new DiscreteParameter ("filterEnergyFactor", "Filtered Energy Factor", "%",
-                                                                     0, 6, 3, "25|50|75|100|125|150|200"));
-    list.setParameter (P::analyzerSmoothing, new DiscreteParameter ("analyzerSmoothing", "Analyzer Smoothing", {},
-                                                                    0, 2, 1, "Raw|1/12 oct|1/3 oct"));
+    list.setParameter (P::phase,
+                       new BooleanParameter ("phase", "Phase", "Min. Phase|Mix. Phase", 0.0, Parameter::notInHistory));
+    list.setParameter (P::fixedLatency,
+                       new BooleanParameter ("fixedLatency", "Fixed Latency", "Off|On", 0.0, Parameter::notInHistory));
+    list.setParameter (P::filterEnergyFactor, new DiscreteParameter ("filterEnergyFactor", "Filtered Energy Factor",
+                                                                     "%", 0, 6, 3, "25|50|75|100|125|150|200"));
+    list.setParameter (P::analyzerSmoothing, new DiscreteParameter ("analyzerSmoothing", "Analyzer Smoothing", {}, 0, 2,
+                                                                    1, "Raw|1/12 oct|1/3 oct"));
 }
 
 /** Every slot: not modified, its defaults = its values; then the stored copies = the slots. */

@@ -34,7 +34,8 @@ void zeroDoubles (double* destination, std::size_t count) noexcept
 
 /** output[j] = (j / n) * blend[j] + (1 - j / n) * output[j], j = 0 .. n - 1: a one-block linear
     fade from the old kernel's result to the new one's. */
-CONVOLVER_VECTOR_CLONES void blendIntoOutput (double* __restrict__ output, const double* __restrict__ blend, std::size_t n) noexcept
+CONVOLVER_VECTOR_CLONES void blendIntoOutput (double* __restrict__ output, const double* __restrict__ blend,
+                                              std::size_t n) noexcept
 {
     const double step = 1.0 / double (n);
 
@@ -45,7 +46,8 @@ CONVOLVER_VECTOR_CLONES void blendIntoOutput (double* __restrict__ output, const
     }
 }
 /** Sum of taps[i] * history[i] over `count` (a multiple of 8) entries, in eight partial sums. */
-CONVOLVER_VECTOR_CLONES double dotProduct (const double* __restrict__ t, const double* __restrict__ h, std::size_t count) noexcept
+CONVOLVER_VECTOR_CLONES double dotProduct (const double* __restrict__ t, const double* __restrict__ h,
+                                           std::size_t count) noexcept
 {
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
 
@@ -122,8 +124,7 @@ PartitionedConvolver::Segment::Segment (const Segment& other)
       blend (other.blend),
       fft (other.fft != nullptr ? fftNewSetup (other.fft->N, other.fft->kind) : nullptr),
       crossfadePending (other.crossfadePending)
-{
-}
+{}
 
 PartitionedConvolver::Segment& PartitionedConvolver::Segment::operator= (const Segment& other)
 {
@@ -434,7 +435,8 @@ double PartitionedConvolver::Tail::processSample (double x) noexcept
     const int32_t d = finishInputTransform();
     while (precomputedSteps < activePartitions)
         runStep();
-    fftZConvolveAccumulate (fft.get(), delayLine[uint32_t (d)].data(), kernels[0].data(), accumulator.data(), 1.0 / double (fftSize));
+    fftZConvolveAccumulate (fft.get(), delayLine[uint32_t (d)].data(), kernels[0].data(), accumulator.data(),
+                            1.0 / double (fftSize));
     discardPrecomputedSum();
     stepToNextBlock();
     currentOutput = 1u - o;
@@ -465,8 +467,8 @@ int32_t PartitionedConvolver::Tail::finishInputTransform() noexcept
     completeOutput();
 
     const int32_t d = delayLinePosition;
-    fftStagedForwardFinish (fft.get(), stagedInput, input.data(), delayLine[uint32_t (d)].data(), scratch.data(), spectrum.data(),
-                            kernelTime.data());
+    fftStagedForwardFinish (fft.get(), stagedInput, input.data(), delayLine[uint32_t (d)].data(), scratch.data(),
+                            spectrum.data(), kernelTime.data());
     nextInputPart = firstInputPart();
     return d;
 }
@@ -486,8 +488,9 @@ int32_t PartitionedConvolver::Tail::firstInputPart() const noexcept
 void PartitionedConvolver::Tail::advanceInput() noexcept
 {
     completeOutput();
-    fftStagedForwardAdvance (fft.get(), stagedInput, input.data(), position, delayLine[uint32_t (delayLinePosition)].data(),
-                             scratch.data(), spectrum.data(), kernelTime.data());
+    fftStagedForwardAdvance (fft.get(), stagedInput, input.data(), position,
+                             delayLine[uint32_t (delayLinePosition)].data(), scratch.data(), spectrum.data(),
+                             kernelTime.data());
     // One part per 32 frames, the last one just before the boundary, so that only the rows that
     // its last samples fix are left for it.
     nextInputPart = position + int32_t (inputPartFrames);
@@ -515,7 +518,8 @@ void PartitionedConvolver::Tail::makeOutputFinal (int32_t samples) noexcept
     if (outputTransformPending)
     {
         outputTransformPending = false;
-        fftStagedBackwardBegin (fft.get(), stagedOutput, accumulator.data(), output[currentOutput].data(), scratch.data(), samples);
+        fftStagedBackwardBegin (fft.get(), stagedOutput, accumulator.data(), output[currentOutput].data(),
+                                scratch.data(), samples);
     }
     else if (! stagedOutput.complete)
     {
@@ -638,13 +642,15 @@ void PartitionedConvolver::buildKernelSet (KernelSet& set, const double* respons
 
         copyDoubles (set.kernelTime.data(), set.headImpulse.data() + K, K);
         zeroDoubles (set.kernelTime.data() + K, K);
-        fftForwardZeroPadded (segment.fft.get(), set.kernelTime.data(), set.segmentSpectra[k].data(), set.scratch.data());
+        fftForwardZeroPadded (segment.fft.get(), set.kernelTime.data(), set.segmentSpectra[k].data(),
+                              set.scratch.data());
         set.firstActiveSegment = uint32_t (k);
     }
 
     // 4. Direct part: the first 256 taps (zeros past the response).
     set.directTaps.clear();
-    copyDoubles (set.directTaps.data(), set.headImpulse.data(), std::min<std::size_t> (directTapCount, set.directTaps.size()));
+    copyDoubles (set.directTaps.data(), set.headImpulse.data(),
+                 std::min<std::size_t> (directTapCount, set.directTaps.size()));
 
     // 5. Tail partitions; every one is written, so the set is complete.
     const uint32_t t = taps > tailOffset ? taps - tailOffset : 0u;

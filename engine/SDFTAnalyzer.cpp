@@ -7,8 +7,7 @@
 #include <cstring>
 
 template <typename T>
-SDFTAnalyzer<T>::SDFTAnalyzer()
-    : slots (new FrameBlock<T>[queueCapacity]())
+SDFTAnalyzer<T>::SDFTAnalyzer() : slots (new FrameBlock<T>[queueCapacity]())
 {
     thread = std::make_unique<WorkerThread> ("SDFTAnalyzer", [this] { drainQueue(); });
     thread->startThread();

@@ -32,8 +32,10 @@ constexpr S_Sample operator* (double g, S_Sample a) noexcept { return { a.left *
 // clang-format on
 
 /** Number of lanes of a sample type: 2 for S_Sample, 1 for double. */
-template <typename T> constexpr int laneCount = 1;
-template <> constexpr int laneCount<S_Sample> = 2;
+template <typename T>
+constexpr int laneCount = 1;
+template <>
+constexpr int laneCount<S_Sample> = 2;
 
 /** Lane i of a sample (0 = left, 1 = right); a double has only lane 0. */
 // clang-format off
@@ -44,7 +46,8 @@ constexpr double lane (const double& s, int) noexcept { return s; }
 // clang-format on
 
 /** A sample with every lane set to v. */
-template <typename T> constexpr T broadcastSample (double v) noexcept;
+template <typename T>
+constexpr T broadcastSample (double v) noexcept;
 // clang-format off
 template <> constexpr double broadcastSample<double> (double v) noexcept { return v; }
 template <> constexpr S_Sample broadcastSample<S_Sample> (double v) noexcept { return { v, v }; }

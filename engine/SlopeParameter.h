@@ -56,11 +56,11 @@ public:
     double decibelsPerOctaveToPercent (double decibelsPerOctave) const noexcept;
 
     //==============================================================================
-    bool decibelMode = false;           ///< show, type and snap in dB/oct (written by the editor)
-    double minSlope = 3.0;              ///< dB/oct at 0 %
-    double maxSlope = 48.0;             ///< dB/oct at 100 %
-    bool logarithmic = true;            ///< exponential (true) or linear mapping of percent to dB/oct
-    juce::String percentSnapPoints;     ///< expanded percent list ("0.0,10.0,...,100.0")
-    juce::String decibelSnapPoints;     ///< the dB/oct list as given ("3,3.7,...,48")
-    juce::String decibelSnapPercents;   ///< the dB/oct list as percents ("%.3f" joined by ",")
+    bool decibelMode = false;         ///< show, type and snap in dB/oct (written by the editor)
+    double minSlope = 3.0;            ///< dB/oct at 0 %
+    double maxSlope = 48.0;           ///< dB/oct at 100 %
+    bool logarithmic = true;          ///< exponential (true) or linear mapping of percent to dB/oct
+    juce::String percentSnapPoints;   ///< expanded percent list ("0.0,10.0,...,100.0")
+    juce::String decibelSnapPoints;   ///< the dB/oct list as given ("3,3.7,...,48")
+    juce::String decibelSnapPercents; ///< the dB/oct list as percents ("%.3f" joined by ",")
 };

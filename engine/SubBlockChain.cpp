@@ -10,7 +10,10 @@
 
 namespace
 {
-inline bool sampleInRange (double x, double limit) noexcept { return std::abs (x) < limit; } // NaN fails
+inline bool sampleInRange (double x, double limit) noexcept
+{
+    return std::abs (x) < limit;
+} // NaN fails
 inline bool sampleInRange (S_Sample x, double limit) noexcept
 {
     return std::abs (x.left) < limit && std::abs (x.right) < limit;
@@ -127,8 +130,8 @@ void SubBlockChain<T>::process (Gravlow<T>& e, FrameBlock<T>& main, const SubBlo
 }
 
 template <typename T>
-void SubBlockChain<T>::process (Gravlow<T>& e, const double* const* in, int numIn, double* const* out,
-                                int numOut, int startFrame, int numFrames, const SubBlockFlags& flags) noexcept
+void SubBlockChain<T>::process (Gravlow<T>& e, const double* const* in, int numIn, double* const* out, int numOut,
+                                int startFrame, int numFrames, const SubBlockFlags& flags) noexcept
 {
     FrameBlock<T> block;
     block.count = std::clamp (numFrames, 0, maxFrames);

@@ -53,8 +53,8 @@ public:
         written).
     */
     static void process (Gravlow<T>& engine, const double* const* inputChannels, int numInputChannels,
-                         double* const* outputChannels, int numOutputChannels, int startFrame,
-                         int numFrames, const SubBlockFlags& flags) noexcept;
+                         double* const* outputChannels, int numOutputChannels, int startFrame, int numFrames,
+                         const SubBlockFlags& flags) noexcept;
 
     /** Replaces the whole block by zeros when any frame holds a non-finite sample or one of
         magnitude >= inputLimit. Returns true when it did.

@@ -3,9 +3,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 WorkerThread::WorkerThread (const juce::String& threadName, std::function<void()> workToRun)
-    : juce::Thread (threadName), work (std::move (workToRun))
-{
-}
+    : juce::Thread (threadName),
+      work (std::move (workToRun))
+{}
 
 WorkerThread::~WorkerThread()
 {

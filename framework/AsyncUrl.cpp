@@ -38,8 +38,11 @@ bool isWebAddress (const juce::String& address)
         if (address[i] <= ' ' || address[i] == 0x7f)
             return false;
     // A host between "://" and the path.
-    return address.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false)
-        .upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false).isNotEmpty();
+    return address.fromFirstOccurrenceOf ("://", false, false)
+        .upToFirstOccurrenceOf ("/", false, false)
+        .upToFirstOccurrenceOf ("?", false, false)
+        .upToFirstOccurrenceOf ("#", false, false)
+        .isNotEmpty();
 }
 
 /** The body as text: UTF-8 when it is valid UTF-8, else with every byte above ASCII as '?'. */
@@ -95,7 +98,8 @@ juce::int64 statedPixelCount (const juce::MemoryBlock& data)
                 continue;
             }
             const auto length = readBigEndian (p + pos + 2, 2);
-            const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+            const bool startOfFrame =
+                marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
             if (startOfFrame)
                 return (juce::int64) readBigEndian (p + pos + 5, 2) * (juce::int64) readBigEndian (p + pos + 7, 2);
             if (length < 2)
@@ -120,8 +124,8 @@ juce::Image decodeImage (const juce::MemoryBlock& data)
     juce::JPEGImageFormat jpeg;
     juce::GIFImageFormat gif;
 
-    for (juce::ImageFileFormat* format : { (juce::ImageFileFormat*) &png, (juce::ImageFileFormat*) &jpeg,
-                                           (juce::ImageFileFormat*) &gif })
+    for (juce::ImageFileFormat* format :
+         { (juce::ImageFileFormat*) &png, (juce::ImageFileFormat*) &jpeg, (juce::ImageFileFormat*) &gif })
     {
         juce::MemoryInputStream probe (data, false);
         if (format->canUnderstand (probe))
@@ -186,8 +190,7 @@ struct AsyncUrl::Transfer
 };
 
 //==============================================================================
-AsyncUrl::AsyncUrl()
-    : juce::Thread ("url")
+AsyncUrl::AsyncUrl() : juce::Thread ("url")
 {
     initialiseCurl();
     multi = curl_multi_init();
@@ -222,7 +225,8 @@ bool AsyncUrl::startFetch (const juce::URL& urlToFetch, Mode modeToUse)
         return false;
 
     mode = modeToUse;
-    url = juce::URL (urlToFetch); // a copy moved in: JUCE's copy assignment copies an empty block through memcpy (nullptr)
+    url = juce::URL (
+        urlToFetch); // a copy moved in: JUCE's copy assignment copies an empty block through memcpy (nullptr)
     statusCode = -1;
     cancelled = false;
     {

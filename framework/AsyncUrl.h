@@ -33,8 +33,7 @@
     any); the fetch on the "url" thread; progress reports on the "url" thread, under the listener
     lock only (removeListener waits for a progress report in flight).
 */
-class AsyncUrl : public juce::Thread,
-                 public juce::ChangeBroadcaster
+class AsyncUrl : public juce::Thread, public juce::ChangeBroadcaster
 {
 public:
     /** Receives the outcome of a fetch. The result callbacks run on the fetch thread while it
@@ -94,7 +93,8 @@ private:
 
     /** GETs url, following redirects; the body into body (at most limit bytes; overflow tells
         whether more arrived). Sets statusCode. True when a complete answer came. */
-    bool fetch (const juce::String& address, size_t limit, bool reportProgress, juce::MemoryBlock& body, bool& overflow);
+    bool fetch (const juce::String& address, size_t limit, bool reportProgress, juce::MemoryBlock& body,
+                bool& overflow);
     juce::Image fetchImage();
     void reportProgress (float fraction);
     bool shouldStop() const noexcept { return cancelled.load() || threadShouldExit(); }

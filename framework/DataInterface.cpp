@@ -55,7 +55,8 @@ juce::var DataInterface::getItemValue (int)
     return {};
 }
 
-void DataInterface::setItemValue (int, const juce::var&) {}
+void DataInterface::setItemValue (int, const juce::var&)
+{}
 
 //==============================================================================
 void DataInterface::requestItem (int index) noexcept

@@ -29,9 +29,9 @@ class DataInterface : public AudioProcessorRemoteDSP
 {
 public:
     /** Message codes of the remote link: the ASCII characters of the name, most significant first. */
-    static constexpr int32_t requestCode = 0x72657130;  ///< "req0": array of item indices
-    static constexpr int32_t replyCode = 0x72657030;    ///< "rep0": alternating index and value
-    static constexpr int32_t controlCode = 0x63747230;  ///< "ctr0": [index, control value]
+    static constexpr int32_t requestCode = 0x72657130; ///< "req0": array of item indices
+    static constexpr int32_t replyCode = 0x72657030;   ///< "rep0": alternating index and value
+    static constexpr int32_t controlCode = 0x63747230; ///< "ctr0": [index, control value]
 
     /** How long the editor waits for the audio thread to start answering. */
     static constexpr int serviceEnterTimeoutMs = 10;
@@ -133,9 +133,9 @@ protected:
     // Request numbers. A service that read serviceRequested just before a request ended can still
     // signal its events after the next request has reset them; the waiting side therefore counts
     // a signal only when it carries the number of its own request (or a later one).
-    std::atomic<uint32_t> requestTicket { 0 };  ///< raised by the editor for each wait
-    std::atomic<uint32_t> enteredTicket { 0 };  ///< the request the audio thread started answering
-    std::atomic<uint32_t> doneTicket { 0 };     ///< the request the audio thread has answered
+    std::atomic<uint32_t> requestTicket { 0 }; ///< raised by the editor for each wait
+    std::atomic<uint32_t> enteredTicket { 0 }; ///< the request the audio thread started answering
+    std::atomic<uint32_t> doneTicket { 0 };    ///< the request the audio thread has answered
 
 private:
     /** Waits for event until ticket has reached wanted, at most timeoutMs in all. */

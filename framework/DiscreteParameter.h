@@ -11,8 +11,8 @@ class DiscreteParameter : public Parameter
 {
 public:
     /** @param valueNames  "|"-separated names, such as "Raw|1/12 oct|1/3 oct", or empty */
-    DiscreteParameter (const juce::String& idSpec, const juce::String& name, const juce::String& unit,
-                       int minimum, int maximum, int defaultValue, const juce::String& valueNames);
+    DiscreteParameter (const juce::String& idSpec, const juce::String& name, const juce::String& unit, int minimum,
+                       int maximum, int defaultValue, const juce::String& valueNames);
 
     /** floor (maximum - minimum + 1). */
     int getNumSteps() const override;

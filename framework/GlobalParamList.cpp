@@ -16,10 +16,8 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::String& path)
 }
 } // namespace
 
-GlobalParamList::GlobalParamList (int countToUse)
-    : ParamList (countToUse)
-{
-}
+GlobalParamList::GlobalParamList (int countToUse) : ParamList (countToUse)
+{}
 
 std::unique_ptr<GlobalParamList> GlobalParamList::createMakerWideSettings()
 {

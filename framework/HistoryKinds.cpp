@@ -123,7 +123,8 @@ struct PresetSelection
     {
         const auto& pm = s.pm;
         return "Change the current preset back to "
-               + quoted (pm.isValidSlot (entry.presetIndex) ? pm.presets[(size_t) entry.presetIndex].name : juce::String());
+               + quoted (pm.isValidSlot (entry.presetIndex) ? pm.presets[(size_t) entry.presetIndex].name
+                                                            : juce::String());
     }
 };
 
@@ -264,7 +265,8 @@ struct MultiParameterChange
         for (const auto& [index, value] : entry.parameterValues)
         {
             const auto& p = s.pm.getParameter (index);
-            text << (parts == 0 ? "Change " : " and ") << quoted (p.getName()) << " to " << valueTextWithUnit (p, value);
+            text << (parts == 0 ? "Change " : " and ") << quoted (p.getName()) << " to "
+                 << valueTextWithUnit (p, value);
             if (++parts == 6)
             {
                 text << " <...>";
@@ -288,7 +290,10 @@ struct AttributeChange
         }
     }
 
-    static void apply (Scope& s, const HistoryEntry& entry) { mergeExtraAttributes (s.pm.currentExtraAttributes, entry); }
+    static void apply (Scope& s, const HistoryEntry& entry)
+    {
+        mergeExtraAttributes (s.pm.currentExtraAttributes, entry);
+    }
 
     static juce::String describe (const Scope&, const HistoryEntry& entry)
     {
@@ -299,7 +304,8 @@ struct AttributeChange
             if (value.isNotEmpty())
             {
                 const auto shown = value.length() >= 32 ? value.substring (0, 32) + "..." : value;
-                text << (parts == 0 ? "Set " : " and set ") << quoted (key) << " parameter value back to " << quoted (shown);
+                text << (parts == 0 ? "Set " : " and set ") << quoted (key) << " parameter value back to "
+                     << quoted (shown);
             }
             else
             {
@@ -332,16 +338,16 @@ constexpr KindActions actionsOf() noexcept
 
 // Indexed by HistoryEntry::Kind.
 constexpr KindActions kindActions[] {
-    actionsOf<NoEntry>(),            // none
-    actionsOf<ParameterChange>(),    // parameterChange
-    actionsOf<PresetSelection>(),    // presetSelection
-    actionsOf<PresetRestore>(),      // presetRestore
-    actionsOf<ABSwitch>(),           // abSwitch
-    actionsOf<CopyABState<true>>(),  // copyAToB
-    actionsOf<CopyABState<false>>(), // copyBToA
-    actionsOf<PresetRename>(),       // presetRename
+    actionsOf<NoEntry>(),              // none
+    actionsOf<ParameterChange>(),      // parameterChange
+    actionsOf<PresetSelection>(),      // presetSelection
+    actionsOf<PresetRestore>(),        // presetRestore
+    actionsOf<ABSwitch>(),             // abSwitch
+    actionsOf<CopyABState<true>>(),    // copyAToB
+    actionsOf<CopyABState<false>>(),   // copyBToA
+    actionsOf<PresetRename>(),         // presetRename
     actionsOf<MultiParameterChange>(), // multiParameterChange
-    actionsOf<AttributeChange>()     // attributeChange
+    actionsOf<AttributeChange>()       // attributeChange
 };
 static_assert (std::size (kindActions) == HistoryEntry::attributeChange + 1, "one row per kind");
 

@@ -17,8 +17,8 @@
 class HistoryKinds
 {
 public:
-    HistoryKinds (ParamManager& paramManager, const HistoryRing& history) noexcept
-        : pm (paramManager), ring (history) {}
+    HistoryKinds (ParamManager& paramManager, const HistoryRing& history) noexcept : pm (paramManager), ring (history)
+    {}
 
     /** Fills out with the present state in the form of entry's kind (emptied, stamped with the
         current time). Capturing a copy between uncoupled A and B stores the live values first. */

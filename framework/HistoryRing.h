@@ -73,10 +73,10 @@ public:
     /** The millisecond counter used for time stamps. */
     static uint32_t now() noexcept;
 
-    std::vector<HistoryEntry> entries;  ///< `capacity` slots
-    int capacity = 0;                   ///< number of slots
-    int valueCount = 0;                 ///< number of parameters: the length of `values` of kinds 3, 5, 6
-    int redoEnd = 0;                    ///< one past the newest slot that can be redone
-    int top = 0;                        ///< one past the newest entry that can be undone
-    int bottom = 0;                     ///< the oldest slot still held
+    std::vector<HistoryEntry> entries; ///< `capacity` slots
+    int capacity = 0;                  ///< number of slots
+    int valueCount = 0;                ///< number of parameters: the length of `values` of kinds 3, 5, 6
+    int redoEnd = 0;                   ///< one past the newest slot that can be redone
+    int top = 0;                       ///< one past the newest entry that can be undone
+    int bottom = 0;                    ///< the oldest slot still held
 };

@@ -3,9 +3,9 @@
 #include "framework/ReaperApi.h"
 
 MorveltLabsAudioPlayHead::MorveltLabsAudioPlayHead (MorveltLabsAudioProcessor& ownerToUse, juce::AudioPlayHead* host)
-    : owner (ownerToUse), hostPlayHead (host)
-{
-}
+    : owner (ownerToUse),
+      hostPlayHead (host)
+{}
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> MorveltLabsAudioPlayHead::getPosition() const
 {

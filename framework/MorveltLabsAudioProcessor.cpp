@@ -138,7 +138,8 @@ Parameter& MorveltLabsAudioProcessor::getProductParameter (int index) const
 
 int MorveltLabsAudioProcessor::getHostSlot (int parameterIndex) const
 {
-    if (stateManager.hostOrderUsed && juce::isPositiveAndBelow (parameterIndex, (int) stateManager.parameterToHost.size()))
+    if (stateManager.hostOrderUsed
+        && juce::isPositiveAndBelow (parameterIndex, (int) stateManager.parameterToHost.size()))
         return stateManager.parameterToHost[(size_t) parameterIndex];
     return parameterIndex;
 }
@@ -222,9 +223,11 @@ void MorveltLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>&
     processBlockInternal (buffer, midi, true);
 }
 
-void MorveltLabsAudioProcessor::processBlockInternal (juce::AudioBuffer<double>&, juce::MidiBuffer&, bool) {}
+void MorveltLabsAudioProcessor::processBlockInternal (juce::AudioBuffer<double>&, juce::MidiBuffer&, bool)
+{}
 
-void MorveltLabsAudioProcessor::processFloatBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+void MorveltLabsAudioProcessor::processFloatBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                                   bool bypassed)
 {
     const int inputs = getTotalNumInputChannels();
     const int outputs = getTotalNumOutputChannels();
@@ -309,12 +312,12 @@ void MorveltLabsAudioProcessor::setCurrentProgram (int index)
 
 const juce::String MorveltLabsAudioProcessor::getProgramName (int index)
 {
-    return stateManager.getPresetName (index);  // empty for an index outside the slots
+    return stateManager.getPresetName (index); // empty for an index outside the slots
 }
 
 void MorveltLabsAudioProcessor::changeProgramName (int index, const juce::String& newName)
 {
-    stateManager.renamePreset (index, newName);  // nothing for an index outside the slots
+    stateManager.renamePreset (index, newName); // nothing for an index outside the slots
 }
 
 //==============================================================================
@@ -343,7 +346,7 @@ void MorveltLabsAudioProcessor::setPlayHead (juce::AudioPlayHead* hostPlayHead)
 
     if (playHeadWrapper != nullptr && playHeadWrapper->getHostPlayHead() == hostPlayHead
         && getPlayHead() == playHeadWrapper.get())
-        return;  // nothing new: no allocation when a host repeats the call every block
+        return; // nothing new: no allocation when a host repeats the call every block
 
     auto fresh = std::make_unique<MorveltLabsAudioPlayHead> (*this, hostPlayHead);
     juce::AudioProcessor::setPlayHead (fresh.get());
@@ -414,12 +417,12 @@ void MorveltLabsAudioProcessor::setUpReaperAccess (std::unique_ptr<juce::ReaperE
     if (juce::ReaperExtensions::Native::performInit (*extensions))
         reaperExtensions = std::move (extensions);
     else
-        reaperExtensions.reset();  // not REAPER after all; the extensions release the interface
+        reaperExtensions.reset(); // not REAPER after all; the extensions release the interface
 }
 
 juce::pointer_sized_int MorveltLabsAudioProcessor::handleVstManufacturerSpecific (juce::int32 index,
-                                                                                 juce::pointer_sized_int value,
-                                                                                 void* ptr, float)
+                                                                                  juce::pointer_sized_int value,
+                                                                                  void* ptr, float)
 {
     // A host value beyond int must not wrap onto a real parameter: it reads the invalid one.
     const bool inRange = juce::isPositiveAndBelow (value, (juce::pointer_sized_int) getNumProductParameters());
@@ -511,7 +514,8 @@ void MorveltLabsAudioProcessor::updateInstanceNameFromHost()
 
     if (api.GetTakeName != nullptr)
     {
-        auto* take = static_cast<ReaperApi::MediaItemTake*> (reaperExtensions->getParent (juce::ReaperExtensions::take));
+        auto* take =
+            static_cast<ReaperApi::MediaItemTake*> (reaperExtensions->getParent (juce::ReaperExtensions::take));
         const char* takeName = take != nullptr ? api.GetTakeName (take) : nullptr;
         if (takeName != nullptr && *takeName != 0)
         {
@@ -641,7 +645,7 @@ void MorveltLabsAudioProcessor::setParameterWithHistory (int parameterIndex, flo
                             e.kind = HistoryEntry::multiParameterChange;
                             e.parameterValues.emplace (parameterIndex, v);
                             e.exactValues.emplace (parameterIndex, p.getValue());
-                            stateManager.historyPushed = true;  // its description changed
+                            stateManager.historyPushed = true; // its description changed
                         }
                         e.timeStamp = now;
                         merged = true;

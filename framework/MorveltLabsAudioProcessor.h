@@ -94,8 +94,8 @@ public:
 
     void setIHostApplication (Steinberg::FUnknown* host) override;
     void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback) override;
-    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value,
-                                                           void* ptr, float opt) override;
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value, void* ptr,
+                                                           float opt) override;
 
     /** True when REAPER's functions are available to this instance. */
     bool hasReaperAccess() const noexcept { return reaperExtensions != nullptr; }
@@ -164,17 +164,17 @@ public:
     Parameter& getProductParameter (int index) const;
 
     //==============================================================================
-    StateManager stateManager;                        ///< parameters, presets, history, settings store
-    GlobalParamList globalSettings;                   ///< the maker-wide settings of "global.conf"
-    double sampleRate = 44100.0;                      ///< rate of the last prepareToPlay
-    MorveltLabsAudioProcessorParameter* bypassAdapter = nullptr;  ///< host adapter of the bypass parameter
-    std::vector<MorveltLabsAudioProcessorParameter*> hostParameters;  ///< adapters in host order
-    std::atomic<bool> prepared { false };             ///< between prepareToPlay and releaseResources
-    std::atomic<int32_t> rotationCounter { 0 };       ///< samples counted by the audio-thread service
-    std::vector<int32_t> alwaysDispatchedList;        ///< parameters flagged alwaysDispatched, ascending
-    std::atomic<int32_t> wantedLatency { 0 };         ///< latency the product wants reported
-    std::atomic<bool> latencyNotice { false };        ///< an editor change altered the latency
-    std::atomic<bool> highestQuality { false };       ///< the "always_highest_quality" setting
+    StateManager stateManager;                                       ///< parameters, presets, history, settings store
+    GlobalParamList globalSettings;                                  ///< the maker-wide settings of "global.conf"
+    double sampleRate = 44100.0;                                     ///< rate of the last prepareToPlay
+    MorveltLabsAudioProcessorParameter* bypassAdapter = nullptr;     ///< host adapter of the bypass parameter
+    std::vector<MorveltLabsAudioProcessorParameter*> hostParameters; ///< adapters in host order
+    std::atomic<bool> prepared { false };                            ///< between prepareToPlay and releaseResources
+    std::atomic<int32_t> rotationCounter { 0 };                      ///< samples counted by the audio-thread service
+    std::vector<int32_t> alwaysDispatchedList;                       ///< parameters flagged alwaysDispatched, ascending
+    std::atomic<int32_t> wantedLatency { 0 };                        ///< latency the product wants reported
+    std::atomic<bool> latencyNotice { false };                       ///< an editor change altered the latency
+    std::atomic<bool> highestQuality { false };                      ///< the "always_highest_quality" setting
     /** What an editor keeps for the next editor of this instance: its last size in pixels as the
         integer attributes "width" and "height". Lives as long as the processor. Message thread. */
     juce::XmlElement editorProperties { "editorProperties" };
@@ -184,7 +184,7 @@ protected:
 
 public:
     LatencyAsyncUpdater latencyUpdater { *this };
-    std::atomic<bool> hostBypass { false };           ///< the host's bypass switch (bypass adapter)
+    std::atomic<bool> hostBypass { false }; ///< the host's bypass switch (bypass adapter)
 
 private:
     bool dispatchOne (int index);

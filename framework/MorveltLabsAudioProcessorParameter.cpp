@@ -3,13 +3,13 @@
 
 #include <cmath>
 
-MorveltLabsAudioProcessorParameter::MorveltLabsAudioProcessorParameter (MorveltLabsAudioProcessor& ownerToUse, int index)
+MorveltLabsAudioProcessorParameter::MorveltLabsAudioProcessorParameter (MorveltLabsAudioProcessor& ownerToUse,
+                                                                        int index)
     : juce::AudioProcessorParameterWithID (juce::ParameterID (ownerToUse.getProductParameter (index).getID()),
                                            ownerToUse.getProductParameter (index).getName()),
       owner (ownerToUse),
       parameterIndex (index)
-{
-}
+{}
 
 Parameter& MorveltLabsAudioProcessorParameter::getBoundParameter() const
 {

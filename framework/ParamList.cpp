@@ -1,7 +1,6 @@
 #include "framework/ParamList.h"
 
-ParamList::ParamList (int countToUse)
-    : count (std::max (0, countToUse))
+ParamList::ParamList (int countToUse) : count (std::max (0, countToUse))
 {
     parameters.resize ((size_t) count);
 }

@@ -40,8 +40,7 @@ ParamManager::ParamManager (int parameterCount, int factoryCountToUse, int userS
       userSlotCount (userSlotCountToUse),
       stateA (parameterCount),
       stateB (parameterCount)
-{
-}
+{}
 
 int ParamManager::slotNumber (int slot) const noexcept
 {
@@ -90,8 +89,7 @@ void ParamManager::readPresetXml (PresetState& preset, const juce::XmlElement& e
         const auto& p = getParameter (i);
         double v = preset.valueAt (i);
 
-        auto readUnder = [&] (const juce::String& key)
-        {
+        auto readUnder = [&] (const juce::String& key) {
             bool ok = false;
             if (element.hasAttribute (key))
                 ok = p.parseText (element.getStringAttribute (key), v); // failure: v = the live value
@@ -361,7 +359,8 @@ int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const
         return factoryCount;
 
     std::vector<bool> taken (presets.size(), false);
-    for (auto* element = presetsElement->getFirstChildElement(); element != nullptr; element = element->getNextElement())
+    for (auto* element = presetsElement->getFirstChildElement(); element != nullptr;
+         element = element->getNextElement())
     {
         if (! element->getTagName().equalsIgnoreCase (presetName) || element->getBoolAttribute (deletedKey, false))
             continue;
@@ -387,7 +386,8 @@ int ParamManager::loadUserPresets (const juce::String& fileName)
 
     std::vector<bool> done (presets.size(), false);
     int loaded = 0;
-    for (auto* element = presetsElement->getFirstChildElement(); element != nullptr; element = element->getNextElement())
+    for (auto* element = presetsElement->getFirstChildElement(); element != nullptr;
+         element = element->getNextElement())
     {
         if (! element->getTagName().equalsIgnoreCase (presetName) || element->getBoolAttribute (deletedKey, false))
             continue;

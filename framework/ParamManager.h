@@ -121,15 +121,15 @@ public:
     std::vector<double> getLiveValues() const;
 
     //==============================================================================
-    std::set<juce::String> extraAttributeKeys;                    ///< attributes preset elements may carry
-    std::map<juce::String, juce::String> currentExtraAttributes;  ///< the live extra attributes
-    std::map<juce::String, juce::String> defaultExtraAttributes;  ///< a record's extras before an element is read
-    std::vector<PresetState> presets;                             ///< the preset slots
-    std::vector<PresetState> storedCopies;                        ///< per slot: what "revert" restores
+    std::set<juce::String> extraAttributeKeys;                   ///< attributes preset elements may carry
+    std::map<juce::String, juce::String> currentExtraAttributes; ///< the live extra attributes
+    std::map<juce::String, juce::String> defaultExtraAttributes; ///< a record's extras before an element is read
+    std::vector<PresetState> presets;                            ///< the preset slots
+    std::vector<PresetState> storedCopies;                       ///< per slot: what "revert" restores
     int32_t factoryCount = 0;
     int32_t userSlotCount = 0;
     std::atomic<int32_t> currentIndex { 0 };
-    std::atomic<bool> presetChosen { false };      ///< a preset was chosen explicitly since construction
+    std::atomic<bool> presetChosen { false }; ///< a preset was chosen explicitly since construction
     PresetState stateA, stateB;
     std::atomic<bool> bActive { false };           ///< B is the active comparison state
     std::atomic<bool> abCoupled { true };          ///< stores go into both A and B

@@ -69,8 +69,15 @@ Parameter::Parameter (const juce::String& idSpec, const juce::String& nameToUse,
         switch (valueTexts.size())
         {
             case 1: minText = valueTexts[0]; break;
-            case 2: minText = valueTexts[0]; maxText = valueTexts[1]; break;
-            case 3: minText = valueTexts[0]; centreText = valueTexts[1]; maxText = valueTexts[2]; break;
+            case 2:
+                minText = valueTexts[0];
+                maxText = valueTexts[1];
+                break;
+            case 3:
+                minText = valueTexts[0];
+                centreText = valueTexts[1];
+                maxText = valueTexts[2];
+                break;
             default: break;
         }
     }
@@ -119,8 +126,16 @@ double Parameter::chooseNiceStep (double span, double n)
 
     double m = m0;
     int p = 0;
-    while (m >= 10.0) { m /= 10.0; ++p; }
-    while (m < 1.0)   { m *= 10.0; --p; }
+    while (m >= 10.0)
+    {
+        m /= 10.0;
+        ++p;
+    }
+    while (m < 1.0)
+    {
+        m *= 10.0;
+        --p;
+    }
 
     double mantissa = 1.0;
     double distance = std::abs (m - 1.0);
@@ -383,9 +398,9 @@ bool Parameter::parseText (const juce::String& text, double& out) const
         return true;
     }
 
-    const std::pair<const juce::String*, double> specials[] = {
-        { &minText, minimum }, { &maxText, maximum }, { &centreText, centre }
-    };
+    const std::pair<const juce::String*, double> specials[] = { { &minText, minimum },
+                                                                { &maxText, maximum },
+                                                                { &centreText, centre } };
     for (const auto& [special, specialValue] : specials)
     {
         if (special->isNotEmpty() && text.equalsIgnoreCase (*special))

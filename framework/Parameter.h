@@ -37,15 +37,15 @@ public:
     /** Bits of the flags word, fixed at construction. */
     enum Flags : uint32_t
     {
-        noRounding = 0x1,                 ///< roundValue and roundToDecimals return their argument
-        notAutomatable = 0x4,             ///< the host adapter reports it as not automatable
-        refreshOnSampleRateChange = 0x8,  ///< re-sent to the DSP when the sample rate changes
-        notInHistory = 0x10,              ///< its changes make no undo entry
-        inverted = 0x20,                  ///< the base mapping runs from the maximum (0) to the minimum (1)
-        notRecalledByPresets = 0x100,     ///< applying a preset leaves value and default alone
-        alwaysDispatched = 0x200,         ///< examined on every dispatch pass; a meta parameter for hosts
-        notSaved = 0x400,                 ///< left out of presets, state text and settings files
-        bypass = 0x1000                   ///< the host's bypass parameter
+        noRounding = 0x1,                ///< roundValue and roundToDecimals return their argument
+        notAutomatable = 0x4,            ///< the host adapter reports it as not automatable
+        refreshOnSampleRateChange = 0x8, ///< re-sent to the DSP when the sample rate changes
+        notInHistory = 0x10,             ///< its changes make no undo entry
+        inverted = 0x20,                 ///< the base mapping runs from the maximum (0) to the minimum (1)
+        notRecalledByPresets = 0x100,    ///< applying a preset leaves value and default alone
+        alwaysDispatched = 0x200,        ///< examined on every dispatch pass; a meta parameter for hosts
+        notSaved = 0x400,                ///< left out of presets, state text and settings files
+        bypass = 0x1000                  ///< the host's bypass parameter
     };
 
     /** Bits of the pending-change word. A value change marks its caller's bits (normally allLowBits). */
@@ -238,10 +238,10 @@ public:
     //==============================================================================
     // Fields that bound controls read directly.
 
-    double rangeDefault = 0.0;  ///< the default that comes with the range (a control's double-click target)
-    double displayLow = 0.0;    ///< lower end of the display range, inside the range
-    double displayHigh = 1.0;   ///< upper end of the display range, inside the range
-    uint32_t flags = 0;         ///< Flags bits
+    double rangeDefault = 0.0; ///< the default that comes with the range (a control's double-click target)
+    double displayLow = 0.0;   ///< lower end of the display range, inside the range
+    double displayHigh = 1.0;  ///< upper end of the display range, inside the range
+    uint32_t flags = 0;        ///< Flags bits
 
 protected:
     /** Linear fraction of the range to normalised position through the breakpoint table. */

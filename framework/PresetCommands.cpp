@@ -132,7 +132,8 @@ void recomputeFlags (StateManager& sm)
 } // namespace
 
 //==============================================================================
-PresetCommands::PresetCommands (MorveltLabsAudioProcessor& processorToUse) : processor (processorToUse) {}
+PresetCommands::PresetCommands (MorveltLabsAudioProcessor& processorToUse) : processor (processorToUse)
+{}
 
 PresetCommands::Outcome PresetCommands::addUserPreset (const juce::String& name)
 {
@@ -406,8 +407,7 @@ int PresetCommands::removeFromHistory (StateManager& sm, int deletedSlot)
                     break;
                 }
 
-                default:
-                    break;
+                default: break;
             }
         });
 
@@ -449,12 +449,9 @@ juce::String PresetCommands::getFailureText (Outcome outcome)
         case Outcome::noFreeSlot:
             // One line in a banner: shorter than the cannot-create dialog's caption.
             return "All user preset slots are in use: delete one to make room.";
-        case Outcome::fileError:
-            return "The settings file could not be written, so nothing was changed.";
-        case Outcome::refused:
-            return "This preset cannot be changed by this command.";
+        case Outcome::fileError: return "The settings file could not be written, so nothing was changed.";
+        case Outcome::refused: return "This preset cannot be changed by this command.";
         case Outcome::done:
-        default:
-            return {};
+        default: return {};
     }
 }

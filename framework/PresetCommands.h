@@ -30,10 +30,10 @@ class PresetCommands
 public:
     enum class Outcome
     {
-        done,        ///< carried out
-        refused,     ///< not applicable: an empty name, or the current slot is not of the command's kind
-        noFreeSlot,  ///< every user slot is in use
-        fileError    ///< the settings file could not be read or written; nothing changed
+        done,       ///< carried out
+        refused,    ///< not applicable: an empty name, or the current slot is not of the command's kind
+        noFreeSlot, ///< every user slot is in use
+        fileError   ///< the settings file could not be read or written; nothing changed
     };
 
     explicit PresetCommands (MorveltLabsAudioProcessor& processor);

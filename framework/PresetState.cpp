@@ -5,8 +5,7 @@ PresetState::PresetState (int countToUse)
       present ((size_t) std::max (0, countToUse), false),
       defaults ((size_t) std::max (0, countToUse), 0.0),
       count (std::max (0, countToUse))
-{
-}
+{}
 
 PresetState& PresetState::operator= (const PresetState& other)
 {
@@ -32,7 +31,7 @@ PresetState& PresetState::operator= (const PresetState& other)
 bool PresetState::holds (int i) const noexcept
 {
     return i >= 0 && i < count && (size_t) i < values.size() && (size_t) i < present.size()
-        && (size_t) i < defaults.size();
+           && (size_t) i < defaults.size();
 }
 
 double PresetState::valueAt (int i) const noexcept

@@ -31,12 +31,12 @@ struct PresetState
     std::map<juce::String, juce::String> extraAttributes; ///< in key order
     juce::String name;
     std::vector<double> values;
-    std::vector<bool> present;   ///< which values the preset carries
+    std::vector<bool> present; ///< which values the preset carries
     std::vector<double> defaults;
     int32_t count = 0;
-    bool modified = false;  ///< a store or read changed a value or the name
-    bool defined = false;   ///< the slot holds a preset
-    bool partial = false;   ///< the preset sets only the values marked present
+    bool modified = false; ///< a store or read changed a value or the name
+    bool defined = false;  ///< the slot holds a preset
+    bool partial = false;  ///< the preset sets only the values marked present
 };
 
 /** slotCount records of parameterCount values (the product: 39 slots of 15 values). */

@@ -38,7 +38,7 @@ void refreshSettingsDocument (const juce::String& settingsFileName, juce::String
         {
             const juce::File file (settingsFilePath);
             mustLoad = ! file.exists() || file.isDirectory()
-                    || getFileModificationTimeMs (settingsFilePath) != settingsLoadedModifiedMs;
+                       || getFileModificationTimeMs (settingsFilePath) != settingsLoadedModifiedMs;
         }
     }
     if (! mustLoad)
@@ -109,8 +109,8 @@ bool setSetting (const juce::String& settingsFileName, juce::String& settingsFil
         return false;
 
     juce::String previous;
-    const bool hadPrevious
-        = getChildAttribute (productSettingsDocument->getFirstChildElement(), section, key, {}, previous);
+    const bool hadPrevious =
+        getChildAttribute (productSettingsDocument->getFirstChildElement(), section, key, {}, previous);
 
     setChildAttribute (*productSettingsDocument, section, key, value);
     if (! writeXmlFile (*productSettingsDocument, juce::File (settingsFilePath)))
@@ -141,8 +141,8 @@ void loadSnapPoints (const juce::String& settingsFileName, juce::String& setting
         if (productSettingsDocument == nullptr)
             refreshSettingsDocument (settingsFileName, settingsFilePath);
         if (productSettingsDocument != nullptr)
-            found = getChildAttribute (productSettingsDocument->getFirstChildElement(), snapSectionName, id, {},
-                                       snapText);
+            found =
+                getChildAttribute (productSettingsDocument->getFirstChildElement(), snapSectionName, id, {}, snapText);
     }
     parameter.setSnapPoints (found ? snapText : defaultSnapText);
 }

@@ -25,9 +25,9 @@
 extern std::unique_ptr<juce::XmlElement> productSettingsDocument; ///< null until first use and after the last processor
 extern juce::CriticalSection settingsFileLock;
 extern juce::CriticalSection settingsDocumentLock;
-extern juce::int64 settingsLoadedModifiedMs;             ///< file time (ms) of the last successful load
-extern std::atomic<int32_t> settingsGeneration;          ///< raised by every load and write; editors compare it
-extern const juce::String snapSectionName;               ///< "snap"
+extern juce::int64 settingsLoadedModifiedMs;    ///< file time (ms) of the last successful load
+extern std::atomic<int32_t> settingsGeneration; ///< raised by every load and write; editors compare it
+extern const juce::String snapSectionName;      ///< "snap"
 
 namespace ProductSettings
 {

@@ -28,10 +28,10 @@ struct FunctionTable
     void (*CSurf_OnRecord)() = nullptr;
     void (*CSurf_OnStop)() = nullptr;
     void (*CSurf_GoStart)() = nullptr;
-    void (*SetEditCurPos)(double timeSeconds, bool moveView, bool seekPlay) = nullptr;
-    const char* (*GetTakeName)(MediaItemTake* take) = nullptr;
-    bool (*GetSetMediaTrackInfo_String)(MediaTrack* track, const char* parameterName,
-                                        char* buffer, bool setNewValue) = nullptr;
+    void (*SetEditCurPos) (double timeSeconds, bool moveView, bool seekPlay) = nullptr;
+    const char* (*GetTakeName) (MediaItemTake* take) = nullptr;
+    bool (*GetSetMediaTrackInfo_String) (MediaTrack* track, const char* parameterName, char* buffer,
+                                         bool setNewValue) = nullptr;
 
     /** Asks lookup for each function by name and stores what it returns; returns how many resolved. */
     int load (FunctionLookup lookup);

@@ -5,14 +5,16 @@
 
 namespace juce
 {
-const char ReaperExtensions::reaperHostApplicationId[16] = {
-    (char) 0x79, (char) 0x65, (char) 0x5E, (char) 0x36, (char) 0x77, (char) 0xEE, (char) 0x42, (char) 0x67,
-    (char) 0xA5, (char) 0x73, (char) 0xFE, (char) 0xF7, (char) 0x49, (char) 0x12, (char) 0xC2, (char) 0x7C
-};
+const char ReaperExtensions::reaperHostApplicationId[16] = { (char) 0x79, (char) 0x65, (char) 0x5E, (char) 0x36,
+                                                             (char) 0x77, (char) 0xEE, (char) 0x42, (char) 0x67,
+                                                             (char) 0xA5, (char) 0x73, (char) 0xFE, (char) 0xF7,
+                                                             (char) 0x49, (char) 0x12, (char) 0xC2, (char) 0x7C };
 
-ReaperExtensions::ReaperExtensions (HostCallback hostCallback) : callback (std::move (hostCallback)) {}
+ReaperExtensions::ReaperExtensions (HostCallback hostCallback) : callback (std::move (hostCallback))
+{}
 
-ReaperExtensions::ReaperExtensions (ReaperHostApplication* app) : hostApplication (app) {}
+ReaperExtensions::ReaperExtensions (ReaperHostApplication* app) : hostApplication (app)
+{}
 
 ReaperExtensions::~ReaperExtensions()
 {
@@ -29,8 +31,8 @@ void* ReaperExtensions::getFunction (const char* functionName) const
         return hostApplication->getReaperApi (functionName);
 
     if (callback)
-        return reinterpret_cast<void*> (callback ((int32) vst2Opcode, (int32) vst2FunctionIndex, 0,
-                                                  const_cast<char*> (functionName), 0.0f));
+        return reinterpret_cast<void*> (
+            callback ((int32) vst2Opcode, (int32) vst2FunctionIndex, 0, const_cast<char*> (functionName), 0.0f));
     return nullptr;
 }
 
@@ -40,8 +42,8 @@ void* ReaperExtensions::getParent (int kind) const
         return hostApplication->getReaperParent ((uint32_t) kind);
 
     if (callback)
-        return reinterpret_cast<void*> (callback ((int32) vst2Opcode, (int32) vst2ParentIndex,
-                                                  (pointer_sized_int) kind, nullptr, 0.0f));
+        return reinterpret_cast<void*> (
+            callback ((int32) vst2Opcode, (int32) vst2ParentIndex, (pointer_sized_int) kind, nullptr, 0.0f));
     return nullptr;
 }
 

@@ -75,8 +75,7 @@ void StateManager::endGesture (int index)
     {
         const auto& e = history.newest();
         if (e.kind == HistoryEntry::parameterChange && e.parameterIndex == index
-            && e.normalisedValue == p.getNormalisedValue()
-            && (p.getFlags() & Parameter::notInHistory) == 0)
+            && e.normalisedValue == p.getNormalisedValue() && (p.getFlags() & Parameter::notInHistory) == 0)
         {
             history.removeNewest();
             abEqual = paramManager->equalsInactiveABState();
@@ -342,5 +341,6 @@ bool StateManager::setSetting (const juce::String& section, const juce::String& 
 void StateManager::loadSnapPoints (int index, const juce::String& defaultSpec)
 {
     const juce::ScopedLock sl (mutex);
-    ProductSettings::loadSnapPoints (settingsFileName, settingsFilePath, paramManager->getParameter (index), defaultSpec);
+    ProductSettings::loadSnapPoints (settingsFileName, settingsFilePath, paramManager->getParameter (index),
+                                     defaultSpec);
 }

@@ -145,7 +145,7 @@ private:
     std::unique_ptr<ParamManager> paramManager;
 
 public:
-    juce::CriticalSection mutex;                       ///< recursive; guards everything below
+    juce::CriticalSection mutex; ///< recursive; guards everything below
     juce::String settingsFileName { "KZR Gravlow.conf" };
     juce::String settingsFilePath;
     std::atomic<int32_t> seenSettingsGeneration { 0 }; ///< the settings generation the editor last acted on
@@ -162,7 +162,7 @@ public:
     std::vector<int> parameterToHost;                  ///< parameter index to host slot
 
 private:
-    HistoryKinds kinds;                                ///< per entry kind: capture, apply, describe
+    HistoryKinds kinds; ///< per entry kind: capture, apply, describe
 
     int numParameters() const;
     void recomputeFlags();

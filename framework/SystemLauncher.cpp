@@ -36,8 +36,7 @@ SystemLauncher& SystemLauncher::get()
 
 SystemLauncher::ScopedOverride::ScopedOverride (SystemLauncher& replacement)
     : previous (launcherOverride.exchange (&replacement))
-{
-}
+{}
 
 SystemLauncher::ScopedOverride::~ScopedOverride()
 {

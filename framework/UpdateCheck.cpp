@@ -163,7 +163,8 @@ Comparison compareVersions (const juce::String& latest, const juce::String& runn
 
     for (int j = 0; j < latestParts.size(); ++j)
     {
-        const auto runningPart = j < runningParts.size() && isDigits (runningParts[j]) ? runningParts[j] : juce::String ("0");
+        const auto runningPart =
+            j < runningParts.size() && isDigits (runningParts[j]) ? runningParts[j] : juce::String ("0");
         const auto order = compareDigitRuns (latestParts[j], runningPart);
         if (order != 0)
         {

@@ -8,10 +8,14 @@ AbstractOverlay::AbstractOverlay()
 
 AbstractOverlay::~AbstractOverlay() = default;
 
-void AbstractOverlay::mouseDown (const juce::MouseEvent&) {}
-void AbstractOverlay::paint (juce::Graphics&) {}
-void AbstractOverlay::resized() {}
-void AbstractOverlay::buttonClicked (juce::Button*) {}
+void AbstractOverlay::mouseDown (const juce::MouseEvent&)
+{}
+void AbstractOverlay::paint (juce::Graphics&)
+{}
+void AbstractOverlay::resized()
+{}
+void AbstractOverlay::buttonClicked (juce::Button*)
+{}
 
 void AbstractOverlay::setScale (float s)
 {
@@ -30,12 +34,12 @@ void AbstractOverlay::drawShadowedText (juce::Graphics& g, const juce::String& t
     g.setFont (bold ? FontStore::getBoldFont (fontHeight) : FontStore::getRegularFont (fontHeight));
 
     g.setColour (juce::Colour (0x7fffffffu));
-    g.drawText (text, juce::Rectangle<float> ((float) x, (float) (y + 1), (float) width, (float) height),
-                justification, true);
+    g.drawText (text, juce::Rectangle<float> ((float) x, (float) (y + 1), (float) width, (float) height), justification,
+                true);
 
     g.setColour (useColour ? colour : juce::Colour (0x55000000u));
-    g.drawText (text, juce::Rectangle<float> ((float) x, (float) y, (float) width, (float) height),
-                justification, true);
+    g.drawText (text, juce::Rectangle<float> ((float) x, (float) y, (float) width, (float) height), justification,
+                true);
 }
 
 void AbstractOverlay::drawCaption (juce::Graphics& g, const juce::String& text, int x, int baselineY,

@@ -60,13 +60,13 @@ public:
     /** The current UI scale. */
     float getScale() const noexcept { return scale; }
 
-    LookAndFeelOverlay overlayLookAndFeel;              ///< buttons and text fields of the dialogs
-    LookAndFeelOverlayButton overlayButtonLookAndFeel;  ///< bold embossed labels and buttons
-    LookAndFeelBigLabel bigLabelLookAndFeel;            ///< large headings
-    LookAndFeelOverlaySymbol overlaySymbolLookAndFeel;  ///< icon buttons
+    LookAndFeelOverlay overlayLookAndFeel;             ///< buttons and text fields of the dialogs
+    LookAndFeelOverlayButton overlayButtonLookAndFeel; ///< bold embossed labels and buttons
+    LookAndFeelBigLabel bigLabelLookAndFeel;           ///< large headings
+    LookAndFeelOverlaySymbol overlaySymbolLookAndFeel; ///< icon buttons
 
 protected:
-    float scale = 1.0f;  ///< the UI scale (1.0, 1.25 or 1.5 in use)
+    float scale = 1.0f; ///< the UI scale (1.0, 1.25 or 1.5 in use)
 
 private:
     // Keeps the shared typefaces alive while the overlay draws text.

@@ -42,7 +42,8 @@ int DynamicHelpTip::scaled (float v) const noexcept
     return (int) std::floor (v * scale + 0.5f);
 }
 
-void DynamicHelpTip::resized() {}
+void DynamicHelpTip::resized()
+{}
 
 Point<int> DynamicHelpTip::bodyPositionFor (int side, int bodyWidth, int bodyHeight) const
 {
@@ -60,7 +61,7 @@ Point<int> DynamicHelpTip::bodyPositionFor (int side, int bodyWidth, int bodyHei
         case 4:  return { cx - bodyWidth / 2, cy + c };
         default: return {};
     }
-        // clang-format on
+    // clang-format on
 }
 
 Rectangle<int> DynamicHelpTip::layoutTip()
@@ -100,7 +101,9 @@ Rectangle<int> DynamicHelpTip::layoutTip()
     for (const auto& display : displays)
         userAreas.add (display.userArea);
 
-    const auto isOnScreen = [&] (Rectangle<int> r) { return userAreas.containsRectangle (owner.localAreaToGlobal (r)); };
+    const auto isOnScreen = [&] (Rectangle<int> r) {
+        return userAreas.containsRectangle (owner.localAreaToGlobal (r));
+    };
 
     if (isOnScreen (body))
     {
@@ -246,11 +249,16 @@ DynamicHelpOverlay::~DynamicHelpOverlay()
     stopTimer();
 }
 
-void DynamicHelpOverlay::mouseMove (const MouseEvent&) {}
-void DynamicHelpOverlay::mouseExit (const MouseEvent&) {}
-void DynamicHelpOverlay::mouseDown (const MouseEvent&) {}
-void DynamicHelpOverlay::mouseUp (const MouseEvent&) {}
-void DynamicHelpOverlay::paint (Graphics&) {}
+void DynamicHelpOverlay::mouseMove (const MouseEvent&)
+{}
+void DynamicHelpOverlay::mouseExit (const MouseEvent&)
+{}
+void DynamicHelpOverlay::mouseDown (const MouseEvent&)
+{}
+void DynamicHelpOverlay::mouseUp (const MouseEvent&)
+{}
+void DynamicHelpOverlay::paint (Graphics&)
+{}
 
 void DynamicHelpOverlay::resized()
 {

@@ -38,13 +38,13 @@ public:
     /** floor (v x scale + 0.5). */
     int scaled (float v) const noexcept;
 
-    juce::Point<int> shift;             ///< how far the last layout moved the body to keep it on screen
+    juce::Point<int> shift; ///< how far the last layout moved the body to keep it on screen
     LfBubbleTextEditor bubbleLookAndFeel;
-    juce::TextEditor textField;         ///< the description: multi-line, word-wrapped, no scroll bars
+    juce::TextEditor textField; ///< the description: multi-line, word-wrapped, no scroll bars
     juce::String title;
-    int placement = 0;                  ///< of the help area shown (DynamicHelpOverlay::HelpArea)
-    juce::Rectangle<int> area;          ///< of the help area shown, in the overlay's coordinates
-    int maxWidth = 300;                 ///< the widest tip before scaling (the overlay's resized sets it)
+    int placement = 0;         ///< of the help area shown (DynamicHelpOverlay::HelpArea)
+    juce::Rectangle<int> area; ///< of the help area shown, in the overlay's coordinates
+    int maxWidth = 300;        ///< the widest tip before scaling (the overlay's resized sets it)
     DynamicHelpOverlay& owner;
     float scale = 1.0f;
 
@@ -74,14 +74,13 @@ private:
     The overlay takes no clicks, is not buffered to an image and sends no messages; the editor
     removes and deletes it when help mode ends. Message thread only.
 */
-class DynamicHelpOverlay : public AbstractOverlay,
-                           public juce::Timer
+class DynamicHelpOverlay : public AbstractOverlay, public juce::Timer
 {
 public:
     /** One rectangle of the editor with the key of its help entry. */
     struct HelpArea
     {
-        juce::Rectangle<int> area;  ///< in the overlay's coordinates (the editor's)
+        juce::Rectangle<int> area; ///< in the overlay's coordinates (the editor's)
         juce::String helpKey;
         /** Where the tip goes: 0 below, 1 left, 2 above, 3 right, 4 over the area (its top edge a
             little below the area's centre), -1 automatic (toward the nearer edge of the editor). */
@@ -131,19 +130,19 @@ public:
     void findHelpEntry (const juce::String& key, juce::String& title, juce::String& description) const;
 
     DynamicHelpTip tip;
-    juce::Point<int> lastMousePosition;                 ///< of the previous tick, overlay coordinates
-    std::unique_ptr<juce::XmlElement> productHelpXml;   ///< root "helpResources"; null when missing
+    juce::Point<int> lastMousePosition;               ///< of the previous tick, overlay coordinates
+    std::unique_ptr<juce::XmlElement> productHelpXml; ///< root "helpResources"; null when missing
     std::unique_ptr<juce::XmlElement> frameworkHelpXml;
-    juce::var productHelpJson;                          ///< void when missing
+    juce::var productHelpJson; ///< void when missing
     juce::var frameworkHelpJson;
     juce::var userHelpJson;
-    juce::Array<HelpArea> helpAreas;                    ///< in the order added; the editor renews them each frame
-    int lastClickCount = 0;                             ///< the desktop's click counter at the previous tick
-    int lastWheelCount = 0;                             ///< the desktop's wheel counter at the previous tick
-    int currentArea = -1;                               ///< index of the area under the mouse, -1 for none
-    int shownArea = -1;                                 ///< index of the area whose tip was last shown
-    int hoverTicks = 0;                                 ///< ticks spent waiting on a new area
-    int idleTicks = 0;                                  ///< ticks without a visible tip
+    juce::Array<HelpArea> helpAreas; ///< in the order added; the editor renews them each frame
+    int lastClickCount = 0;          ///< the desktop's click counter at the previous tick
+    int lastWheelCount = 0;          ///< the desktop's wheel counter at the previous tick
+    int currentArea = -1;            ///< index of the area under the mouse, -1 for none
+    int shownArea = -1;              ///< index of the area whose tip was last shown
+    int hoverTicks = 0;              ///< ticks spent waiting on a new area
+    int idleTicks = 0;               ///< ticks without a visible tip
 
 private:
     /** Hides the tip and forgets the areas (the window is not active). */

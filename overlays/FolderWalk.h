@@ -18,10 +18,10 @@ namespace FolderWalk
 /** One entry below the walked folder. */
 struct Entry
 {
-    int folderDescriptor;       ///< open descriptor of the folder holding the entry (for the *at calls)
-    const char* name;           ///< the entry's name in that folder
-    juce::String relativePath;  ///< path from the walked folder, "/" between the parts
-    const struct stat& info;    ///< the entry's own status (a link is a link)
+    int folderDescriptor;      ///< open descriptor of the folder holding the entry (for the *at calls)
+    const char* name;          ///< the entry's name in that folder
+    juce::String relativePath; ///< path from the walked folder, "/" between the parts
+    const struct stat& info;   ///< the entry's own status (a link is a link)
 };
 
 /** Called for each entry, a folder before its contents; false stops the walk. */

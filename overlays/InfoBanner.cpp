@@ -32,8 +32,8 @@ juce::Colour InfoBanner::getBackgroundColour (juce::Colour configured)
         const float lightened = 255.0f - distance;
         return (juce::uint8) (int) lightened;
     };
-    return juce::Colour (lighten (configured.getRed()), lighten (configured.getGreen()),
-                         lighten (configured.getBlue()), configured.getAlpha());
+    return juce::Colour (lighten (configured.getRed()), lighten (configured.getGreen()), lighten (configured.getBlue()),
+                         configured.getAlpha());
 }
 
 juce::Rectangle<int> InfoBanner::getTextArea() const

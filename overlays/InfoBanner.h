@@ -13,8 +13,7 @@
 
     Message thread only (its timer runs there too).
 */
-class InfoBanner : public AbstractOverlay,
-                   public juce::Timer
+class InfoBanner : public AbstractOverlay, public juce::Timer
 {
 public:
     /** The icon glyph of the close button (a cross). */
@@ -49,11 +48,11 @@ public:
     /** Where the text is drawn: (6, 3, width - int(40.5 x s), height - int(6.5 x s)). */
     juce::Rectangle<int> getTextArea() const;
 
-    LookAndFeelOverlaySymbol symbolLookAndFeel;  ///< the close button's
+    LookAndFeelOverlaySymbol symbolLookAndFeel; ///< the close button's
     juce::ToggleButton closeButton;
-    juce::Colour colour;      ///< the configured background colour
-    juce::String actionKey;   ///< sent on a click; empty for a banner that only informs
-    juce::String text;        ///< the line shown
+    juce::Colour colour;    ///< the configured background colour
+    juce::String actionKey; ///< sent on a click; empty for a banner that only informs
+    juce::String text;      ///< the line shown
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InfoBanner)

@@ -63,8 +63,8 @@ public:
     void closeButtonPressed() override;
 
 private:
-    juce::Array<Listener*> listeners;  ///< not owned, no duplicates, in the order added
-    float scale = 0.0f;                ///< 0 until the first setScale
+    juce::Array<Listener*> listeners; ///< not owned, no duplicates, in the order added
+    float scale = 0.0f;               ///< 0 until the first setScale
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KZRDialog)
 };

@@ -79,7 +79,8 @@ juce::Result readRegularFile (int folderDescriptor, const char* name, juce::int6
 {
     const int descriptor = openat (folderDescriptor, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        return juce::Result::fail (quoted (file.name) + " could not be opened: " + juce::String (std::strerror (errno)));
+        return juce::Result::fail (quoted (file.name)
+                                   + " could not be opened: " + juce::String (std::strerror (errno)));
 
     struct stat info = {};
     juce::Result result = juce::Result::ok();
@@ -94,8 +95,8 @@ juce::Result readRegularFile (int folderDescriptor, const char* name, juce::int6
         {
             if (errno == EINTR)
                 continue;
-            result = juce::Result::fail (quoted (file.name) + " could not be read: "
-                                         + juce::String (std::strerror (errno)));
+            result =
+                juce::Result::fail (quoted (file.name) + " could not be read: " + juce::String (std::strerror (errno)));
             break;
         }
         if (got == 0)
@@ -127,8 +128,7 @@ bool isInside (const juce::File& target, const juce::File& folder)
     if (target == folder || target.isAChildOf (folder))
         return true;
 
-    auto resolve = [] (const juce::File& f) -> juce::File
-    {
+    auto resolve = [] (const juce::File& f) -> juce::File {
         char* resolved = realpath (f.getFullPathName().toRawUTF8(), nullptr);
         if (resolved == nullptr)
             return {};
@@ -157,9 +157,9 @@ juce::File LocalDataPackage::getDefaultMakerFolder()
 }
 
 LocalDataPackage::LocalDataPackage (const juce::File& folder, PackageArchive::Limits limitsToUse)
-    : makerFolder (folder), limits (limitsToUse)
-{
-}
+    : makerFolder (folder),
+      limits (limitsToUse)
+{}
 
 juce::File LocalDataPackage::getStagingFolder() const
 {
@@ -203,9 +203,10 @@ LocalDataReport LocalDataPackage::exportTo (const juce::File& target)
     if (target == juce::File() || target.isDirectory())
         return exportFailed ("Please choose a file to export to.", "The target is not a file");
     if (isInside (target, makerFolder) || isInside (target, getStagingFolder()) || isInside (target, getBackupFolder()))
-        return exportFailed ("The local data package can't be saved inside the local data folder. Please choose another "
-                             "place.",
-                             "The target lies inside the local data folder");
+        return exportFailed (
+            "The local data package can't be saved inside the local data folder. Please choose another "
+            "place.",
+            "The target lies inside the local data folder");
 
     // Every regular file below the folder, read now (never through a link). Names the import
     // would refuse, and data beyond the package limits, stop the export: a package that cannot be
@@ -215,8 +216,7 @@ LocalDataReport LocalDataPackage::exportTo (const juce::File& target)
     juce::int64 totalBytes = 0;
     juce::String failure;
 
-    const auto walked = FolderWalk::walk (makerFolder, true, [&] (const FolderWalk::Entry& entry)
-    {
+    const auto walked = FolderWalk::walk (makerFolder, true, [&] (const FolderWalk::Entry& entry) {
         if (! S_ISREG (entry.info.st_mode))
             return true; // links, folders (they get no entry), devices, pipes, sockets
 
@@ -257,8 +257,8 @@ LocalDataReport LocalDataPackage::exportTo (const juce::File& target)
     // Written beside the target and moved over it only when complete, so a failed write leaves an
     // existing file as it was.
     const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    const auto couldNotWrite = "The local data package could not be written to " + quoted (target.getFullPathName())
-                             + ".";
+    const auto couldNotWrite =
+        "The local data package could not be written to " + quoted (target.getFullPathName()) + ".";
     {
         juce::FileOutputStream out (temporary.getFile(), 16384);
         if (! out.openedOk())
@@ -267,7 +267,8 @@ LocalDataReport LocalDataPackage::exportTo (const juce::File& target)
         const bool written = builder.writeToStream (out, nullptr);
         out.flush();
         if (! written || out.getStatus().failed())
-            return exportFailed (couldNotWrite, written ? out.getStatus().getErrorMessage() : "A file could not be read");
+            return exportFailed (couldNotWrite,
+                                 written ? out.getStatus().getErrorMessage() : "A file could not be read");
     }
 
     if (std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
@@ -394,8 +395,8 @@ LocalDataReport LocalDataPackage::deleteLocalData()
             auto failed = deleted;
             failed.succeeded = false;
             failed.title = "Deleting local data failed";
-            failed.message = "Some of the local data could not be deleted. It is in "
-                           + quoted (makerFolder.getFullPathName()) + ".";
+            failed.message =
+                "Some of the local data could not be deleted. It is in " + quoted (makerFolder.getFullPathName()) + ".";
             failed.detail = "The folder is still there";
             return failed;
         }

@@ -71,9 +71,9 @@ public:
 
     //==============================================================================
     /** Texts of the choosers and the deletion confirmations. */
-    static const char* const exportChooserTitle;   ///< "File to be exported"
-    static const char* const importChooserTitle;   ///< "Select local data package to be imported"
-    static const char* const packageFilePattern;   ///< "*.zip"
+    static const char* const exportChooserTitle; ///< "File to be exported"
+    static const char* const importChooserTitle; ///< "Select local data package to be imported"
+    static const char* const packageFilePattern; ///< "*.zip"
 
     static LocalDataConfirmation getFirstDeletionConfirmation (const juce::String& userFullName);
     static LocalDataConfirmation getSecondDeletionConfirmation();

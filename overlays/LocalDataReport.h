@@ -16,13 +16,13 @@ struct LocalDataReport
         warning
     };
 
-    bool succeeded = false;     ///< the operation did all it says (a refusal or failure is false)
+    bool succeeded = false; ///< the operation did all it says (a refusal or failure is false)
     juce::String title;
     juce::String message;
-    juce::String buttonText;    ///< "Ok" or "OK"; empty: the framework's own default button
+    juce::String buttonText; ///< "Ok" or "OK"; empty: the framework's own default button
     Icon icon = Icon::none;
     bool overSettingsWindow = true; ///< shown associated with the settings window (else with none)
-    juce::String detail;        ///< why it failed, for tests and diagnosis; not shown
+    juce::String detail;            ///< why it failed, for tests and diagnosis; not shown
 
     bool wasOk() const noexcept { return succeeded; }
 };

@@ -174,8 +174,7 @@ juce::Result PackageArchive::NameSet::addFolder (const juce::String& path)
 }
 
 //==============================================================================
-PackageArchive::PackageArchive (const juce::File& packageFile, Limits limitsToUse)
-    : limits (limitsToUse)
+PackageArchive::PackageArchive (const juce::File& packageFile, Limits limitsToUse) : limits (limitsToUse)
 {
     // Only a regular file is read: a folder, a device or a pipe is no archive (and a pipe would
     // block the reader). A link to a file is followed; reading through it writes nothing.
@@ -357,7 +356,7 @@ juce::Result PackageArchive::scan()
             return juce::Result::fail (quoted (rawText) + " has a damaged header");
 
         entry.dataOffset = (juce::int64) localOffset + localRecordSize + (juce::int64) localNameLength
-                         + (juce::int64) localExtraLength;
+                           + (juce::int64) localExtraLength;
         if (entry.dataOffset + entry.compressedSize > (juce::int64) directoryOffset)
             return juce::Result::fail (quoted (rawText) + " has data outside the archive");
 

@@ -37,9 +37,9 @@ public:
 
     struct Entry
     {
-        juce::String name;          ///< path in the package, "/" between the parts (no trailing "/")
-        bool isFolder = false;      ///< a folder entry ("name/" in the archive)
-        int method = 0;             ///< 0 stored, 8 deflated
+        juce::String name;     ///< path in the package, "/" between the parts (no trailing "/")
+        bool isFolder = false; ///< a folder entry ("name/" in the archive)
+        int method = 0;        ///< 0 stored, 8 deflated
         juce::uint32 crc = 0;
         juce::int64 compressedSize = 0;
         juce::int64 size = 0;       ///< uncompressed size

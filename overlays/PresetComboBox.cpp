@@ -14,7 +14,7 @@ void PresetComboBox::mouseDown (const juce::MouseEvent& e)
     // For a popup-menu click the combo box neither presses itself nor opens the preset list.
     juce::ComboBox::mouseDown (e);
 
-    if (! isEnabled())  // false too when a parent is disabled
+    if (! isEnabled()) // false too when a parent is disabled
         return;
 
     if (! e.mods.isPopupMenu())

@@ -9,15 +9,15 @@
 /** The result ids of the preset selector's state menu (0 means the menu was dismissed). */
 enum PresetMenuCommand
 {
-    resetToStoredPreset = 1,      ///< "Reset to Original State"
-    saveAsNewUserPreset = 2,      ///< "Save As New Global User Preset..."
-    overwriteUserPreset = 3,      ///< "Overwrite/Rename Selected User Preset..."
-    deleteUserPreset = 4,         ///< "Delete Selected User Preset"
-    copyStateText = 5,            ///< "Copy State (Cmd+C)"
-    pasteStateText = 6,           ///< "Paste State (Cmd+V)"
-    shareStateText = 7,           ///< "Share State..."
-    saveAsDefaultState = 8,       ///< "Save As Default State"
-    revertDefaultState = 9        ///< "Revert Default State To Factory Setting"
+    resetToStoredPreset = 1, ///< "Reset to Original State"
+    saveAsNewUserPreset = 2, ///< "Save As New Global User Preset..."
+    overwriteUserPreset = 3, ///< "Overwrite/Rename Selected User Preset..."
+    deleteUserPreset = 4,    ///< "Delete Selected User Preset"
+    copyStateText = 5,       ///< "Copy State (Cmd+C)"
+    pasteStateText = 6,      ///< "Paste State (Cmd+V)"
+    shareStateText = 7,      ///< "Share State..."
+    saveAsDefaultState = 8,  ///< "Save As Default State"
+    revertDefaultState = 9   ///< "Revert Default State To Factory Setting"
 };
 
 /**
@@ -38,11 +38,11 @@ public:
     /** What the owner knows about the current state; read only when the state menu is built. */
     struct PresetMenuFlags
     {
-        bool canReset = false;                 ///< the live values differ from the current preset's copy
-        bool currentIsUserPreset = false;      ///< the current slot is a user slot
-        bool currentUserPresetStored = false;  ///< ... and it holds a preset
-        bool hasUserPresetSlots = false;       ///< the product has user slots at all
-        bool defaultPresetStored = false;      ///< slot 0, the default state, holds a preset
+        bool canReset = false;                ///< the live values differ from the current preset's copy
+        bool currentIsUserPreset = false;     ///< the current slot is a user slot
+        bool currentUserPresetStored = false; ///< ... and it holds a preset
+        bool hasUserPresetSlots = false;      ///< the product has user slots at all
+        bool defaultPresetStored = false;     ///< slot 0, the default state, holds a preset
     };
 
     PresetComboBox();
@@ -61,9 +61,9 @@ public:
     /** The state menu as the flags stand now (items, order and enablement). */
     juce::PopupMenu buildStateMenu();
 
-    LookAndFeelContextMenu menuLookAndFeel;  ///< draws the state menu
-    PresetMenuFlags presetMenuFlags;         ///< written by the owner every frame
-    float scale = 1.0f;                      ///< UI scale
+    LookAndFeelContextMenu menuLookAndFeel; ///< draws the state menu
+    PresetMenuFlags presetMenuFlags;        ///< written by the owner every frame
+    float scale = 1.0f;                     ///< UI scale
 
     /** Receives the state menu's result: an id of PresetMenuCommand, or 0 when it was dismissed.
         Called later on the message thread, and only while this selector still exists. */

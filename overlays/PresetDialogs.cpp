@@ -112,7 +112,8 @@ void AddUserPresetOverlay::paint (juce::Graphics& g)
 void AddUserPresetOverlay::paintNameDialog (juce::Graphics& g, const juce::String& caption)
 {
     paintWindow (g, title);
-    drawCaption (g, caption, contentOrigin.x, captionBaseline (*this), getWidth() - scaled (30.5f, scale), captionColour);
+    drawCaption (g, caption, contentOrigin.x, captionBaseline (*this), getWidth() - scaled (30.5f, scale),
+                 captionColour);
     drawShadowedText (g, "New preset name:", padding, scaled (67.5f, scale), scaled (110.5f, scale),
                       scaled (21.5f, scale), 14.0f * scale, false, juce::Justification::centredLeft, true,
                       captionColour);
@@ -152,7 +153,8 @@ void AddUserPresetOverlay::textEditorReturnKeyPressed (juce::TextEditor&)
         confirm();
 }
 
-void AddUserPresetOverlay::changeListenerCallback (juce::ChangeBroadcaster*) {}
+void AddUserPresetOverlay::changeListenerCallback (juce::ChangeBroadcaster*)
+{}
 
 bool AddUserPresetOverlay::isAcceptableName (const juce::String& trimmedName) const
 {
@@ -202,7 +204,8 @@ bool OverwriteUserPresetOverlay::isAcceptableName (const juce::String& trimmedNa
 //==============================================================================
 EditInstanceNameOverlay::EditInstanceNameOverlay (MorveltLabsAudioProcessor* processorToUse,
                                                   const juce::String& titleToUse)
-    : WindowOverlay (titleToUse), processor (processorToUse)
+    : WindowOverlay (titleToUse),
+      processor (processorToUse)
 {
     nameEditor.setName ({});
     setUpNameEditor (*this, nameEditor, *this);
@@ -261,7 +264,8 @@ void EditInstanceNameOverlay::textEditorReturnKeyPressed (juce::TextEditor&)
         confirmRename();
 }
 
-void EditInstanceNameOverlay::changeListenerCallback (juce::ChangeBroadcaster*) {}
+void EditInstanceNameOverlay::changeListenerCallback (juce::ChangeBroadcaster*)
+{}
 
 bool EditInstanceNameOverlay::isAcceptableInstanceName (const juce::String& trimmedName)
 {
@@ -388,7 +392,8 @@ void OverwriteDefaultPresetOverlay::setScale (float s)
     setDesignSize (*this, 330.5f, 140.5f);
 }
 
-void OverwriteDefaultPresetOverlay::changeListenerCallback (juce::ChangeBroadcaster*) {}
+void OverwriteDefaultPresetOverlay::changeListenerCallback (juce::ChangeBroadcaster*)
+{}
 
 //==============================================================================
 RevertDefaultPresetOverlay::RevertDefaultPresetOverlay (const juce::String& titleToUse) : WindowOverlay (titleToUse)

@@ -22,15 +22,13 @@
     The confirm button is enabled only for a name that, without blanks at its ends, is not empty
     and that no preset slot (factory or user) has, compared in lower case. Return confirms only
     while the button is enabled. */
-class AddUserPresetOverlay : public WindowOverlay,
-                             public juce::ChangeListener,
-                             public juce::TextEditor::Listener
+class AddUserPresetOverlay : public WindowOverlay, public juce::ChangeListener, public juce::TextEditor::Listener
 {
 public:
     static constexpr const char* defaultTitle = "CREATE USER PRESET";
     /** The characters a preset or instance name may hold (at most maximumNameLength of them). */
-    static constexpr const char* allowedNameCharacters
-        = "1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ()-+,";
+    static constexpr const char* allowedNameCharacters =
+        "1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ()-+,";
     static constexpr int maximumNameLength = 32;
 
     AddUserPresetOverlay (const juce::String& title, StateManager* stateManager);
@@ -51,8 +49,8 @@ public:
     BetterTextEditor nameEditor;
     juce::TextButton confirmButton { "Create preset" };
     juce::TextButton cancelButton { "Cancel" };
-    juce::String presetName;    ///< the trimmed name once confirmed; empty before
-    juce::String actionPrefix;  ///< "addUserPresetOverlay_" (or the overwrite dialog's)
+    juce::String presetName;   ///< the trimmed name once confirmed; empty before
+    juce::String actionPrefix; ///< "addUserPresetOverlay_" (or the overwrite dialog's)
     StateManager* const stateManager;
 
 protected:
@@ -101,9 +99,7 @@ private:
     The confirm button is enabled only for a name that, without blanks at its ends, is not empty
     and that no live instance (this one included) has exactly; the trimmed name is what the
     instance receives. Return confirms only while the button is enabled. */
-class EditInstanceNameOverlay : public WindowOverlay,
-                                public juce::ChangeListener,
-                                public juce::TextEditor::Listener
+class EditInstanceNameOverlay : public WindowOverlay, public juce::ChangeListener, public juce::TextEditor::Listener
 {
 public:
     static constexpr const char* defaultTitle = "RENAME INSTANCE";
@@ -155,7 +151,7 @@ public:
     /** The window overlay's scale, then 320 x 110 units. */
     void setScale (float s) override;
 
-    juce::String presetName;  ///< the selected preset's name, shown in the caption
+    juce::String presetName; ///< the selected preset's name, shown in the caption
     juce::TextButton confirmButton { "Yes, Delete" };
     juce::TextButton cancelButton { "Cancel" };
 
@@ -165,8 +161,7 @@ private:
 
 /** "OVERWRITE DEFAULT PRESET": asks before the state is saved as the default state; sends
     "overwriteDefaultPresetOverlay_overwrite". */
-class OverwriteDefaultPresetOverlay : public WindowOverlay,
-                                      public juce::ChangeListener
+class OverwriteDefaultPresetOverlay : public WindowOverlay, public juce::ChangeListener
 {
 public:
     static constexpr const char* defaultTitle = "OVERWRITE DEFAULT PRESET";

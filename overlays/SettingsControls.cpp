@@ -10,7 +10,8 @@ MouseToggleButton::MouseToggleButton() : mousePath (SettingsArtwork::createMouse
 
 MouseToggleButton::~MouseToggleButton() = default;
 
-void MouseToggleButton::resized() {}
+void MouseToggleButton::resized()
+{}
 
 void MouseToggleButton::paintButton (juce::Graphics& g, bool, bool)
 {
@@ -54,4 +55,5 @@ void MenuMarker::paint (juce::Graphics& g)
     drawIconGlyph (g, glyph, (float) getHeight(), area);
 }
 
-void MenuMarker::resized() {}
+void MenuMarker::resized()
+{}

@@ -38,7 +38,7 @@ bool isExecutableFile (const juce::String& path)
 {
     struct stat info = {};
     return path.startsWithChar ('/') && stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
-        && access (path.toRawUTF8(), X_OK) == 0;
+           && access (path.toRawUTF8(), X_OK) == 0;
 }
 
 juce::String findProgram (const juce::String& name)
@@ -109,10 +109,8 @@ juce::String findChown()
 } // namespace
 
 //==============================================================================
-PkexecRunner::PkexecRunner (const juce::String& toolName)
-    : toolPath (findProgram (toolName))
-{
-}
+PkexecRunner::PkexecRunner (const juce::String& toolName) : toolPath (findProgram (toolName))
+{}
 
 PkexecRunner::~PkexecRunner()
 {
@@ -175,9 +173,10 @@ void PkexecRunner::timerCallback()
 //==============================================================================
 SettingsFolderAccess::SettingsFolderAccess (const juce::File& folder, const juce::String& name,
                                             std::unique_ptr<AdministratorRunner> runnerToUse)
-    : makerFolder (folder), productName (name), runner (std::move (runnerToUse))
-{
-}
+    : makerFolder (folder),
+      productName (name),
+      runner (std::move (runnerToUse))
+{}
 
 SettingsFolderAccess::~SettingsFolderAccess()
 {
@@ -196,8 +195,7 @@ juce::Result SettingsFolderAccess::addOwnerWritePermission (const juce::File& fo
     if (info.st_uid == user && (info.st_mode & S_IWUSR) == 0)
         addOwnerWriteBit (AT_FDCWD, folder.getFullPathName().toRawUTF8(), info.st_mode);
 
-    return FolderWalk::walk (folder, false, [user] (const FolderWalk::Entry& entry)
-    {
+    return FolderWalk::walk (folder, false, [user] (const FolderWalk::Entry& entry) {
         const auto mode = entry.info.st_mode;
         if ((S_ISDIR (mode) || S_ISREG (mode)) && entry.info.st_uid == user && (mode & S_IWUSR) == 0)
             addOwnerWriteBit (entry.folderDescriptor, entry.name, mode);
@@ -278,8 +276,9 @@ bool SettingsFolderAccess::canRepair() const
 
 juce::StringArray SettingsFolderAccess::getOwnershipRepairArguments() const
 {
-    return { findChown(), "-R", "-h", "-P", "--", "+" + juce::String ((juce::int64) getuid()),
-             makerFolder.getFullPathName() };
+    return {
+        findChown(), "-R", "-h", "-P", "--", "+" + juce::String ((juce::int64) getuid()), makerFolder.getFullPathName()
+    };
 }
 
 juce::Result SettingsFolderAccess::startOwnershipRepair (std::function<void (bool corrected)> onFinished)
@@ -298,8 +297,7 @@ juce::Result SettingsFolderAccess::startOwnershipRepair (std::function<void (boo
         return juce::Result::fail ("No elevation tool");
 
     juce::WeakReference<SettingsFolderAccess> self (this);
-    auto started = runner->start (getOwnershipRepairArguments(), [self, onFinished] (bool)
-    {
+    auto started = runner->start (getOwnershipRepairArguments(), [self, onFinished] (bool) {
         if (self == nullptr)
             return;
         self->repairRunning = false;
@@ -320,7 +318,7 @@ LocalDataReport SettingsFolderAccess::getOwnershipWarning (const Status& status)
     report.icon = LocalDataReport::Icon::warning;
     report.overSettingsWindow = false;
     report.message = "Warning: The config directory is currently owned by '" + status.ownerName
-                   + "'. To function properly, the owner should be '" + status.userName + "'. ";
+                     + "'. To function properly, the owner should be '" + status.userName + "'. ";
 
     if (canRepair())
         report.message << "Press 'OK' to fix it.";
@@ -346,7 +344,7 @@ LocalDataReport SettingsFolderAccess::getUnwritableWarning() const
     LocalDataReport report;
     report.title = productName;
     report.message = "Can't get write access to config directory: " + makerFolder.getFullPathName() + "\n"
-                   + "Please verify the access rights for your computer user.";
+                     + "Please verify the access rights for your computer user.";
     report.buttonText = "OK";
     report.icon = LocalDataReport::Icon::warning;
     report.overSettingsWindow = false;
@@ -370,16 +368,14 @@ void SettingsFolderAccess::run (Presenter& presenterToUse)
     juce::WeakReference<SettingsFolderAccess> self (this);
     if (! canRepair())
     {
-        presenter->showMessage (getOwnershipWarning (status), [self] (bool)
-        {
+        presenter->showMessage (getOwnershipWarning (status), [self] (bool) {
             if (self != nullptr)
                 self->finish();
         });
         return;
     }
 
-    presenter->showMessage (getOwnershipWarning (status), [self] (bool confirmed)
-    {
+    presenter->showMessage (getOwnershipWarning (status), [self] (bool confirmed) {
         if (self == nullptr)
             return;
         if (! confirmed)
@@ -388,8 +384,7 @@ void SettingsFolderAccess::run (Presenter& presenterToUse)
             return;
         }
 
-        const auto started = self->startOwnershipRepair ([self] (bool corrected)
-        {
+        const auto started = self->startOwnershipRepair ([self] (bool corrected) {
             if (self == nullptr)
                 return;
             if (corrected)

@@ -26,7 +26,8 @@ public:
         onFinished (true when it ran and ended with exit status 0) comes later on the message
         thread, never from inside this call and never after the runner is destroyed. Fails, and
         then never calls onFinished, when nothing was started (or a run is still going on). */
-    virtual juce::Result start (const juce::StringArray& arguments, std::function<void (bool succeeded)> onFinished) = 0;
+    virtual juce::Result start (const juce::StringArray& arguments,
+                                std::function<void (bool succeeded)> onFinished) = 0;
 };
 
 /** The Linux runner: "pkexec" (polkit), which asks for an administrator's password. A timer on
@@ -96,8 +97,8 @@ public:
     struct Status
     {
         State state = State::unwritable;
-        juce::String ownerName;   ///< the folder's owner (ownedByAnotherUser)
-        juce::String userName;    ///< the process's real user (ownedByAnotherUser)
+        juce::String ownerName; ///< the folder's owner (ownedByAnotherUser)
+        juce::String userName;  ///< the process's real user (ownedByAnotherUser)
         uid_t userId = 0;
     };
 

@@ -25,7 +25,7 @@ juce::MessageBoxIconType toIconType (LocalDataReport::Icon icon)
         case LocalDataReport::Icon::warning:     return juce::MessageBoxIconType::WarningIcon;
         case LocalDataReport::Icon::none:        break;
     }
-        // clang-format on
+    // clang-format on
     return juce::MessageBoxIconType::NoIcon;
 }
 
@@ -33,19 +33,21 @@ juce::MessageBoxIconType toIconType (LocalDataReport::Icon icon)
 juce::TextButton* findBoxButton (juce::AlertWindow& box, const juce::String& text)
 {
     for (auto* child : box.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
             return button;
     return nullptr;
 }
 
-const char* const localDataIntro
-    = "User preferences and presets are saved on your machine in the form of configuration files. The local data "
-      "manager allows browsing, exporting and importing this data.\n\nImportant: These operations affect *all* KZR "
-      "plugins, not just ";
+const char* const localDataIntro =
+    "User preferences and presets are saved on your machine in the form of configuration files. The local data "
+    "manager allows browsing, exporting and importing this data.\n\nImportant: These operations affect *all* KZR "
+    "plugins, not just ";
 } // namespace
 
-const juce::String SettingsOverlay::pageNames[SettingsOverlay::numPages]
-    = { "Sliders", "Graphics", "Processing", "AAX Config", "Local Data", "Updates", "Help", "About" };
+const juce::String SettingsOverlay::pageNames[SettingsOverlay::numPages] = { "Sliders",    "Graphics",   "Processing",
+                                                                             "AAX Config", "Local Data", "Updates",
+                                                                             "Help",       "About" };
 
 int SettingsOverlay::lastPage = 0;
 
@@ -85,7 +87,8 @@ bool SystemPackageFileChooser::choose (bool forSaving, std::function<void (const
 
 //==============================================================================
 SettingsOverlay::SettingsOverlay (const juce::String& titleToUse, int wrapperTypeToUse, StateManager* stateManagerToUse,
-                                  const juce::File& makerFolder, std::unique_ptr<AdministratorRunner> administratorRunner)
+                                  const juce::File& makerFolder,
+                                  std::unique_ptr<AdministratorRunner> administratorRunner)
     : WindowOverlay (titleToUse),
       wrapperType (wrapperTypeToUse),
       stateManager (stateManagerToUse),
@@ -125,7 +128,8 @@ SettingsOverlay::SettingsOverlay (const juce::String& titleToUse, int wrapperTyp
     auto& aax = pages[aaxConfigPage];
     setUpLabel (aax, aaxLabel, "AAX Configuration");
     setUpTextBlock (aax, aaxIntroText,
-                    "These settings are meant to troubleshoot AAX specific issues. Use only if advised to do so.", true);
+                    "These settings are meant to troubleshoot AAX specific issues. Use only if advised to do so.",
+                    true);
     setUpTextBlock (aax, aaxStepModeText,
                     "Enable compatibility with automations created by early AAX versions of this plugin.", true);
     setUpCheckBox (aax, aaxStepModeToggle, "Force old step mode");
@@ -149,7 +153,8 @@ SettingsOverlay::SettingsOverlay (const juce::String& titleToUse, int wrapperTyp
 
     auto& local = pages[localDataPage];
     setUpLabel (local, localDataLabel, "Local Data Management");
-    setUpTextBlock (local, localDataText, juce::String (localDataIntro) + MorveltLabsAudioProcessor::productName, false);
+    setUpTextBlock (local, localDataText, juce::String (localDataIntro) + MorveltLabsAudioProcessor::productName,
+                    false);
     setUpLabel (local, importLabel, "Local Data Import");
     setUpTextBlock (local, importText,
                     "Imports a zipped local data package. This operation overwrites any previously present local data.",
@@ -526,8 +531,10 @@ void SettingsOverlay::sliderValueChanged (juce::Slider* slider)
         sendActionMessage ("changeSettings_mouseSensitivity");
 }
 
-void SettingsOverlay::comboBoxChanged (juce::ComboBox*) {}
-void SettingsOverlay::timerCallback() {}
+void SettingsOverlay::comboBoxChanged (juce::ComboBox*)
+{}
+void SettingsOverlay::timerCallback()
+{}
 
 void SettingsOverlay::asyncUrlTextLoaded (AsyncUrl*, const juce::String&)
 {
@@ -558,8 +565,7 @@ void SettingsOverlay::setUpdateStatus (const juce::String& errorText)
             checkUpdateButton.setEnabled (true);
             downloadButton.setEnabled (false);
             break;
-        case UpdateCheck::StatusButtons::keep:
-            break;
+        case UpdateCheck::StatusButtons::keep: break;
     }
 
     refreshUpdateMarker();
@@ -567,9 +573,10 @@ void SettingsOverlay::setUpdateStatus (const juce::String& errorText)
 
 void SettingsOverlay::refreshUpdateMarker()
 {
-    const bool available = stateManager != nullptr
-                           && UpdateCheck::compareWithRunningVersion (UpdateCheck::readStoredCheck (*stateManager).version)
-                                  .updateAvailable;
+    const bool available =
+        stateManager != nullptr
+        && UpdateCheck::compareWithRunningVersion (UpdateCheck::readStoredCheck (*stateManager).version)
+               .updateAvailable;
     updateMarker.setVisible (available);
 }
 
@@ -618,7 +625,8 @@ void SettingsOverlay::storeAaxFlag (juce::ToggleButton& toggle, const char* key)
     LocalDataReport notice;
     notice.succeeded = true;
     notice.title = "Flag updated";
-    notice.message = legacyId ? SettingsTexts::makeLegacyIdMessage (active) : SettingsTexts::makeStepModeMessage (active);
+    notice.message =
+        legacyId ? SettingsTexts::makeLegacyIdMessage (active) : SettingsTexts::makeStepModeMessage (active);
     notice.overSettingsWindow = false;
     showReport (notice, {});
 }
@@ -652,15 +660,15 @@ void SettingsOverlay::importLocalData()
 void SettingsOverlay::deleteLocalData()
 {
     juce::Component::SafePointer<SettingsOverlay> self (this);
-    showConfirmation (LocalDataPackage::getFirstDeletionConfirmation (LocalDataPackage::getUserFullName()),
-                      [self] (bool first) {
-                          if (self == nullptr || ! first)
-                              return;
-                          self->showConfirmation (LocalDataPackage::getSecondDeletionConfirmation(), [self] (bool second) {
-                              if (self != nullptr && second)
-                                  self->showReport (self->localData.deleteLocalData(), {});
-                          });
-                      });
+    showConfirmation (
+        LocalDataPackage::getFirstDeletionConfirmation (LocalDataPackage::getUserFullName()), [self] (bool first) {
+            if (self == nullptr || ! first)
+                return;
+            self->showConfirmation (LocalDataPackage::getSecondDeletionConfirmation(), [self] (bool second) {
+                if (self != nullptr && second)
+                    self->showReport (self->localData.deleteLocalData(), {});
+            });
+        });
 }
 
 void SettingsOverlay::revealLocalDataFolder()
@@ -684,8 +692,8 @@ void SettingsOverlay::showMessage (const LocalDataReport& report, std::function<
 void SettingsOverlay::showReport (const LocalDataReport& report, std::function<void (bool confirmed)> onClosed)
 {
     auto* associated = report.overSettingsWindow ? this : nullptr;
-    auto* box = overlayLookAndFeel.createAlertWindow (report.title, report.message, {}, {}, {}, toIconType (report.icon),
-                                                      0, associated);
+    auto* box = overlayLookAndFeel.createAlertWindow (report.title, report.message, {}, {}, {},
+                                                      toIconType (report.icon), 0, associated);
     box->setLookAndFeel (&overlayLookAndFeel);
     box->addButton (report.buttonText.isEmpty() ? juce::String ("OK") : report.buttonText, 1,
                     juce::KeyPress (juce::KeyPress::returnKey));
@@ -727,13 +735,14 @@ void SettingsOverlay::showBox (juce::AlertWindow* box, std::function<void (int r
     openBoxes.add (box);
 
     juce::Component::SafePointer<SettingsOverlay> self (this);
-    box->enterModalState (true, juce::ModalCallbackFunction::create ([self, box, onResult = std::move (onResult)] (int result) {
-                              // A box closed with its window answers nobody.
-                              if (self == nullptr)
-                                  return;
-                              self->openBoxes.removeObject (box);
-                              if (onResult)
-                                  onResult (result);
-                          }),
-                          false);
+    box->enterModalState (
+        true, juce::ModalCallbackFunction::create ([self, box, onResult = std::move (onResult)] (int result) {
+            // A box closed with its window answers nobody.
+            if (self == nullptr)
+                return;
+            self->openBoxes.removeObject (box);
+            if (onResult)
+                onResult (result);
+        }),
+        false);
 }

@@ -141,7 +141,7 @@ public:
 
     //==============================================================================
     // Look-and-feels beside the four of AbstractOverlay.
-    LfTextEditor textLookAndFeel;                 ///< the text blocks; keeps scale 1.0
+    LfTextEditor textLookAndFeel; ///< the text blocks; keeps scale 1.0
     LookAndFeelOverlayCheckbox checkboxLookAndFeel;
     LookAndFeelOverlaySymbol symbolLookAndFeel;
 
@@ -197,13 +197,15 @@ public:
 
     // "About"
     juce::Label productLabel;
-    juce::ShapeButton logoButton { {}, juce::Colour (0xff000000u), juce::Colour (0xff000000u), juce::Colour (0xff000000u) };
+    juce::ShapeButton logoButton {
+        {}, juce::Colour (0xff000000u), juce::Colour (0xff000000u), juce::Colour (0xff000000u)
+    };
     juce::TextEditor aboutText;
     juce::TextButton websiteButton, twitterButton, facebookButton;
 
-    int latencySamples = 0;    ///< written by the editor with the "Processing" text
-    double sampleRate = 0.0;   ///< likewise
-    const int wrapperType;     ///< the processor's juce::AudioProcessor::WrapperType
+    int latencySamples = 0;  ///< written by the editor with the "Processing" text
+    double sampleRate = 0.0; ///< likewise
+    const int wrapperType;   ///< the processor's juce::AudioProcessor::WrapperType
     StateManager* const stateManager;
 
 private:

@@ -21,7 +21,7 @@ juce::String getFormatName (int wrapperType)
         case P::wrapperType_AAX:       return " AAX";
         default:                       return {};
     }
-        // clang-format on
+    // clang-format on
 }
 
 juce::String getAuthorsText()

@@ -33,7 +33,8 @@ SharePresetOverlay::SharePresetOverlay (const juce::String& text, const juce::St
     addAndMakeVisible (codeEditor);
 
     nameEditor.setName ("sharePresetNameEditor");
-    nameEditor.setInputRestrictions (AddUserPresetOverlay::maximumNameLength, AddUserPresetOverlay::allowedNameCharacters);
+    nameEditor.setInputRestrictions (AddUserPresetOverlay::maximumNameLength,
+                                     AddUserPresetOverlay::allowedNameCharacters);
     nameEditor.setWantsKeyboardFocus (true);
     nameEditor.setTextToShowWhenEmpty ("Preset Name (optional)", placeholderColour);
     nameEditor.setLookAndFeel (&overlayLookAndFeel);
@@ -117,7 +118,8 @@ void SharePresetOverlay::textEditorTextChanged (juce::TextEditor&)
     codeEditor.setText (buildShareCode(), true);
 }
 
-void SharePresetOverlay::textEditorReturnKeyPressed (juce::TextEditor&) {}
+void SharePresetOverlay::textEditorReturnKeyPressed (juce::TextEditor&)
+{}
 
 //==============================================================================
 juce::String SharePresetOverlay::buildShareCode() const
@@ -153,8 +155,9 @@ juce::String SharePresetOverlay::buildShareCode (const juce::String& t, const ju
 juce::URL SharePresetOverlay::makeShareEmail (const juce::String& code)
 {
     const juce::String product (MorveltLabsAudioProcessor::productName);
-    const auto body = "This e-mail contains a " + product + " Preset. To load it, just copy and paste the code below into a "
-                      + product + " instance.\n\n-------- copy code below this line --------\n\n" + code
+    const auto body = "This e-mail contains a " + product
+                      + " Preset. To load it, just copy and paste the code below into a " + product
+                      + " instance.\n\n-------- copy code below this line --------\n\n" + code
                       + "\n\n-------- copy code above this line --------\n\n\n";
     return juce::URL ("mailto:").withParameter ("subject", product + " Preset").withParameter ("body", body);
 }

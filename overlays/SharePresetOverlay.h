@@ -15,8 +15,7 @@
     Every size is a design constant with a half added, times the scale, truncated toward zero; the
     design size is 440 x 370 units. Message thread only.
 */
-class SharePresetOverlay : public WindowOverlay,
-                           public juce::TextEditor::Listener
+class SharePresetOverlay : public WindowOverlay, public juce::TextEditor::Listener
 {
 public:
     static constexpr const char* defaultTitle = "SHARE PRESET";
@@ -57,12 +56,12 @@ public:
     /** The e-mail draft with the code: a mailto URL with no recipient, a subject and a body. */
     static juce::URL makeShareEmail (const juce::String& code);
 
-    LfTextEditor textEditorLookAndFeel;  ///< the code field's look-and-feel
+    LfTextEditor textEditorLookAndFeel; ///< the code field's look-and-feel
     juce::TextButton copyButton { "Copy to Clipboard" };
     juce::TextButton emailButton { "Share via e-mail" };
-    juce::TextEditor codeEditor;         ///< the share code, read-only
-    BetterTextEditor nameEditor;         ///< the optional preset name
-    juce::String stateText;              ///< the share code as last built
+    juce::TextEditor codeEditor; ///< the share code, read-only
+    BetterTextEditor nameEditor; ///< the optional preset name
+    juce::String stateText;      ///< the share code as last built
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharePresetOverlay)

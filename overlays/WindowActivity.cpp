@@ -27,7 +27,7 @@ namespace
             x11->xFree (children);
 
         if (w == root)
-            return 0;  // the root itself is nobody's window
+            return 0; // the root itself is nobody's window
 
         if (parent == root || parent == 0)
             return w;
@@ -62,7 +62,7 @@ bool isWindowActive (const juce::Component& component)
     juce::X11Symbols::getInstance()->xGetInputFocus (display, &focus, &revertTo);
 
     if (focus == PointerRoot)
-        return true;  // the focus follows the pointer (a server without a window manager)
+        return true; // the focus follows the pointer (a server without a window manager)
 
     if (focus == None)
         return false;

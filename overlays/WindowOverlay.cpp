@@ -10,8 +10,8 @@ WindowOverlay::~WindowOverlay() = default;
 void WindowOverlay::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.getPosition();
-    const bool inside = panelInset.x <= p.x && p.x <= getWidth() - panelInset.x
-                        && panelInset.y <= p.y && p.y <= getHeight() - panelInset.y;
+    const bool inside = panelInset.x <= p.x && p.x <= getWidth() - panelInset.x && panelInset.y <= p.y
+                        && p.y <= getHeight() - panelInset.y;
     if (! inside)
         sendChangeMessage();
 }
@@ -33,7 +33,8 @@ void WindowOverlay::resized()
     contentHeight = panelHeight - 2 * padding;
 }
 
-void WindowOverlay::buttonClicked (juce::Button*) {}
+void WindowOverlay::buttonClicked (juce::Button*)
+{}
 
 void WindowOverlay::setScale (float s)
 {

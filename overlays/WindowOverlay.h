@@ -42,17 +42,17 @@ public:
         The title is not drawn (the window's title bar shows it). */
     virtual void paintWindow (juce::Graphics& g, const juce::String& title);
 
-    const juce::String title;  ///< the title of the dialog window
+    const juce::String title; ///< the title of the dialog window
 
     // The panel geometry, recomputed by resized().
-    int panelWidth = 0;               ///< int(420.5 x scale)
-    int panelHeight = 0;              ///< int(200.5 x scale)
-    int panelEdge = 0;                ///< int(2.5 x scale)
-    juce::Point<int> panelInset;      ///< the panel's offset from the top-left corner: (0, 0)
-    int padding = 0;                  ///< int(14.5 x scale)
-    juce::Point<int> contentOrigin;   ///< (padding, 0)
-    int contentWidth = 0;             ///< panelWidth - 2 x padding
-    int contentHeight = 0;            ///< panelHeight - 2 x padding
+    int panelWidth = 0;             ///< int(420.5 x scale)
+    int panelHeight = 0;            ///< int(200.5 x scale)
+    int panelEdge = 0;              ///< int(2.5 x scale)
+    juce::Point<int> panelInset;    ///< the panel's offset from the top-left corner: (0, 0)
+    int padding = 0;                ///< int(14.5 x scale)
+    juce::Point<int> contentOrigin; ///< (padding, 0)
+    int contentWidth = 0;           ///< panelWidth - 2 x padding
+    int contentHeight = 0;          ///< panelHeight - 2 x padding
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowOverlay)

@@ -24,7 +24,8 @@ void LfTextEditor::fillTextEditorBackground (Graphics& g, int width, int height,
     g.fillRect (0, 0, width, height);
 }
 
-void LfTextEditor::drawTextEditorOutline (Graphics&, int, int, TextEditor&) {}
+void LfTextEditor::drawTextEditorOutline (Graphics&, int, int, TextEditor&)
+{}
 
 Font LfTextEditor::getLabelFont (Label&)
 {
@@ -74,7 +75,8 @@ void LfBubbleTextEditor::fillTextEditorBackground (Graphics& g, int width, int h
     g.fillRect (0, 0, width, height);
 }
 
-void LfBubbleTextEditor::drawTextEditorOutline (Graphics&, int, int, TextEditor&) {}
+void LfBubbleTextEditor::drawTextEditorOutline (Graphics&, int, int, TextEditor&)
+{}
 
 Font LfBubbleTextEditor::getLabelFont (Label&)
 {
@@ -96,7 +98,7 @@ void LfBubbleTextEditor::drawLabel (Graphics& g, Label& label)
     const auto font = FontStore::getRegularFont (15.0f * scale);
     g.setFont (font);
     g.setColour (Colours::black);
-    g.drawFittedText (label.getText(), 0, 0, width, height, label.getJustificationType(),
-                      fittedLines (height, font), label.getMinimumHorizontalScale());
+    g.drawFittedText (label.getText(), 0, 0, width, height, label.getJustificationType(), fittedLines (height, font),
+                      label.getMinimumHorizontalScale());
     g.drawRect (0, 0, width, height, 1);
 }

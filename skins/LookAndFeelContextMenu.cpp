@@ -33,7 +33,8 @@ Font LookAndFeelContextMenu::getComboBoxFont (ComboBox& box)
 }
 
 //==============================================================================
-void LookAndFeelContextMenu::drawButtonBackground (Graphics&, Button&, const Colour&, bool, bool) {}
+void LookAndFeelContextMenu::drawButtonBackground (Graphics&, Button&, const Colour&, bool, bool)
+{}
 
 void LookAndFeelContextMenu::drawButtonText (Graphics& g, TextButton& button, bool, bool)
 {
@@ -45,7 +46,7 @@ void LookAndFeelContextMenu::drawButtonText (Graphics& g, TextButton& button, bo
     const int yIndent = SkinDrawing::textIndent (height);
     const int cornerSize = jmin (width, height) / 2;
     const int fontHeight = roundToInt (font.getHeight() * 0.6f);
-    const int leftIndent  = jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int leftIndent = jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
     const int rightIndent = jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
     const int textWidth = width - leftIndent - rightIndent;
     const int textHeight = height - 2 * yIndent;
@@ -54,7 +55,8 @@ void LookAndFeelContextMenu::drawButtonText (Graphics& g, TextButton& button, bo
     g.setColour (Colour (0x55000000));
     g.drawFittedText (text, leftIndent + 1, yIndent + 1, textWidth, textHeight, Justification::centred, 2);
 
-    auto colour = button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId);
+    auto colour =
+        button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId);
     if (! button.isEnabled())
         colour = colour.withMultipliedAlpha (0.5f);
 
@@ -90,7 +92,8 @@ void LookAndFeelContextMenu::changeToggleButtonWidthToFitText (ToggleButton& but
     button.setSize (textWidth + jmin (height, 24) + 8, height);
 }
 
-void LookAndFeelContextMenu::drawTickBox (Graphics&, Component&, float, float, float, float, bool, bool, bool, bool) {}
+void LookAndFeelContextMenu::drawTickBox (Graphics&, Component&, float, float, float, float, bool, bool, bool, bool)
+{}
 
 //==============================================================================
 void LookAndFeelContextMenu::drawPopupMenuBackground (Graphics& g, int width, int height)
@@ -99,10 +102,10 @@ void LookAndFeelContextMenu::drawPopupMenuBackground (Graphics& g, int width, in
     g.fillRect (0, 0, width, height);
 }
 
-void LookAndFeelContextMenu::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area,
-                                                bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                                                bool hasSubMenu, const String& text, const String& shortcutKeyText,
-                                                const Drawable* icon, const Colour* textColourToUse)
+void LookAndFeelContextMenu::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area, bool isSeparator,
+                                                bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                                const String& text, const String& shortcutKeyText, const Drawable* icon,
+                                                const Colour* textColourToUse)
 {
     if (isSeparator)
     {
@@ -179,12 +182,12 @@ void LookAndFeelContextMenu::drawPopupMenuItem (Graphics& g, const Rectangle<int
     }
 }
 
-void LookAndFeelContextMenu::drawPopupMenuSectionHeader (Graphics& g, const Rectangle<int>& area, const String& sectionName)
+void LookAndFeelContextMenu::drawPopupMenuSectionHeader (Graphics& g, const Rectangle<int>& area,
+                                                         const String& sectionName)
 {
     g.setFont (FontStore::getBoldFont (14.0f * scale));
     g.setColour (findColour (PopupMenu::headerTextColourId));
-    g.drawFittedText (sectionName,
-                      area.getX() + truncated (4.5f, scale), area.getY(),
+    g.drawFittedText (sectionName, area.getX() + truncated (4.5f, scale), area.getY(),
                       area.getWidth() - truncated (8.5f, scale), (int) (0.8f * (float) area.getHeight()),
                       Justification::bottomLeft, 1);
 }
@@ -194,8 +197,8 @@ void LookAndFeelContextMenu::drawPopupMenuUpDownArrow (Graphics& g, int width, i
     LookAndFeel_V2::drawPopupMenuUpDownArrow (g, width, height, isScrollUpArrow);
 }
 
-void LookAndFeelContextMenu::getIdealPopupMenuItemSize (const String& text, bool isSeparator, int standardMenuItemHeight,
-                                                        int& idealWidth, int& idealHeight)
+void LookAndFeelContextMenu::getIdealPopupMenuItemSize (const String& text, bool isSeparator,
+                                                        int standardMenuItemHeight, int& idealWidth, int& idealHeight)
 {
     if (isSeparator)
     {
@@ -214,7 +217,8 @@ void LookAndFeelContextMenu::getIdealPopupMenuItemSize (const String& text, bool
 }
 
 //==============================================================================
-void LookAndFeelContextMenu::drawComboBox (Graphics&, int, int, bool, int, int, int, int, ComboBox&) {}
+void LookAndFeelContextMenu::drawComboBox (Graphics&, int, int, bool, int, int, int, int, ComboBox&)
+{}
 
 Label* LookAndFeelContextMenu::createComboBoxTextBox (ComboBox&)
 {
@@ -227,7 +231,8 @@ void LookAndFeelContextMenu::positionComboBoxText (ComboBox& box, Label& label)
     label.setFont (getComboBoxFont (box));
 }
 
-void LookAndFeelContextMenu::drawLabel (Graphics&, Label&) {}
+void LookAndFeelContextMenu::drawLabel (Graphics&, Label&)
+{}
 
 //==============================================================================
 TextLayout LookAndFeelContextMenu::layoutTooltipText (const String& text, Colour colour)

@@ -46,8 +46,8 @@ int LookAndFeelOverlay::getAlertWindowButtonHeight()  { return truncated (22.5f,
 // clang-format on
 
 //==============================================================================
-void LookAndFeelOverlay::drawButtonShape (Graphics& g, bool isOver, bool isDown, bool isEnabled,
-                                          float x, float y, float w, float h)
+void LookAndFeelOverlay::drawButtonShape (Graphics& g, bool isOver, bool isDown, bool isEnabled, float x, float y,
+                                          float w, float h)
 {
     const SkinDrawing::ScopedHalfOpacity dimmed (g, ! isEnabled);
 
@@ -77,8 +77,8 @@ void LookAndFeelOverlay::drawButtonShape (Graphics& g, bool isOver, bool isDown,
 
 void LookAndFeelOverlay::drawButtonBackground (Graphics& g, Button& button, const Colour&, bool highlighted, bool down)
 {
-    drawButtonShape (g, highlighted, down, button.isEnabled(),
-                     0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight());
+    drawButtonShape (g, highlighted, down, button.isEnabled(), 0.0f, 0.0f, (float) button.getWidth(),
+                     (float) button.getHeight());
 }
 
 void LookAndFeelOverlay::drawButtonText (Graphics& g, TextButton& button, bool, bool down)
@@ -95,7 +95,8 @@ void LookAndFeelOverlay::drawButtonText (Graphics& g, TextButton& button, bool, 
     g.setColour (Colours::white);
     g.drawFittedText (text, 1, yIndent + d - 1, textWidth, textHeight, Justification::centred, 2);
 
-    auto colour = button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId);
+    auto colour =
+        button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId);
     if (! button.isEnabled())
         colour = colour.withMultipliedAlpha (0.5f);
 
@@ -137,8 +138,8 @@ void LookAndFeelOverlay::changeToggleButtonWidthToFitText (ToggleButton& button)
     button.setSize (textWidth + (int) (s * ((float) jmin (height, 24) + 0.5f)) + truncated (8.5f, s), height);
 }
 
-void LookAndFeelOverlay::drawTickBox (Graphics& g, Component&, float x, float y, float w, float h,
-                                      bool ticked, bool, bool highlighted, bool down)
+void LookAndFeelOverlay::drawTickBox (Graphics& g, Component&, float x, float y, float w, float h, bool ticked, bool,
+                                      bool highlighted, bool down)
 {
     const float s = scale;
     const float top = y + s;
@@ -155,7 +156,7 @@ void LookAndFeelOverlay::drawTickBox (Graphics& g, Component&, float x, float y,
 
     const bool light = highlighted && ! down;
     SkinDrawing::setVerticalGradient (g, Colour (light ? 0xfff9f9f9 : 0xffe7e7e7), 2.0f,
-                                         Colour (light ? 0xffebebeb : 0xffd9d9d9), h - 4.0f);
+                                      Colour (light ? 0xffebebeb : 0xffd9d9d9), h - 4.0f);
     g.fillEllipse (x + 3.5f, top + 3.5f, size (width - 7.0f), size (height - 7.0f));
 
     if (ticked)
@@ -169,8 +170,8 @@ void LookAndFeelOverlay::drawTickBox (Graphics& g, Component&, float x, float y,
 }
 
 //==============================================================================
-AlertWindow* LookAndFeelOverlay::createAlertWindow (const String& title, const String& message,
-                                                    const String& button1, const String& button2, const String& button3,
+AlertWindow* LookAndFeelOverlay::createAlertWindow (const String& title, const String& message, const String& button1,
+                                                    const String& button2, const String& button3,
                                                     MessageBoxIconType iconType, int numButtons,
                                                     Component* associatedComponent)
 {
@@ -204,7 +205,8 @@ AlertWindow* LookAndFeelOverlay::createAlertWindow (const String& title, const S
     return alert;
 }
 
-void LookAndFeelOverlay::drawAlertBox (Graphics& g, AlertWindow& alert, const Rectangle<int>& textArea, TextLayout& textLayout)
+void LookAndFeelOverlay::drawAlertBox (Graphics& g, AlertWindow& alert, const Rectangle<int>& textArea,
+                                       TextLayout& textLayout)
 {
     const float s = scale;
     const auto w = (float) alert.getWidth();
@@ -219,8 +221,8 @@ void LookAndFeelOverlay::drawAlertBox (Graphics& g, AlertWindow& alert, const Re
     g.fillRoundedRectangle (3.0f, 3.0f, size (w - 6.0f), size (h - 6.0f), 4.0f * s);
 
     // The header: a gradient whose rounded bottom is squared off by the body colour.
-    SkinDrawing::setVerticalGradient (g, Colour (0xffeeeeee), (float) (truncated (6.5f, s) + 2),
-                                         Colour (0xffd1d1d1), (float) (truncated (32.5f, s) + 2));
+    SkinDrawing::setVerticalGradient (g, Colour (0xffeeeeee), (float) (truncated (6.5f, s) + 2), Colour (0xffd1d1d1),
+                                      (float) (truncated (32.5f, s) + 2));
     g.fillRoundedRectangle (3.0f, 3.0f, size (w - 6.0f), (float) truncated (40.5f, s), 4.0f * s);
 
     g.setColour (Colour (0xffeeeeee));
@@ -244,8 +246,9 @@ void LookAndFeelOverlay::drawAlertBox (Graphics& g, AlertWindow& alert, const Re
     g.drawLine (2.5f, y0, w - 2.5f, y0, 1.0f);
 
     g.setColour (Colours::black);
-    textLayout.draw (g, Rectangle<int> (textArea.getX(), textArea.getY() + truncated (0.5f, s),
-                                        textArea.getWidth(), textArea.getHeight()).toFloat());
+    textLayout.draw (g, Rectangle<int> (textArea.getX(), textArea.getY() + truncated (0.5f, s), textArea.getWidth(),
+                                        textArea.getHeight())
+                            .toFloat());
 }
 
 //==============================================================================
@@ -303,11 +306,11 @@ void LookAndFeelOverlay::getIdealPopupMenuItemSize (const String& text, bool isS
 }
 
 //==============================================================================
-void LookAndFeelOverlay::drawComboBox (Graphics& g, int width, int height, bool isButtonDown,
-                                       int buttonX, int buttonY, int, int, ComboBox& box)
+void LookAndFeelOverlay::drawComboBox (Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                                       int, int, ComboBox& box)
 {
-    drawButtonShape (g, false, isButtonDown, box.isEnabled(),
-                     (float) buttonX, (float) buttonY, (float) width, (float) height);
+    drawButtonShape (g, false, isButtonDown, box.isEnabled(), (float) buttonX, (float) buttonY, (float) width,
+                     (float) height);
 }
 
 Label* LookAndFeelOverlay::createComboBoxTextBox (ComboBox&)
@@ -352,8 +355,8 @@ void LookAndFeelOverlay::drawLabel (Graphics& g, Label& label)
 }
 
 //==============================================================================
-void LookAndFeelOverlay::drawLinearSlider (Graphics& g, int, int, int width, int height,
-                                           float, float, float, Slider::SliderStyle, Slider& slider)
+void LookAndFeelOverlay::drawLinearSlider (Graphics& g, int, int, int width, int height, float, float, float,
+                                           Slider::SliderStyle, Slider& slider)
 {
     g.setColour (slider.findColour (TextEditor::focusedOutlineColourId));
     g.drawRect (0, 0, width, height, 2);
@@ -410,13 +413,13 @@ void LookAndFeelOverlay::drawTooltip (Graphics& g, const String& text, int width
 }
 
 //==============================================================================
-void LookAndFeelOverlay::drawDocumentWindowTitleBar (DocumentWindow& window, Graphics& g, int w, int h,
-                                                     int titleSpaceX, int, const Image*, bool)
+void LookAndFeelOverlay::drawDocumentWindowTitleBar (DocumentWindow& window, Graphics& g, int w, int h, int titleSpaceX,
+                                                     int, const Image*, bool)
 {
     const float s = scale;
 
-    SkinDrawing::setVerticalGradient (g, Colours::white, (float) truncated (6.5f, s),
-                                         Colour (0xffd1d1d1), (float) truncated (32.5f, s));
+    SkinDrawing::setVerticalGradient (g, Colours::white, (float) truncated (6.5f, s), Colour (0xffd1d1d1),
+                                      (float) truncated (32.5f, s));
     g.fillRect (0, 0, w, 2 * h);
 
     g.setColour (Colour (0xffeeeeee));
@@ -446,15 +449,13 @@ Button* LookAndFeelOverlay::createDocumentWindowButton (int buttonType)
     return button;
 }
 
-void LookAndFeelOverlay::positionDocumentWindowButtons (DocumentWindow&, int titleBarX, int titleBarY,
-                                                        int titleBarW, int titleBarH,
-                                                        Button*, Button*, Button* closeButton, bool)
+void LookAndFeelOverlay::positionDocumentWindowButtons (DocumentWindow&, int titleBarX, int titleBarY, int titleBarW,
+                                                        int titleBarH, Button*, Button*, Button* closeButton, bool)
 {
     if (closeButton == nullptr)
         return;
 
     const int bw = titleBarH - titleBarH / 8;
     const int bh = (int) ((double) titleBarH / 2.6);
-    closeButton->setBounds (titleBarX + titleBarW - bw - bw / 4 - truncated (3.5f, scale),
-                            titleBarY + bh - 1, bw, bh);
+    closeButton->setBounds (titleBarX + titleBarW - bw - bw / 4 - truncated (3.5f, scale), titleBarY + bh - 1, bw, bh);
 }

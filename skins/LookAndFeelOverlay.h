@@ -29,15 +29,14 @@ public:
     /** drawButtonShape over the whole button; the colour argument is not used. */
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    void drawButtonText (juce::Graphics&, juce::TextButton&,
-                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
-                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
     void changeToggleButtonWidthToFitText (juce::ToggleButton&) override;
     /** A round box, enlarged by the scale; a ticked box shows a black dot. */
-    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h,
-                      bool ticked, bool isEnabled,
-                      bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked,
+                      bool isEnabled, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
     /** A non-opaque alert window. One button returns 0 (Escape and Return); with two, the first
         returns 1 (Return and its first letter) and the second 0 (Escape and its first letter);
@@ -67,8 +66,8 @@ public:
                                     int& idealWidth, int& idealHeight) override;
 
     /** The button shape from the arrow button's origin with the whole box's size. */
-    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
-                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                       int buttonH, juce::ComboBox&) override;
     /** Regular, min(0.85 x box height, 15), not scaled. */
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
@@ -80,9 +79,8 @@ public:
     juce::Font getLabelFont (juce::Label&) override;
 
     /** No track and no thumb: a frame and a bevel (bar-style number fields). */
-    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
-                           float sliderPos, float minSliderPos, float maxSliderPos,
-                           juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
 
     /** The tip's size at (0, 0), whatever the mouse position and parent area. */
@@ -90,14 +88,12 @@ public:
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
-    void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h,
-                                     int titleSpaceX, int titleSpaceW,
-                                     const juce::Image* icon, bool drawTitleTextOnLeft) override;
+    void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
+                                     int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
     /** A dark cross for the close button; no minimise or maximise buttons. */
     juce::Button* createDocumentWindowButton (int buttonType) override;
-    void positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY,
-                                        int titleBarW, int titleBarH,
-                                        juce::Button* minimiseButton, juce::Button* maximiseButton,
+    void positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY, int titleBarW,
+                                        int titleBarH, juce::Button* minimiseButton, juce::Button* maximiseButton,
                                         juce::Button* closeButton, bool positionTitleBarButtonsOnLeft) override;
 
     //==============================================================================
@@ -107,8 +103,8 @@ public:
     /** The button body shared by buttons, combo boxes and check boxes: a soft shadow, a white rim
         and a light vertical gradient (darker when down), at half opacity when disabled. The
         gradient runs from y 2 to h - 4 in g's coordinates, whatever x and y. */
-    virtual void drawButtonShape (juce::Graphics&, bool isOver, bool isDown, bool isEnabled,
-                                  float x, float y, float w, float h);
+    virtual void drawButtonShape (juce::Graphics&, bool isOver, bool isDown, bool isEnabled, float x, float y, float w,
+                                  float h);
 
     /** The tooltip text word-wrapped, left-justified, Regular 14 x scale, balanced lines at most
         int(300.5 x scale) wide. */

@@ -45,7 +45,8 @@ Font LookAndFeelOverlayButton::getButtonFont()
     return FontStore::getBoldFont (14.0f * scale);
 }
 
-void LookAndFeelOverlayButton::drawButtonBackground (Graphics&, Button&, const Colour&, bool, bool) {}
+void LookAndFeelOverlayButton::drawButtonBackground (Graphics&, Button&, const Colour&, bool, bool)
+{}
 
 void LookAndFeelOverlayButton::drawButtonText (Graphics& g, TextButton& button, bool, bool)
 {

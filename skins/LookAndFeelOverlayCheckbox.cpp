@@ -14,7 +14,8 @@ void LookAndFeelOverlayCheckbox::drawTickBox (Graphics& g, Component& component,
                                               bool ticked, bool, bool highlighted, bool down)
 {
     const Rectangle<float> box (x, y + 3.0f, w, h);
-    drawButtonShape (g, highlighted, down, component.isEnabled(), box.getX(), box.getY(), box.getWidth(), box.getHeight());
+    drawButtonShape (g, highlighted, down, component.isEnabled(), box.getX(), box.getY(), box.getWidth(),
+                     box.getHeight());
 
     if (! ticked)
         return;

@@ -9,7 +9,8 @@ namespace
 {
 Colour onOffColour (Button& button)
 {
-    auto colour = button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId);
+    auto colour =
+        button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId);
     return button.isEnabled() ? colour : colour.withMultipliedAlpha (0.5f);
 }
 

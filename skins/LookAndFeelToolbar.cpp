@@ -44,7 +44,7 @@ void LookAndFeelToolbar::drawToolbarButtonShape (Graphics& g, bool darkened, boo
     // Layer 2 shows as a band along the left and top edges, layer 1 along the right and bottom.
     Layer layers[] = {
         { { 1.0f, 1.0f, size (w - 2.0f), size (h - 1.0f) }, 1.0f, h - 1.0f, times (0.52f), times (0.34f) },
-        { { 1.0f, 1.0f, size (w - 4.0f), size (h - 2.0f) }, 1.0f, h - 3.0f, c,             times (0.7f) },
+        { { 1.0f, 1.0f, size (w - 4.0f), size (h - 2.0f) }, 1.0f, h - 3.0f, c, times (0.7f) },
         { { 2.0f, 2.0f, size (w - 4.0f), size (h - 3.0f) }, 2.0f, h - 3.0f, times (0.64f), times (0.36f) },
     };
 
@@ -59,8 +59,8 @@ void LookAndFeelToolbar::drawToolbarButtonShape (Graphics& g, bool darkened, boo
         if (! enabled)
         {
             // The outer layer's top keeps its brightness and turns half transparent.
-            layer.top = &layer == &layers[0] ? layer.top.withMultipliedAlpha (0.5f)
-                                             : layer.top.withMultipliedBrightness (0.5f);
+            layer.top =
+                &layer == &layers[0] ? layer.top.withMultipliedAlpha (0.5f) : layer.top.withMultipliedBrightness (0.5f);
             layer.bottom = layer.bottom.withMultipliedBrightness (0.5f);
         }
 
@@ -88,7 +88,8 @@ void drawShadowedCaption (Graphics& g, Button& button)
     g.setColour (Colour (0x55000000));
     g.drawFittedText (text, 2, yIndent + 1, width - 2, height - 2 * yIndent, Justification::centred, 2);
 
-    auto colour = button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId);
+    auto colour =
+        button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId);
     if (! button.isEnabled())
         colour = colour.withMultipliedAlpha (0.5f);
 
@@ -106,8 +107,8 @@ void LookAndFeelToolbar::drawButtonText (Graphics& g, TextButton& button, bool, 
 void LookAndFeelToolbar::drawToggleButton (Graphics& g, ToggleButton& button, bool, bool down)
 {
     drawToolbarButtonShape (g, down || button.getToggleState(), button.isEnabled(),
-                            button.findColour (TextButton::buttonColourId),
-                            (float) button.getWidth(), (float) button.getHeight());
+                            button.findColour (TextButton::buttonColourId), (float) button.getWidth(),
+                            (float) button.getHeight());
 
     g.setFont (g.getCurrentFont().withHeight (14.0f * scale));
     drawShadowedCaption (g, button);
@@ -122,7 +123,8 @@ void LookAndFeelToolbar::changeToggleButtonWidthToFitText (ToggleButton& button)
     button.setSize (textWidth + jmin (height, 24) + 8, height);
 }
 
-void LookAndFeelToolbar::drawTickBox (Graphics&, Component&, float, float, float, float, bool, bool, bool, bool) {}
+void LookAndFeelToolbar::drawTickBox (Graphics&, Component&, float, float, float, float, bool, bool, bool, bool)
+{}
 
 //==============================================================================
 void LookAndFeelToolbar::fillTextEditorBackground (Graphics& g, int width, int height, TextEditor& editor)
@@ -169,10 +171,10 @@ void LookAndFeelToolbar::drawPopupMenuBackground (Graphics& g, int width, int he
     g.drawLine (0.0f, 1.0f, 0.0f, (float) (height - 1), 1.0f);
 }
 
-void LookAndFeelToolbar::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area,
-                                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                                            bool hasSubMenu, const String& text, const String& shortcutKeyText,
-                                            const Drawable* icon, const Colour* textColourToUse)
+void LookAndFeelToolbar::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area, bool isSeparator, bool isActive,
+                                            bool isHighlighted, bool isTicked, bool hasSubMenu, const String& text,
+                                            const String& shortcutKeyText, const Drawable* icon,
+                                            const Colour* textColourToUse)
 {
     const float s = scale;
 
@@ -267,8 +269,8 @@ void LookAndFeelToolbar::getIdealPopupMenuItemSize (const String& text, bool isS
 //==============================================================================
 void LookAndFeelToolbar::drawComboBox (Graphics& g, int width, int height, bool, int, int, int, int, ComboBox& box)
 {
-    drawToolbarButtonShape (g, false, box.isEnabled(), box.findColour (TextButton::buttonColourId),
-                            (float) width, (float) height);
+    drawToolbarButtonShape (g, false, box.isEnabled(), box.findColour (TextButton::buttonColourId), (float) width,
+                            (float) height);
 
     // The list the box opens is drawn by this look-and-feel: hand it the box's colour.
     setColour (PopupMenu::backgroundColourId, box.findColour (PopupMenu::backgroundColourId));

@@ -15,8 +15,8 @@ void drawStateLetters (LookAndFeelToolbar& lf, Graphics& g, ToggleButton& button
     const int height = button.getHeight();
     const bool enabled = button.isEnabled();
 
-    lf.drawToolbarButtonShape (g, down, enabled, button.findColour (TextButton::buttonColourId),
-                               (float) width, (float) height);
+    lf.drawToolbarButtonShape (g, down, enabled, button.findColour (TextButton::buttonColourId), (float) width,
+                               (float) height);
 
     g.setFont (g.getCurrentFont().withHeight (14.0f * s));
 
@@ -29,8 +29,7 @@ void drawStateLetters (LookAndFeelToolbar& lf, Graphics& g, ToggleButton& button
     const auto dim = Colours::white.withAlpha ((uint8) (enabled ? 0x7f : 0x40));
     const Colour shadow (0x55000000);
 
-    const auto draw = [&] (const char* letter, Colour colour, int x, int y)
-    {
+    const auto draw = [&] (const char* letter, Colour colour, int x, int y) {
         g.setColour (colour);
         g.drawFittedText (letter, x, y, textWidth, textHeight, Justification::centred, 2);
     };

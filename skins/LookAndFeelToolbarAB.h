@@ -12,8 +12,8 @@ public:
     LookAndFeelToolbarAB() = default;
     ~LookAndFeelToolbarAB() override = default;
 
-    void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
-                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (LookAndFeelToolbarAB)
@@ -28,8 +28,8 @@ public:
     LookAndFeelToolbarBA() = default;
     ~LookAndFeelToolbarBA() override = default;
 
-    void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
-                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (LookAndFeelToolbarBA)

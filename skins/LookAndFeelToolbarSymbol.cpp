@@ -26,8 +26,8 @@ void LookAndFeelToolbarSymbol::drawToggleButton (Graphics& g, ToggleButton& butt
     const int height = button.getHeight();
 
     // Unlike the plain toolbar skin, a button that is on is not darkened.
-    drawToolbarButtonShape (g, down, button.isEnabled(), button.findColour (TextButton::buttonColourId),
-                            (float) width, (float) height);
+    drawToolbarButtonShape (g, down, button.isEnabled(), button.findColour (TextButton::buttonColourId), (float) width,
+                            (float) height);
 
     const auto text = button.getButtonText();
     g.setFont (makeIconFont (glyphHeightFor (text, scale)));
@@ -37,7 +37,8 @@ void LookAndFeelToolbarSymbol::drawToggleButton (Graphics& g, ToggleButton& butt
     g.setColour (Colour (0x99000000));
     g.drawFittedText (text, 2, yIndent + 1, width - 2, height - 2 * yIndent, Justification::centred, 2);
 
-    auto colour = button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId);
+    auto colour =
+        button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId);
     if (! button.isEnabled())
         colour = colour.withMultipliedAlpha (0.5f);
 

@@ -17,8 +17,10 @@ BetterSlider::BetterSlider()
 BetterSlider::~BetterSlider() = default;
 
 // The framework slider's hover handling (popup display on hover) is not wanted.
-void BetterSlider::mouseEnter (const juce::MouseEvent&) {}
-void BetterSlider::mouseExit (const juce::MouseEvent&) {}
+void BetterSlider::mouseEnter (const juce::MouseEvent&)
+{}
+void BetterSlider::mouseExit (const juce::MouseEvent&)
+{}
 
 void BetterSlider::mouseDown (const juce::MouseEvent& e)
 {
@@ -45,7 +47,8 @@ void BetterSlider::mouseUp (const juce::MouseEvent& e)
 
 bool BetterSlider::isTickSnappingActive() const
 {
-    const bool modifierHeld = (modifiers & (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::rightButtonModifier)) != 0;
+    const bool modifierHeld =
+        (modifiers & (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::rightButtonModifier)) != 0;
     return buttonDown && modifierHeld != incrementMode;
 }
 
@@ -54,8 +57,7 @@ float BetterSlider::findNearestSnapCandidate (float x) const
     float nearest = 0.0f;
     float distance = std::abs (x);
 
-    auto consider = [&] (float candidate)
-    {
+    auto consider = [&] (float candidate) {
         const float d = std::abs (candidate - x);
         if (d < distance)
         {
@@ -152,8 +154,8 @@ void BetterSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
     if (wheel.deltaY == 0.0f)
         return;
 
-    const bool tickStepping = e.mods.isCtrlDown() != incrementMode
-                              && parameter != nullptr && ! parameter->getSnapPoints().isEmpty();
+    const bool tickStepping =
+        e.mods.isCtrlDown() != incrementMode && parameter != nullptr && ! parameter->getSnapPoints().isEmpty();
 
     double newValue = tickStepping ? stepToNeighbourSnapPoint (wheel) : stepFreely (e, wheel);
     if (! std::isfinite (newValue))
@@ -164,17 +166,19 @@ void BetterSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
     // as one gesture. buttonDown stays false, so snapValue does not snap here.
     // Alt is taken out: the framework's mouse-down would read Alt as a click that resets the knob.
     const juce::MouseEvent withoutAlt (e.source, e.position, e.mods.withoutFlags (juce::ModifierKeys::altModifier),
-                                       e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY,
-                                       e.eventComponent, e.originalComponent, e.eventTime,
-                                       e.mouseDownPosition, e.mouseDownTime, e.getNumberOfClicks(), false);
+                                       e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY, e.eventComponent,
+                                       e.originalComponent, e.eventTime, e.mouseDownPosition, e.mouseDownTime,
+                                       e.getNumberOfClicks(), false);
     juce::Slider::mouseDown (withoutAlt);
     setValue (snapValue (newValue, juce::Slider::notDragging), juce::sendNotificationSync);
     juce::Slider::mouseUp (withoutAlt);
 }
 
-void BetterSlider::visibilityChanged() {}
+void BetterSlider::visibilityChanged()
+{}
 
-void BetterSlider::paint (juce::Graphics&) {}
+void BetterSlider::paint (juce::Graphics&)
+{}
 
 void BetterSlider::paintOverChildren (juce::Graphics& g)
 {
@@ -211,7 +215,8 @@ void BetterSlider::drawIndicator (juce::Graphics& g)
     g.fillEllipse (area);
 }
 
-void BetterSlider::modifierKeysChanged (const juce::ModifierKeys&) {}
+void BetterSlider::modifierKeysChanged (const juce::ModifierKeys&)
+{}
 
 void BetterSlider::resized()
 {

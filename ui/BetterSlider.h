@@ -47,17 +47,17 @@ public:
     /** Binds the slider to a parameter: range, interval, value, wheel step, reset value, text box. */
     void setParameter (Parameter& newParameter, int index) override;
 
-    bool indicatorOn = false;                       ///< draw the indicator ellipse
-    juce::Colour indicatorColour { 0xff000000u };   ///< colour of the indicator
-    bool markerOn = false;                          ///< draw the marker wedge
-    float markerPosition = 0.5f;                    ///< normalised position of the marker
-    RotaryRuler ruler;                              ///< tick ring; sized here, never attached to a parent
-    float scale = 1.0f;                             ///< UI scale, written by the editor
-    juce::Rectangle<float> indicatorBounds;         ///< where the indicator goes; empty: a default place
-    double wheelStep = 0.05;                        ///< normalised step of one notch on a continuous slider
-    bool incrementMode = false;                     ///< true: snapping is the default and the modifier frees it
-    bool buttonDown = false;                        ///< a mouse button is down on the slider
-    int modifiers = 0;                              ///< juce::ModifierKeys flags of the last mouse-down or drag
+    bool indicatorOn = false;                     ///< draw the indicator ellipse
+    juce::Colour indicatorColour { 0xff000000u }; ///< colour of the indicator
+    bool markerOn = false;                        ///< draw the marker wedge
+    float markerPosition = 0.5f;                  ///< normalised position of the marker
+    RotaryRuler ruler;                            ///< tick ring; sized here, never attached to a parent
+    float scale = 1.0f;                           ///< UI scale, written by the editor
+    juce::Rectangle<float> indicatorBounds;       ///< where the indicator goes; empty: a default place
+    double wheelStep = 0.05;                      ///< normalised step of one notch on a continuous slider
+    bool incrementMode = false;                   ///< true: snapping is the default and the modifier frees it
+    bool buttonDown = false;                      ///< a mouse button is down on the slider
+    int modifiers = 0;                            ///< juce::ModifierKeys flags of the last mouse-down or drag
 
 protected:
     /** Fills the indicator ellipse when it is on and its colour is not transparent. */

@@ -10,8 +10,10 @@ using namespace juce;
 
 namespace
 {
-Colour argb (uint32 value) { return Colour (value); }
-
+Colour argb (uint32 value)
+{
+    return Colour (value);
+}
 
 std::vector<LookAndFeelCustom::ColourPair> buildCustomColours()
 {
@@ -156,8 +158,7 @@ std::unique_ptr<DropShadower> LookAndFeelCustom::createDropShadowerForComponent 
 }
 
 //==============================================================================
-void LookAndFeelCustom::drawButtonBackground (Graphics& g, Button& button, const Colour&,
-                                              bool highlighted, bool down)
+void LookAndFeelCustom::drawButtonBackground (Graphics& g, Button& button, const Colour&, bool highlighted, bool down)
 {
     const float s = scale;
     Colour base;
@@ -182,7 +183,8 @@ void LookAndFeelCustom::drawButtonBackground (Graphics& g, Button& button, const
         return; // nothing to fill, and a gradient needs two distinct points
 
     Path inner;
-    inner.addRoundedRectangle (0.9f * s, 0.9f * s + offset, jmax (0.0f, bw - 1.8f * s), jmax (0.0f, hf - 1.8f * s), 3.0f * s);
+    inner.addRoundedRectangle (0.9f * s, 0.9f * s + offset, jmax (0.0f, bw - 1.8f * s), jmax (0.0f, hf - 1.8f * s),
+                               3.0f * s);
 
     if (! button.getToggleState() && ! highlighted)
     {
@@ -191,17 +193,19 @@ void LookAndFeelCustom::drawButtonBackground (Graphics& g, Button& button, const
     }
 
     // The gradients span y 0 .. h whatever the press offset.
-    g.setGradientFill (ColourGradient (base.withMultipliedAlpha (0.35f), 0.0f, 0.0f,
-                                       base.withMultipliedAlpha (0.45f), 0.0f, hf, false));
+    g.setGradientFill (ColourGradient (base.withMultipliedAlpha (0.35f), 0.0f, 0.0f, base.withMultipliedAlpha (0.45f),
+                                       0.0f, hf, false));
     g.fillPath (inner);
 
     Path rim;
     rim.addRoundedRectangle (0.0f, offset, bw, hf, 4.0f * s);
-    rim.addRoundedRectangle (1.2f * s, 1.2f * s + offset, jmax (0.0f, bw - 2.4f * s), jmax (0.0f, hf - 2.4f * s), 3.0f * s);
+    rim.addRoundedRectangle (1.2f * s, 1.2f * s + offset, jmax (0.0f, bw - 2.4f * s), jmax (0.0f, hf - 2.4f * s),
+                             3.0f * s);
     rim.setUsingNonZeroWinding (false);
 
     g.setGradientFill (ColourGradient (base.withMultipliedBrightness (1.9f).withMultipliedAlpha (0.45f), 0.0f, 0.0f,
-                                       base.withMultipliedBrightness (1.4f).withMultipliedAlpha (0.45f), 0.0f, hf, false));
+                                       base.withMultipliedBrightness (1.4f).withMultipliedAlpha (0.45f), 0.0f, hf,
+                                       false));
     g.fillPath (rim);
 }
 
@@ -263,22 +267,24 @@ void LookAndFeelCustom::drawToggleButton (Graphics& g, ToggleButton& button, boo
     {
         g.setFont (makeIconFont ((float) bh * (radio ? 0.28f : 0.42f)));
         const int glyphBox = scaled (18.0f);
-        g.drawFittedText (String::charToString (radio ? (juce_wchar) 0xf111 : (juce_wchar) 0xf00c),
-                          0, top, glyphBox, glyphBox, Justification::centred, 1);
+        g.drawFittedText (String::charToString (radio ? (juce_wchar) 0xf111 : (juce_wchar) 0xf00c), 0, top, glyphBox,
+                          glyphBox, Justification::centred, 1);
     }
 
     const auto text = button.getButtonText();
     if (text.isNotEmpty())
     {
         g.setFont (FontStore::getSemiBoldFont (16.0f * s));
-        g.drawFittedText (text, textX, top, bw - textX - 1, bh - 2 * top - scaled (2.5f),
-                          Justification::centredLeft, 1);
+        g.drawFittedText (text, textX, top, bw - textX - 1, bh - 2 * top - scaled (2.5f), Justification::centredLeft,
+                          1);
     }
 }
 
-void LookAndFeelCustom::drawTickBox (Graphics&, Component&, float, float, float, float, bool, bool, bool, bool) {}
+void LookAndFeelCustom::drawTickBox (Graphics&, Component&, float, float, float, float, bool, bool, bool, bool)
+{}
 
-void LookAndFeelCustom::drawTextEditorOutline (Graphics&, int, int, TextEditor&) {}
+void LookAndFeelCustom::drawTextEditorOutline (Graphics&, int, int, TextEditor&)
+{}
 
 //==============================================================================
 void LookAndFeelCustom::drawPopupMenuBackground (Graphics& g, int width, int height)
@@ -294,10 +300,10 @@ void LookAndFeelCustom::drawPopupMenuBackground (Graphics& g, int width, int hei
     g.drawLine (0.0f, 1.0f, 0.0f, (float) (height - 1));
 }
 
-void LookAndFeelCustom::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area,
-                                           bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                                           bool hasSubMenu, const String& text, const String& shortcutKeyText,
-                                           const Drawable* icon, const Colour* textColourToUse)
+void LookAndFeelCustom::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area, bool isSeparator, bool isActive,
+                                           bool isHighlighted, bool isTicked, bool hasSubMenu, const String& text,
+                                           const String& shortcutKeyText, const Drawable* icon,
+                                           const Colour* textColourToUse)
 {
     if (isSeparator)
     {
@@ -335,8 +341,7 @@ void LookAndFeelCustom::drawPopupMenuItem (Graphics& g, const Rectangle<int>& ar
     const int iconWidth = jmin (r.getWidth(), roundToInt (maxFontHeight));
     r.removeFromLeft (iconWidth);
     const int inset = scaled (2.5f);
-    const Rectangle<float> iconBox (6.0f, (float) (r.getY() + inset),
-                                    (float) jmax (0, iconWidth - 2 * inset),
+    const Rectangle<float> iconBox (6.0f, (float) (r.getY() + inset), (float) jmax (0, iconWidth - 2 * inset),
                                     (float) jmax (0, r.getHeight() - 2 * inset));
 
     if (icon != nullptr)
@@ -416,9 +421,8 @@ void LookAndFeelCustom::drawComboBox (Graphics& g, int width, int height, bool, 
 
     const float cy = ((float) height - 4.0f * s) * 0.5f;
     Path triangle;
-    triangle.addTriangle ((float) width - 12.0f * s, cy,
-                          (float) width - 6.0f * s, cy,
-                          (float) width - 9.0f * s, cy + 5.0f * s);
+    triangle.addTriangle ((float) width - 12.0f * s, cy, (float) width - 6.0f * s, cy, (float) width - 9.0f * s,
+                          cy + 5.0f * s);
 
     g.setColour (box.findColour (ComboBox::textColourId).withMultipliedAlpha (0.5f).withMultipliedAlpha (opacity));
     g.fillPath (triangle);
@@ -463,9 +467,9 @@ Font LookAndFeelCustom::getLabelFont (Label& label)
 }
 
 //==============================================================================
-void LookAndFeelCustom::drawLinearSlider (Graphics& g, int x, int y, int width, int height,
-                                          float sliderPos, float minSliderPos, float maxSliderPos,
-                                          Slider::SliderStyle style, Slider& slider)
+void LookAndFeelCustom::drawLinearSlider (Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                          float minSliderPos, float maxSliderPos, Slider::SliderStyle style,
+                                          Slider& slider)
 {
     if (isBarStyle (style))
         return;
@@ -574,8 +578,7 @@ Slider::SliderLayout LookAndFeelCustom::getSliderLayout (Slider& slider)
             b = { b.getX(), b.getY() + radius, b.getWidth(), jmax (0, b.getHeight() - 2 * radius) };
             break;
 
-        default:
-            break;
+        default: break;
     }
 
     return layout;
@@ -607,14 +610,13 @@ void LookAndFeelCustom::drawTabButtonText (TabBarButton& button, Graphics& g, bo
             break;
         case TabbedButtonBar::TabsAtTop:
         case TabbedButtonBar::TabsAtBottom:
-        default:
-            transform = transform.translated (area.getX(), area.getY());
-            break;
+        default: transform = transform.translated (area.getX(), area.getY()); break;
     }
 
     Colour colour;
-    if (button.isFrontTab() && (button.isColourSpecified (TabbedButtonBar::frontTextColourId)
-                                || isColourSpecified (TabbedButtonBar::frontTextColourId)))
+    if (button.isFrontTab()
+        && (button.isColourSpecified (TabbedButtonBar::frontTextColourId)
+            || isColourSpecified (TabbedButtonBar::frontTextColourId)))
         colour = findColour (TabbedButtonBar::frontTextColourId);
     else if (button.isColourSpecified (TabbedButtonBar::tabTextColourId)
              || isColourSpecified (TabbedButtonBar::tabTextColourId))
@@ -627,6 +629,6 @@ void LookAndFeelCustom::drawTabButtonText (TabBarButton& button, Graphics& g, bo
     g.setColour (colour.withMultipliedAlpha (alpha));
     g.setFont (font);
     g.addTransform (transform);
-    g.drawFittedText (button.getButtonText().trim(), 0, 0, (int) length, (int) depth,
-                      Justification::centred, jmax (1, (int) depth / 12));
+    g.drawFittedText (button.getButtonText().trim(), 0, 0, (int) length, (int) depth, Justification::centred,
+                      jmax (1, (int) depth / 12));
 }

@@ -3,8 +3,8 @@
 #include "ui/LookAndFeelCustom.h"
 #include "ui/RotaryKnob.h"
 
-void LookAndFeelCustom::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float, float,
-                                          float, juce::Slider& slider)
+void LookAndFeelCustom::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float, float, float,
+                                          juce::Slider& slider)
 {
     drawRotaryKnob (*this, g, x, y, width, height, slider, KnobArcMode::fromStart);
 }

@@ -44,8 +44,8 @@ juce::ColourGradient makeGlow (juce::Rectangle<int> area, juce::Colour colour, d
 {
     const auto centre = area.toFloat().getCentre();
     const auto corner = area.toFloat().getBottomRight();
-    juce::ColourGradient gradient (colour.withAlpha ((juce::uint8) 0), centre,
-                                   withScaledAlpha (colour, peak), corner, true);
+    juce::ColourGradient gradient (colour.withAlpha ((juce::uint8) 0), centre, withScaledAlpha (colour, peak), corner,
+                                   true);
     gradient.addColour (stop, colour.withAlpha ((juce::uint8) 0));
     return gradient;
 }
@@ -61,8 +61,8 @@ void drawGlossyEllipse (juce::Graphics& g, float x, float y, float w, float h, f
 
     // The gradient is anchored to the drawing area, not to the ellipse, so every ring of a knob
     // is lit from the same top edge.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x28ffffffu), 0.5f * w, 0.0f,
-                                             juce::Colour (0x05ffffffu), 0.5f * w, reach * w, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x28ffffffu), 0.5f * w, 0.0f, juce::Colour (0x05ffffffu),
+                                             0.5f * w, reach * w, false));
     fillIfVisible (g, ring);
 }
 
@@ -107,8 +107,8 @@ void drawRotaryKnob (juce::ScalableLookAndFeel& lookAndFeel, juce::Graphics& g, 
     for (auto [inset, thickness, reach] : { std::tuple { 0.085f, 3.0f, 0.65f }, std::tuple { 0.11f, 1.0f, 0.95f } })
     {
         const float i = inset * W * k2;
-        drawGlossyEllipse (g, X + i, Y + i, juce::jmax (0.0f, W - 2.0f * i), juce::jmax (0.0f, H - 2.0f * i),
-                           thickness, reach);
+        drawGlossyEllipse (g, X + i, Y + i, juce::jmax (0.0f, W - 2.0f * i), juce::jmax (0.0f, H - 2.0f * i), thickness,
+                           reach);
     }
 
     // Track.
@@ -127,8 +127,14 @@ void drawRotaryKnob (juce::ScalableLookAndFeel& lookAndFeel, juce::Graphics& g, 
     float b0 = G - 140.0f, b1 = G - 140.0f;
     switch (mode)
     {
-        case KnobArcMode::fromStart: b0 = -140.0f; b1 = a0; break;
-        case KnobArcMode::toEnd:     b0 = 140.0f;  b1 = a1; break;
+        case KnobArcMode::fromStart:
+            b0 = -140.0f;
+            b1 = a0;
+            break;
+        case KnobArcMode::toEnd:
+            b0 = 140.0f;
+            b1 = a1;
+            break;
         case KnobArcMode::bipolar:
             // clang-format off
             if (a0 < 0.0f && a1 > 0.0f)  { b0 = a1; b1 = a1; } // within the gap of the centre: no arc

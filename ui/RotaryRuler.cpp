@@ -21,7 +21,8 @@ juce::FillType tickFill (juce::Colour colour, int colourMode, juce::Rectangle<fl
 
     const auto left = colourMode == 0 ? faded (colour) : colour;
     const auto right = colourMode == 0 ? colour : faded (colour);
-    return juce::FillType (juce::ColourGradient (left, ring.getX(), ring.getY(), right, ring.getRight(), ring.getY(), false));
+    return juce::FillType (
+        juce::ColourGradient (left, ring.getX(), ring.getY(), right, ring.getRight(), ring.getY(), false));
 }
 } // namespace
 
@@ -79,8 +80,7 @@ void RotaryRuler::paint (juce::Graphics& g)
     // End marks and the default mark, on a slightly larger ring.
     const auto markRing = ring.expanded (s * 0.5f);
     juce::Path marks;
-    auto addMark = [&] (float degrees)
-    {
+    auto addMark = [&] (float degrees) {
         const float a = degrees * degreesToRadians;
         marks.addPieSegment (markRing, a - 0.6f * d, a + 0.6f * d, 0.88f);
     };
@@ -100,8 +100,9 @@ void RotaryRuler::paint (juce::Graphics& g)
     {
         juce::Path arc;
         arc.addPieSegment (ring.getX() + 7.0f * s, ring.getY() + 7.0f * s,
-                           juce::jmax (ring.getWidth() - 14.0f * s, 0.0f), juce::jmax (ring.getHeight() - 14.0f * s, 0.0f),
-                           (startAngle - 5.0f) * degreesToRadians, (startAngle + sweep + 5.0f) * degreesToRadians, 0.79f);
+                           juce::jmax (ring.getWidth() - 14.0f * s, 0.0f),
+                           juce::jmax (ring.getHeight() - 14.0f * s, 0.0f), (startAngle - 5.0f) * degreesToRadians,
+                           (startAngle + sweep + 5.0f) * degreesToRadians, 0.79f);
         g.setColour (juce::Colour (0x44000000u));
         g.fillPath (arc);
     }

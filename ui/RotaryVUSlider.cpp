@@ -45,8 +45,7 @@ void RotaryVUSlider::rebuildFirstArc (const ArcGeometry& geometry)
     addArc (arcPath, geometry, levelLow, levelHigh);
 
     // Only the segment between an end's old and new angle changes on screen.
-    auto repaintMovedEnd = [&] (float level, float& drawnLevel)
-    {
+    auto repaintMovedEnd = [&] (float level, float& drawnLevel) {
         if (levelToAngle (level, geometry.sweepDegrees) == levelToAngle (drawnLevel, geometry.sweepDegrees))
             return;
 

@@ -25,25 +25,25 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
-    bool drawOverChildren = true;                   ///< draw in paintOverChildren (true) or in paint
-    float arcThickness = 1.0f;                      ///< thickness factor of the level arcs
-    float arcInset = 0.0f;                          ///< inset of the arc square, unscaled pixels
-    bool secondArcOn = false;                       ///< draw the second level arc
-    bool knobOnTop = false;                         ///< draw the knob after the arcs
-    juce::Colour vuColour { 0xffff0000u };          ///< colour of the first arc
-    juce::Colour secondArcColour { 0x00000000u };   ///< colour of the second arc
-    float levelLow = 1.0f, levelHigh = 1.0f;        ///< normalised range the first arc covers
+    bool drawOverChildren = true;                        ///< draw in paintOverChildren (true) or in paint
+    float arcThickness = 1.0f;                           ///< thickness factor of the level arcs
+    float arcInset = 0.0f;                               ///< inset of the arc square, unscaled pixels
+    bool secondArcOn = false;                            ///< draw the second level arc
+    bool knobOnTop = false;                              ///< draw the knob after the arcs
+    juce::Colour vuColour { 0xffff0000u };               ///< colour of the first arc
+    juce::Colour secondArcColour { 0x00000000u };        ///< colour of the second arc
+    float levelLow = 1.0f, levelHigh = 1.0f;             ///< normalised range the first arc covers
     float secondLevelLow = 1.0f, secondLevelHigh = 1.0f; ///< range of the second arc (empty at first)
     float drawnLevelLow = 0.0f, drawnLevelHigh = 0.0f;   ///< the first range as last built into arcPath
-    juce::Path arcPath, secondArcPath;              ///< the arcs as built by updateVUPath
+    juce::Path arcPath, secondArcPath;                   ///< the arcs as built by updateVUPath
 
 protected:
     /** Where and how thick an arc is drawn, and how levels map to angles. */
     struct ArcGeometry
     {
-        juce::Rectangle<float> square;  ///< the ring's bounding square
-        float innerProportion = 0.0f;   ///< inner radius / outer radius
-        float sweepDegrees = 264.0f;    ///< degrees of the full level range
+        juce::Rectangle<float> square; ///< the ring's bounding square
+        float innerProportion = 0.0f;  ///< inner radius / outer radius
+        float sweepDegrees = 264.0f;   ///< degrees of the full level range
     };
 
     /** Angle in radians (clockwise from 12 o'clock) of a level on a travel of sweepDegrees. */

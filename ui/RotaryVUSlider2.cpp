@@ -44,7 +44,8 @@ void RotaryVUSlider2::paint (juce::Graphics& g)
     paintArcsAndKnob (g, false, getHeight());
 }
 
-void RotaryVUSlider2::paintOverChildren (juce::Graphics&) {}
+void RotaryVUSlider2::paintOverChildren (juce::Graphics&)
+{}
 
 void RotaryVUSlider2::resized()
 {

@@ -2,7 +2,10 @@
 
 namespace
 {
-juce::Colour c (juce::uint32 argb) { return juce::Colour (argb); }
+juce::Colour c (juce::uint32 argb)
+{
+    return juce::Colour (argb);
+}
 
 // The muted and the softened variants of a base colour (entries 30 to 41).
 // clang-format off

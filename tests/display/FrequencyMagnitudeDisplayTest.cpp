@@ -26,7 +26,9 @@ void setScale (FrequencyMagnitudeDisplay& display, float scale)
 struct RegenerationCounter : PlotLayer::Listener
 {
     RegenerationCounter (std::vector<PlotLayer*>& sharedOrder, juce::CriticalSection* lockToCheck)
-        : order (sharedOrder), lock (lockToCheck) {}
+        : order (sharedOrder),
+          lock (lockToCheck)
+    {}
 
     void plotLayerValuesChanged (PlotLayer* layer) override
     {
@@ -36,7 +38,13 @@ struct RegenerationCounter : PlotLayer::Listener
         {
             // Another thread cannot take a lock that this thread holds.
             bool otherThreadGotIt = false;
-            std::thread other ([&] { if (lock->tryEnter()) { otherThreadGotIt = true; lock->exit(); } });
+            std::thread other ([&] {
+                if (lock->tryEnter())
+                {
+                    otherThreadGotIt = true;
+                    lock->exit();
+                }
+            });
             other.join();
             unlockedRegenerations += otherThreadGotIt;
         }
@@ -80,7 +88,10 @@ struct DisplayFixture
             layer->setCurveData (x.data(), y.data(), (int) x.size());
     }
 
-    std::array<PlotLayer*, 3> layers() { return { display.curveLayer.get(), display.inputLayer.get(), display.outputLayer.get() }; }
+    std::array<PlotLayer*, 3> layers()
+    {
+        return { display.curveLayer.get(), display.inputLayer.get(), display.outputLayer.get() };
+    }
 
     FrequencyMagnitudeDisplay display;
 };
@@ -132,8 +143,9 @@ TEST (FrequencyMagnitudeDisplay, LayoutAtTheThreeScales)
 
     DisplayFixture fixture;
     auto& d = fixture.display;
-    for (juce::Component* child : { static_cast<juce::Component*> (&d.horizontalRuler), static_cast<juce::Component*> (&d.verticalRuler),
-                                    static_cast<juce::Component*> (&d.logo) })
+    for (juce::Component* child :
+         { static_cast<juce::Component*> (&d.horizontalRuler), static_cast<juce::Component*> (&d.verticalRuler),
+           static_cast<juce::Component*> (&d.logo) })
     {
         EXPECT_EQ (child->getParentComponent(), &d.plot);
         EXPECT_TRUE (child->isVisible());
@@ -275,10 +287,16 @@ TEST (FrequencyMagnitudeDisplay, UnusableRangesChangeNothing)
     // clang-format off
     struct Case { float dBMin, dBMax, fMin; };
     // clang-format on
-    for (const auto& c : std::vector<Case> { { nan, 10.0f, 2.0f }, { -160.0f, INFINITY, 2.0f }, { 10.0f, 10.0f, 2.0f },
-                                             { 20.0f, 10.0f, 2.0f }, { -160.0f, 10.0f, 0.0f }, { -160.0f, 10.0f, -5.0f },
-                                             { -160.0f, 10.0f, 250.0f }, { -160.0f, 10.0f, nan },
-                                             { -1.0e12f, 10.0f, 2.0f }, { -160.0f, 10.0f, 249.99998f } })
+    for (const auto& c : std::vector<Case> { { nan, 10.0f, 2.0f },
+                                             { -160.0f, INFINITY, 2.0f },
+                                             { 10.0f, 10.0f, 2.0f },
+                                             { 20.0f, 10.0f, 2.0f },
+                                             { -160.0f, 10.0f, 0.0f },
+                                             { -160.0f, 10.0f, -5.0f },
+                                             { -160.0f, 10.0f, 250.0f },
+                                             { -160.0f, 10.0f, nan },
+                                             { -1.0e12f, 10.0f, 2.0f },
+                                             { -160.0f, 10.0f, 249.99998f } })
     {
         d.setDisplayRange (c.dBMin, c.dBMax, c.fMin);
         EXPECT_EQ (d.dBMin, -160.0f);

@@ -44,7 +44,8 @@ TEST (Logo, MarkAndTextsSitWhereTheLayoutPutsThem)
         const auto c = (int) (78.5f * scale);
         const auto b = H - (int) (40.5f * scale);
         const auto area = logo.getOutlineArea();
-        EXPECT_EQ (area, juce::Rectangle<int> (c - (int) (40.5f * scale), b - (int) (69.5f * scale), (int) (80.5f * scale), (int) (49.5f * scale)));
+        EXPECT_EQ (area, juce::Rectangle<int> (c - (int) (40.5f * scale), b - (int) (69.5f * scale),
+                                               (int) (80.5f * scale), (int) (49.5f * scale)));
 
         // The mark's ring at the middle of its left side, in the mark's colour; the hole inside
         // it stays empty.
@@ -53,7 +54,8 @@ TEST (Logo, MarkAndTextsSitWhereTheLayoutPutsThem)
         const auto ring = image.getPixelAt ((int) fitted.getX() + (int) (2.0f * scale), (int) fitted.getCentreY());
         EXPECT_EQ (ring.getAlpha(), 0xe0);
         EXPECT_NEAR (ring.getRed(), 0xf0, 1);
-        EXPECT_EQ (image.getPixelAt ((int) fitted.getX() + (int) (8.0f * scale), (int) fitted.getCentreY()).getAlpha(), 0);
+        EXPECT_EQ (image.getPixelAt ((int) fitted.getX() + (int) (8.0f * scale), (int) fitted.getCentreY()).getAlpha(),
+                   0);
         EXPECT_LE (fitted.getWidth(), (float) area.getWidth() + 0.01f);
         EXPECT_LE (fitted.getHeight(), (float) area.getHeight() + 0.01f);
 

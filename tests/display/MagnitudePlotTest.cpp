@@ -48,7 +48,8 @@ TEST (MagnitudePlotGrid, DisplayRangeGivesTheExpectedLines)
 
     // The divider: 2-pixel dashes every 4 pixels at 20 Hz down to the bottom strip.
     ASSERT_FALSE (grid.divider.empty());
-    const auto x20 = (float) (int) (W * (std::log10 (20.0f) - std::log10 (2.0f)) / (std::log10 (250.0f) - std::log10 (2.0f)));
+    const auto x20 =
+        (float) (int) (W * (std::log10 (20.0f) - std::log10 (2.0f)) / (std::log10 (250.0f) - std::log10 (2.0f)));
     EXPECT_EQ (grid.divider.front().x1, x20);
     EXPECT_EQ (grid.divider[1].y1 - grid.divider[0].y1, 4.0f);
     EXPECT_EQ (grid.divider[0].y2 - grid.divider[0].y1, 2.0f);
@@ -61,7 +62,8 @@ TEST (MagnitudePlotGrid, ConstructorRangeLeavesOutLinesLeftOfThePlot)
     const auto grid = MagnitudePlot::buildGrid (600, 300, 1.0f, 20.0f, 40000.0f, -100.0f, 10.0f);
     const auto xs = verticalLineXs (grid);
     ASSERT_FALSE (xs.empty());
-    EXPECT_EQ (xs.front(), expectedX (600, 30.0f, 20.0f, 40000.0f)) << "5 and 10 Hz fall left of the plot, 20 Hz is the divider";
+    EXPECT_EQ (xs.front(), expectedX (600, 30.0f, 20.0f, 40000.0f))
+        << "5 and 10 Hz fall left of the plot, 20 Hz is the divider";
     for (auto x : xs)
         EXPECT_GE (x, 0.0f);
 }
@@ -87,13 +89,13 @@ TEST (AnimatedValue, StepFractionShrinksWithFrameTimeAndIsLimited)
     struct Case { double rate, dt, from, to; };
     // clang-format on
     const Case cases[] {
-        { MagnitudePlot::slowLineRate, 0.0, 0.0, 1.0 },    // the first frame: the whole distance, limited
-        { MagnitudePlot::slowLineRate, 0.01, 0.9, 1.0 },   // about 22 % per 100 fps frame
-        { MagnitudePlot::slowHoverRate, 0.01, 0.9, 1.0 },  // about 35 %
-        { MagnitudePlot::fastRate, 0.01, 0.9, 1.0 },       // about 63 %
-        { MagnitudePlot::slowLineRate, 0.02, 0.9, 1.0 },   // a longer frame covers less
-        { MagnitudePlot::slowLineRate, 5.0, 0.0, 1.0 },    // after a long pause almost nothing
-        { MagnitudePlot::fastRate, 0.01, 1.0, 0.0 },       // downward, limited to -0.2
+        { MagnitudePlot::slowLineRate, 0.0, 0.0, 1.0 },   // the first frame: the whole distance, limited
+        { MagnitudePlot::slowLineRate, 0.01, 0.9, 1.0 },  // about 22 % per 100 fps frame
+        { MagnitudePlot::slowHoverRate, 0.01, 0.9, 1.0 }, // about 35 %
+        { MagnitudePlot::fastRate, 0.01, 0.9, 1.0 },      // about 63 %
+        { MagnitudePlot::slowLineRate, 0.02, 0.9, 1.0 },  // a longer frame covers less
+        { MagnitudePlot::slowLineRate, 5.0, 0.0, 1.0 },   // after a long pause almost nothing
+        { MagnitudePlot::fastRate, 0.01, 1.0, 0.0 },      // downward, limited to -0.2
     };
 
     for (const auto& c : cases)

@@ -20,7 +20,8 @@ struct CountingListener : PlotLayer::Listener
     std::vector<int>& order;
     std::function<void()> onValues;
 
-    explicit CountingListener (std::vector<int>& sharedOrder, int listenerId = 0) : id (listenerId), order (sharedOrder) {}
+    explicit CountingListener (std::vector<int>& sharedOrder, int listenerId = 0) : id (listenerId), order (sharedOrder)
+    {}
 };
 
 // The product's layer set-up: 10 dB at the top, -160 dB at the bottom, counting downward.
@@ -36,7 +37,10 @@ void setUpLikeDisplay (PlotLayer& layer, int width, int height, float fMinHz, fl
     layer.interpolate = true;
 }
 
-float decibelsToPixel (float decibels, int height) { return -(decibels - 10.0f) * (float) height / 170.0f; }
+float decibelsToPixel (float decibels, int height)
+{
+    return -(decibels - 10.0f) * (float) height / 170.0f;
+}
 
 std::vector<double> grid (double fromHz, double toHz, int count)
 {
@@ -99,7 +103,8 @@ TEST (PlotLayer, ColumnsPastLastKnotReadYMinAndColumnsBeforeFirstExtrapolate)
             ++below;
             // The column's peak over +-0.4 column of a rising line lies at its right end.
             const auto hi = (double) (float) (lx + (double) w);
-            EXPECT_NEAR (layer.values[(size_t) i], decibelsToPixel ((float) (-100.0 + 10.0 * hi), 170), 1e-3) << "column " << i;
+            EXPECT_NEAR (layer.values[(size_t) i], decibelsToPixel ((float) (-100.0 + 10.0 * hi), 170), 1e-3)
+                << "column " << i;
         }
     }
 
@@ -119,7 +124,9 @@ TEST (PlotLayer, NarrowPeakBetweenColumnCentresIsKept)
     const auto spikeHz = std::exp (spikeLog);
     const auto sideHz = 0.05 / perLogUnit; // neighbours a twentieth of a column away (ln units)
 
-    std::vector<double> x { 2.0, 4.0, std::exp (spikeLog - sideHz), spikeHz, std::exp (spikeLog + sideHz), 100.0, 250.0 };
+    std::vector<double> x {
+        2.0, 4.0, std::exp (spikeLog - sideHz), spikeHz, std::exp (spikeLog + sideHz), 100.0, 250.0
+    };
     std::vector<double> y { -150.0, -150.0, -150.0, 0.0, -150.0, -150.0, -150.0 };
     ASSERT_TRUE (layer.setCurveData (x.data(), y.data(), (int) x.size()));
 
@@ -183,10 +190,12 @@ TEST (PlotLayer, TangentRulesMatchTheirDefinitions)
     const std::vector<Case> cases {
         { 0, [&] (size_t k) { return (y[k + 1] - y[k - 1]) / (x[k + 1] - x[k - 1]); } },
         { 2, [&] (size_t k) { return 0.5 * (s (k - 1) + s (k)); } },
-        { 7, [&] (size_t k)
-          {
+        { 7,
+          [&] (size_t k) {
               const auto dl = y[k] - y[k - 1], dr = y[k + 1] - y[k];
-              const auto num = std::abs (dl) > 10 * std::abs (dr) ? dr : std::abs (dr) > 10 * std::abs (dl) ? dl : y[k + 1] - y[k - 1];
+              const auto num = std::abs (dl) > 10 * std::abs (dr)   ? dr
+                               : std::abs (dr) > 10 * std::abs (dl) ? dl
+                                                                    : y[k + 1] - y[k - 1];
               return num / (x[k + 1] - x[k - 1]);
           } },
     };
@@ -217,7 +226,9 @@ TEST (PlotLayer, TangentRulesMatchTheirDefinitions)
         EXPECT_NEAR (monotone.evaluateInterval (k, x[(size_t) k]), y[(size_t) k], 1e-9);
         EXPECT_NEAR (monotone.evaluateInterval (k, x[(size_t) k + 1]), y[(size_t) k + 1], 1e-9);
         const double h = 1e-6;
-        const auto slope = (monotone.evaluateInterval (k, x[(size_t) k] + h) - monotone.evaluateInterval (k, x[(size_t) k] - h)) / (2 * h);
+        const auto slope =
+            (monotone.evaluateInterval (k, x[(size_t) k] + h) - monotone.evaluateInterval (k, x[(size_t) k] - h))
+            / (2 * h);
         EXPECT_NEAR (slope, monotone.tangents[(size_t) k], 1e-4);
     }
     // The turning points at knots 1 and 3 get flat tangents.
@@ -287,8 +298,8 @@ TEST (PlotLayer, RejectedRangeChangesNothing)
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<std::array<float, 4>> bad {
-        { 10.0f, 10.0f, 2.0f, 250.0f }, { -160.0f, 10.0f, 0.0f, 250.0f }, { -160.0f, 10.0f, 250.0f, 250.0f },
-        { -160.0f, 10.0f, 300.0f, 250.0f }, { nan, 10.0f, 2.0f, 250.0f }, { -160.0f, 10.0f, 2.0f, nan },
+        { 10.0f, 10.0f, 2.0f, 250.0f },     { -160.0f, 10.0f, 0.0f, 250.0f }, { -160.0f, 10.0f, 250.0f, 250.0f },
+        { -160.0f, 10.0f, 300.0f, 250.0f }, { nan, 10.0f, 2.0f, 250.0f },     { -160.0f, 10.0f, 2.0f, nan },
         { 0.0f, 1.0e-39f, 2.0f, 250.0f },
     };
 

@@ -19,7 +19,8 @@ std::vector<juce::String> textsOf (const std::vector<Ruler::Label>& labels)
 }
 
 template <typename RulerType>
-void setUp (RulerType& ruler, int width, int height, float scale, float minHz, float maxHz, float minDecibels, float maxDecibels)
+void setUp (RulerType& ruler, int width, int height, float scale, float minHz, float maxHz, float minDecibels,
+            float maxDecibels)
 {
     ruler.scale = scale;
     ruler.setBounds (0, 0, width, height);
@@ -52,11 +53,11 @@ TEST (HorizontalRuler, LabelsTheGridUpToTheRightEdgeStrip)
     // clang-format on
     const std::vector<Case> cases {
         // 250 Hz is the right edge: the grid stops before it.
-        { 1.0f,  250.0f, { "5", "10", "20", "30", "40", "50", "100", "150", "200" } },
+        { 1.0f, 250.0f, { "5", "10", "20", "30", "40", "50", "100", "150", "200" } },
         // At scale 1.5 the strip is 45 pixels: 200 Hz (x = 857.5 of 901) falls into it.
-        { 1.5f,  250.0f, { "5", "10", "20", "30", "40", "50", "100", "150" } },
+        { 1.5f, 250.0f, { "5", "10", "20", "30", "40", "50", "100", "150" } },
         // With 260 Hz at the edge the grid holds 250 Hz, but it lies in the right-hand strip.
-        { 1.0f,  260.0f, { "5", "10", "20", "30", "40", "50", "100", "150", "200" } },
+        { 1.0f, 260.0f, { "5", "10", "20", "30", "40", "50", "100", "150", "200" } },
         { 1.25f, 260.0f, { "5", "10", "20", "30", "40", "50", "100", "150", "200" } },
     };
 
@@ -74,8 +75,9 @@ TEST (HorizontalRuler, LabelsTheGridUpToTheRightEdgeStrip)
         {
             const auto f = label.text.getFloatValue();
             const auto x = std::floor (W * std::log (f / 2.0) / std::log (c.maxHz / 2.0)) - 0.5;
-            EXPECT_EQ (label.area, juce::Rectangle<int> (m + (int) x - (int) (20.5f * c.scale), m + (int) (4.5f * c.scale),
-                                                         (int) (40.5f * c.scale), (int) (20.5f * c.scale)))
+            EXPECT_EQ (label.area,
+                       juce::Rectangle<int> (m + (int) x - (int) (20.5f * c.scale), m + (int) (4.5f * c.scale),
+                                             (int) (40.5f * c.scale), (int) (20.5f * c.scale)))
                 << label.text;
             EXPECT_LT (x, W - (int) (30.5f * c.scale));
         }
@@ -111,9 +113,10 @@ TEST (HorizontalRuler, MarkerTextsAndColours)
     // clang-format on
     const float nyquist = 22050.0f;
     const std::vector<Case> cases {
-        { 0.5f, "DC", false }, { 2.0f, "DC", false }, { 2.4f, "2", false }, { 99.6f, "100", false },
-        { 999.4f, "999", false }, { 1000.0f, "1.0k", false }, { 1500.0f, "1.5k", false },
-        { 22000.0f, "22.0k", false }, { 22100.0f, "22.1k", true }, { 30000.0f, "30.0k", true },
+        { 0.5f, "DC", false },       { 2.0f, "DC", false },        { 2.4f, "2", false },
+        { 99.6f, "100", false },     { 999.4f, "999", false },     { 1000.0f, "1.0k", false },
+        { 1500.0f, "1.5k", false },  { 22000.0f, "22.0k", false }, { 22100.0f, "22.1k", true },
+        { 30000.0f, "30.0k", true },
     };
 
     HorizontalRuler ruler;
@@ -171,8 +174,9 @@ TEST (HorizontalRuler, MarkerPointsLeftAtDcAndUpElsewhere)
         EXPECT_NEAR (triangle.getCentreX(), c, 1e-3) << "points up at the value";
         EXPECT_NEAR (triangle.getY(), m, 1e-5);
         EXPECT_NEAR (triangle.getBottom(), 5.0f * scale, 1e-5);
-        EXPECT_EQ (marker->label.area, juce::Rectangle<int> ((int) m + (int) (c - m) - (int) (20.5f * scale), (int) m + (int) (3.5f * scale),
-                                                             (int) (40.5f * scale), (int) (22.5f * scale)));
+        EXPECT_EQ (marker->label.area,
+                   juce::Rectangle<int> ((int) m + (int) (c - m) - (int) (20.5f * scale),
+                                         (int) m + (int) (3.5f * scale), (int) (40.5f * scale), (int) (22.5f * scale)));
     }
 }
 
@@ -250,8 +254,8 @@ TEST (VerticalRuler, MarkerReadsOneDecimalAndStaysOutOfTheBottomStrip)
     // clang-format off
     struct TextCase { float decibels; const char* text; };
     // clang-format on
-    for (const auto& c : std::vector<TextCase> { { -60.04f, "-60.0" }, { -60.06f, "-60.1" }, { -0.04f, "0.0" },
-                                                 { 5.25f, "5.3" }, { -159.99f, "-160.0" } })
+    for (const auto& c : std::vector<TextCase> {
+             { -60.04f, "-60.0" }, { -60.06f, "-60.1" }, { -0.04f, "0.0" }, { 5.25f, "5.3" }, { -159.99f, "-160.0" } })
         EXPECT_EQ (VerticalRuler::getMarkerText (c.decibels), c.text) << c.decibels;
 
     VerticalRuler ruler;

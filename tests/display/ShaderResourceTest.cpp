@@ -39,7 +39,8 @@ TEST (OpenGLPlotTexture, EncodingMatchesTheTextureFormat)
 
 TEST (OpenGLPlotShaders, ResourceSplitsIntoStages)
 {
-    const auto split = OpenGLPlot::splitShaderResource ("ignored\nalso ignored\n#vertex___\na\n#fragment___\nb\n\n// #vertex___ here\nc");
+    const auto split = OpenGLPlot::splitShaderResource (
+        "ignored\nalso ignored\n#vertex___\na\n#fragment___\nb\n\n// #vertex___ here\nc");
     EXPECT_EQ (split.vertex, juce::String ("a\nc\n"));
     EXPECT_EQ (split.fragment, juce::String ("b\n\n"));
 

@@ -24,7 +24,10 @@ std::vector<double> curveOf (SpectrumDisplayModel& model, const std::vector<doub
     return curve;
 }
 
-double unitBinAt100 (double hz) { return hz == 100.0 ? 1.0 : 0.0; }
+double unitBinAt100 (double hz)
+{
+    return hz == 100.0 ? 1.0 : 0.0;
+}
 } // namespace
 
 TEST (SpectrumDisplayGrid, GridRunsFromTwoToTwoHundredFiftyHertz)
@@ -35,8 +38,8 @@ TEST (SpectrumDisplayGrid, GridRunsFromTwoToTwoHundredFiftyHertz)
     for (size_t i = 0; i < model.frequencies.size(); ++i)
         EXPECT_EQ (model.frequencies[i], 2.0 + (double) i);
 
-    for (const auto* perPoint : { &model.gridPower, &model.gridDb, &model.sum, &model.maxHold, &model.weighting,
-                                  &model.logBandWidths })
+    for (const auto* perPoint :
+         { &model.gridPower, &model.gridDb, &model.sum, &model.maxHold, &model.weighting, &model.logBandWidths })
         EXPECT_EQ (perPoint->size(), 249u);
 
     EXPECT_EQ (model.powerSmoothers.size(), 249u);
@@ -57,7 +60,8 @@ TEST (SpectrumDisplayGrid, BandEdgesAreGeometricMidpointsWithMirroredEnds)
         { 0, 1.632993161855452, 2.449489742783178, 0.5 * std::log (3.0 / (4.0 / 3.0)) },
         { 1, std::sqrt (6.0), std::sqrt (12.0), 0.5 * std::log (4.0 / 2.0) },
         { 98, std::sqrt (99.0 * 100.0), std::sqrt (100.0 * 101.0), 0.5 * std::log (101.0 / 99.0) },
-        { 248, std::sqrt (249.0 * 250.0), std::sqrt (250.0 * 250.0 * 250.0 / 249.0), 0.5 * std::log ((250.0 * 250.0 / 249.0) / 249.0) },
+        { 248, std::sqrt (249.0 * 250.0), std::sqrt (250.0 * 250.0 * 250.0 / 249.0),
+          0.5 * std::log ((250.0 * 250.0 / 249.0) / 249.0) },
     };
 
     for (const auto& c : cases)
@@ -84,7 +88,7 @@ TEST (SpectrumDisplayGrid, SingleUnitBinIsSpreadByBandAveraging)
     struct Case { double hz; double expectedDb; double tolerance; };
     // clang-format on
     const Case cases[] = {
-        { 98.0, -210.0, 0.0 }, { 99.0, -9.053, 1e-3 }, { 100.0, -1.249, 1e-3 },
+        { 98.0, -210.0, 0.0 },   { 99.0, -9.053, 1e-3 }, { 100.0, -1.249, 1e-3 },
         { 101.0, -9.009, 1e-3 }, { 102.0, -210.0, 0.0 },
     };
 
@@ -92,7 +96,8 @@ TEST (SpectrumDisplayGrid, SingleUnitBinIsSpreadByBandAveraging)
     for (bool dcFirst : { false, true })
     {
         auto model = rebuiltModel();
-        const auto curve = curveOf (model, dcFirst ? analyserFrame (0.0, 0.0, unitBinAt100) : powerFrame (1, 251, unitBinAt100));
+        const auto curve =
+            curveOf (model, dcFirst ? analyserFrame (0.0, 0.0, unitBinAt100) : powerFrame (1, 251, unitBinAt100));
 
         for (const auto& c : cases)
             EXPECT_NEAR (curve[(size_t) c.hz - 2], c.expectedDb, c.tolerance) << c.hz << " Hz, dc first " << dcFirst;
@@ -166,7 +171,8 @@ TEST (SpectrumDisplayGrid, SparseDataIsInterpolatedInsideABand)
     model.resampleToGrid (x, y, true);
     for (size_t i = 0; i < 249; ++i)
     {
-        const double expected = 0.5 * (model.bandEdges[i][0] + model.bandEdges[i][1]); // a line averages to its midpoint
+        const double expected =
+            0.5 * (model.bandEdges[i][0] + model.bandEdges[i][1]); // a line averages to its midpoint
         ASSERT_NEAR (model.gridPower[i], expected, 1e-9) << model.frequencies[i];
     }
 }
@@ -203,8 +209,8 @@ TEST (SpectrumDisplayGrid, FramesWithTooFewBinsLeaveTheGridAlone)
     auto model = rebuiltModel();
     model.gridPower.assign (249, 3.0);
 
-    model.addFrame (powerFrame (100, 100, [] (double) { return 1.0; }));      // one bin
-    model.addFrame ({ 1.0, 2.0, 3.0, 4.0 });                                     // shorter than one record
+    model.addFrame (powerFrame (100, 100, [] (double) { return 1.0; }));        // one bin
+    model.addFrame ({ 1.0, 2.0, 3.0, 4.0 });                                    // shorter than one record
     model.addFrame (makeFrame ({ 50.0, 0.0 }, { { 1.0, 0.0, 1.0, 0.0 }, {} })); // one bin and a trailing DC record
 
     for (double p : model.gridPower)
@@ -232,7 +238,9 @@ TEST (SpectrumDisplayGrid, PowerAtOrBelowTheFloorReadsMinus210)
     // clang-format off
     struct Case { double power; double expectedDb; };
     // clang-format on
-    const Case cases[] = { { 1.0e-21, -210.0 }, { 1.0e-22, -210.0 }, { 0.0, -210.0 }, { 1.0e-20, -200.0 }, { 1.0, 0.0 } };
+    const Case cases[] = {
+        { 1.0e-21, -210.0 }, { 1.0e-22, -210.0 }, { 0.0, -210.0 }, { 1.0e-20, -200.0 }, { 1.0, 0.0 }
+    };
 
     for (const auto& c : cases)
     {

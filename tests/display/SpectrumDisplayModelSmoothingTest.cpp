@@ -38,8 +38,7 @@ std::vector<double> referenceSmoothing (const std::vector<double>& p, const std:
 {
     const int n = (int) p.size();
 
-    auto pass = [&] (const std::vector<double>& in, int direction)
-    {
+    auto pass = [&] (const std::vector<double>& in, int direction) {
         std::vector<double> out (in);
         int previousStart = -1; // the first point that joins has only itself in its run
 
@@ -53,8 +52,7 @@ std::vector<double> referenceSmoothing (const std::vector<double>& p, const std:
                 previousStart = j;
 
             int start = j;
-            auto runWidth = [&] (int from)
-            {
+            auto runWidth = [&] (int from) {
                 double total = 0.0;
                 for (int s = from; s != j + direction; s += direction)
                     total += w[(size_t) s];
@@ -100,7 +98,8 @@ TEST (SpectrumDisplaySmoothing, FrequencySmoothingMatchesTheReference)
         const auto expected = referenceSmoothing (power, model.logBandWidths, widthsFor (model, mode));
 
         for (size_t i = 0; i < curve.size(); ++i)
-            ASSERT_NEAR (curve[i], toDb (expected[i]), 1e-7) << "mode " << mode << ", " << model.frequencies[i] << " Hz";
+            ASSERT_NEAR (curve[i], toDb (expected[i]), 1e-7)
+                << "mode " << mode << ", " << model.frequencies[i] << " Hz";
     }
 }
 
@@ -112,7 +111,7 @@ TEST (SpectrumDisplaySmoothing, PointsWiderThanTheWindowAreCopied)
     struct Case { int mode; double firstSmoothedHz; };
     // clang-format on
     const Case cases[] = {
-        { SpectrumDisplayModel::Octave, 2.0 },  { SpectrumDisplayModel::ThirdOctave, 5.0 },
+        { SpectrumDisplayModel::Octave, 2.0 },      { SpectrumDisplayModel::ThirdOctave, 5.0 },
         { SpectrumDisplayModel::SixthOctave, 9.0 }, { SpectrumDisplayModel::TwelfthOctave, 18.0 },
         { SpectrumDisplayModel::Erb, 4.0 },
     };
@@ -130,13 +129,15 @@ TEST (SpectrumDisplaySmoothing, PointsWiderThanTheWindowAreCopied)
         for (size_t i = 0; i < curve.size(); ++i)
         {
             const double hz = model.frequencies[i];
-            EXPECT_EQ (model.logBandWidths[i] >= width[i], hz < c.firstSmoothedHz) << "mode " << c.mode << ", " << hz << " Hz";
+            EXPECT_EQ (model.logBandWidths[i] >= width[i], hz < c.firstSmoothedHz)
+                << "mode " << c.mode << ", " << hz << " Hz";
             if (hz < c.firstSmoothedHz)
                 EXPECT_NEAR (curve[i], toDb (power[i]), 1e-9) << "mode " << c.mode << ", " << hz << " Hz copied";
         }
 
         for (size_t i : { 98, 198, 248 })
-            EXPECT_GT (std::abs (curve[i] - toDb (power[i])), 1e-3) << "mode " << c.mode << ", " << model.frequencies[i] << " Hz";
+            EXPECT_GT (std::abs (curve[i] - toDb (power[i])), 1e-3)
+                << "mode " << c.mode << ", " << model.frequencies[i] << " Hz";
     }
 }
 
@@ -223,7 +224,10 @@ void deliverFrames (SpectrumDisplayModel& model, int interval, int count)
     }
 }
 
-bool isIdentity (const OnePole& f) { return f.b0 == 1.0 && f.b1 == 0.0 && f.a1 == 0.0; }
+bool isIdentity (const OnePole& f)
+{
+    return f.b0 == 1.0 && f.b1 == 0.0 && f.a1 == 0.0;
+}
 } // namespace
 
 TEST (SpectrumDisplayAttack, AttackIsTheIdentityWhileFramesComeOften)
@@ -232,9 +236,9 @@ TEST (SpectrumDisplayAttack, AttackIsTheIdentityWhileFramesComeOften)
     struct Case { std::vector<int> intervals; bool identity; };
     // clang-format on
     const Case cases[] = {
-        { { 1 }, true },                                   // mean 1
-        { { 2, 2, 2, 2, 1, 1, 1, 1, 1, 1 }, true },        // mean 1.4, below 1.465872
-        { { 2, 2, 2, 2, 2, 1, 1, 1, 1, 1 }, false },       // mean 1.5
+        { { 1 }, true },                             // mean 1
+        { { 2, 2, 2, 2, 1, 1, 1, 1, 1, 1 }, true },  // mean 1.4, below 1.465872
+        { { 2, 2, 2, 2, 2, 1, 1, 1, 1, 1 }, false }, // mean 1.5
     };
 
     for (const auto& c : cases)
@@ -581,8 +585,8 @@ TEST (SpectrumDisplayProduct, WeightingIsAddedAboveTheFloorOnly)
     std::vector<double> curve;
     model.getCurve (curve);
 
-    EXPECT_EQ (curve[10], -210.0);              // 12 Hz: floor, unweighted
-    EXPECT_NEAR (curve[98], 0.0, 1e-12);        // the pivot
-    EXPECT_NEAR (curve[198], 6.0, 1e-12);       // 200 Hz, one octave up
-    EXPECT_NEAR (curve[48], -6.0, 1e-12);       // 50 Hz, one octave down
+    EXPECT_EQ (curve[10], -210.0);        // 12 Hz: floor, unweighted
+    EXPECT_NEAR (curve[98], 0.0, 1e-12);  // the pivot
+    EXPECT_NEAR (curve[198], 6.0, 1e-12); // 200 Hz, one octave up
+    EXPECT_NEAR (curve[48], -6.0, 1e-12); // 50 Hz, one octave down
 }

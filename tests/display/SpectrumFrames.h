@@ -52,10 +52,14 @@ inline std::vector<double> analyserFrame (double dc0, double dc1, const std::fun
     return makeFrame (hz, records);
 }
 
-inline double toDb (double power) { return 10.0 * std::log10 (power); }
+inline double toDb (double power)
+{
+    return 10.0 * std::log10 (power);
+}
 
 /** The set-up the product's editor performs after every rebuild, with its display frame rate. */
-inline void configureLikeProduct (SpectrumDisplayModel& model, int analyzerSmoothing, double displayFramesPerSecond = 100.0)
+inline void configureLikeProduct (SpectrumDisplayModel& model, int analyzerSmoothing,
+                                  double displayFramesPerSecond = 100.0)
 {
     model.rebuild();
     model.setChannelMode (SpectrumDisplayModel::Stereo);

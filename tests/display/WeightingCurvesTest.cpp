@@ -49,7 +49,8 @@ TEST (WeightingCurves, ReadTheirReferenceLevels)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (weightingAt (c.mode, c.hz), c.expectedDb, c.tolerance) << "mode " << (int) c.mode << " at " << c.hz << " Hz";
+        EXPECT_NEAR (weightingAt (c.mode, c.hz), c.expectedDb, c.tolerance)
+            << "mode " << (int) c.mode << " at " << c.hz << " Hz";
 }
 
 TEST (WeightingCurves, CWeightingHelperIsModeNine)
@@ -103,9 +104,14 @@ TEST (WeightingCurves, BandLimitedSlopeAddsItsTableToTheTilt)
     struct Case { double hz; double limitDb; };
     // clang-format on
     const Case cases[] = {
-        { 40.0, -8.0 }, { 50.0, -6.0 }, { 80.0, -1.0 }, { 100.0, 0.0 }, { 2000.0, 0.0 },
-        { 5000.0, -5.0 }, { 12500.0, -18.0 },
-        { std::sqrt (40.0 * 50.0), -7.0 },   // halfway in ln f
+        { 40.0, -8.0 },
+        { 50.0, -6.0 },
+        { 80.0, -1.0 },
+        { 100.0, 0.0 },
+        { 2000.0, 0.0 },
+        { 5000.0, -5.0 },
+        { 12500.0, -18.0 },
+        { std::sqrt (40.0 * 50.0), -7.0 },                                      // halfway in ln f
         { 32.0, -8.0 + 2.0 * std::log (32.0 / 40.0) / std::log (50.0 / 40.0) }, // extrapolated below 40 Hz
         { 16000.0, -18.0 - 4.0 * std::log (16000.0 / 12500.0) / std::log (12500.0 / 10000.0) },
     };
@@ -116,18 +122,20 @@ TEST (WeightingCurves, BandLimitedSlopeAddsItsTableToTheTilt)
 
 TEST (WeightingCurves, EqualLoudnessPassesThroughItsTableAndJoinsItsExtensions)
 {
-    const double tableHz[] = { 20, 25, 31.5, 40, 50, 63, 80, 100, 125, 160, 200, 250, 315, 400, 500,
-                               630, 800, 1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000 };
-    const double tableDb[] = { -38.99, -34.23, -29.65, -25.34, -21.72, -18.36, -15.17, -12.48, -10.09, -7.817,
-                               -5.918, -4.309, -2.895, -1.68, -0.8651, -0.1753, 0.3292, -0.01381, -2.485, -3.743,
-                               -0.5885, 2.114, 2.923, 1.686, -1.62, -6.81, -11.41, -11.74 };
+    const double tableHz[] = { 20,  25,  31.5, 40,   50,   63,   80,   100,  125,  160,  200,  250,  315,  400,
+                               500, 630, 800,  1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000 };
+    const double tableDb[] = { -38.99,  -34.23, -29.65, -25.34, -21.72,  -18.36,  -15.17, -12.48,   -10.09, -7.817,
+                               -5.918,  -4.309, -2.895, -1.68,  -0.8651, -0.1753, 0.3292, -0.01381, -2.485, -3.743,
+                               -0.5885, 2.114,  2.923,  1.686,  -1.62,   -6.81,   -11.41, -11.74 };
 
     for (size_t k = 0; k < std::size (tableHz); ++k)
         EXPECT_NEAR (weightingAt (WeightingCurve::EqualLoudness80, tableHz[k]), tableDb[k], 1e-9) << tableHz[k];
 
     // Below 20 Hz: the first interval's slope, continued.
-    EXPECT_NEAR (weightingAt (WeightingCurve::EqualLoudness80, 10.0), -38.99 - 21.331559760368883 * std::log (2.0), 1e-9);
-    EXPECT_NEAR (weightingAt (WeightingCurve::EqualLoudness80, 2.0), -38.99 - 21.331559760368883 * std::log (10.0), 1e-9);
+    EXPECT_NEAR (weightingAt (WeightingCurve::EqualLoudness80, 10.0), -38.99 - 21.331559760368883 * std::log (2.0),
+                 1e-9);
+    EXPECT_NEAR (weightingAt (WeightingCurve::EqualLoudness80, 2.0), -38.99 - 21.331559760368883 * std::log (10.0),
+                 1e-9);
 
     // The bridge above 10 kHz meets the C-weighting curve at 20 kHz and follows it beyond.
     EXPECT_NEAR (weightingAt (WeightingCurve::EqualLoudness80, 19999.999), cWeightingDb (20000.0), 1e-4);
@@ -136,7 +144,8 @@ TEST (WeightingCurves, EqualLoudnessPassesThroughItsTableAndJoinsItsExtensions)
     // The spline is continuous between its pieces.
     for (double hz : { 25.0, 1000.0, 8000.0 })
         EXPECT_NEAR (weightingAt (WeightingCurve::EqualLoudness80, hz * 0.999999),
-                     weightingAt (WeightingCurve::EqualLoudness80, hz * 1.000001), 1e-3) << hz;
+                     weightingAt (WeightingCurve::EqualLoudness80, hz * 1.000001), 1e-3)
+            << hz;
 }
 
 TEST (WeightingCurves, ModelFillsItsCurveOnRebuild)

@@ -12,8 +12,8 @@
 
 namespace gravlow::test
 {
-constexpr int firstUserSlot = testFactoryCount;       // "_No_" 1000
-constexpr int defaultPresetNumber = 1;                // slot 0 in the settings file
+constexpr int firstUserSlot = testFactoryCount; // "_No_" 1000
+constexpr int defaultPresetNumber = 1;          // slot 0 in the settings file
 
 inline juce::File productSettingsFile()
 {
@@ -68,7 +68,7 @@ struct HostThatReacts : juce::AudioProcessorListener
         ++changes;
         if (onChange)
         {
-            const auto hook = std::move (onChange);  // once
+            const auto hook = std::move (onChange); // once
             onChange = nullptr;
             hook();
         }

@@ -75,13 +75,15 @@ TEST_F (EditorClipboard, TheStateTextIsOneElementOnOneLineWithEverySavedParamete
 TEST_F (EditorClipboard, QuotesAndAmpersandsInValueTextsAreEscapedAndComeBack)
 {
     auto& pm = sm().getParamManager();
-    pm.setParameter (modeIndex, new DiscreteParameter ("mode", "Mode", {}, 0, 3, 1, "Say \"Hi\"|Rock & Roll|<Tag>|Plain"));
+    pm.setParameter (modeIndex,
+                     new DiscreteParameter ("mode", "Mode", {}, 0, 3, 1, "Say \"Hi\"|Rock & Roll|<Tag>|Plain"));
 
     for (int value : { 0, 1, 2 })
     {
         parameter (modeIndex).setValue (true, (double) value);
         const auto text = editor->makeStateText();
-        EXPECT_TRUE (text.contains ("mode=\"" + juce::StringArray { "Say &quot;Hi&quot;", "Rock &amp; Roll", "&lt;Tag&gt;" }[value] + "\""))
+        EXPECT_TRUE (text.contains (
+            "mode=\"" + juce::StringArray { "Say &quot;Hi&quot;", "Rock &amp; Roll", "&lt;Tag&gt;" }[value] + "\""))
             << text;
         ASSERT_NE (juce::parseXML (text), nullptr) << text;
 
@@ -133,7 +135,7 @@ TEST_F (EditorClipboard, PastedTextsFromElsewhereApplyOnlyWhatIsValid)
     {
         const char* what;
         juce::String text;
-        double gain, depth;  // expected afterwards (12.3 and 7.25: unchanged)
+        double gain, depth; // expected afterwards (12.3 and 7.25: unchanged)
         int mode;
     };
     const juce::String bigValue = juce::String::repeatedString ("9", 1024 * 1024);
@@ -209,12 +211,12 @@ TEST_F (EditorClipboard, AShareCodeWithANameStoresTheStateAsAUserPresetOfThatNam
 
     struct Case
     {
-        juce::String name;      // typed into the share window
+        juce::String name; // typed into the share window
         bool storedAsPreset;
     };
     const Case cases[] = {
         { "Warm Bass (v2)", true },
-        { "warm bass (V2)", false },    // a slot has that name already (letter case aside)
+        { "warm bass (V2)", false }, // a slot has that name already (letter case aside)
         { "Factory 1", false },
         { "   ", false },
         { "Way too long a name for a preset slot", false },
@@ -224,7 +226,8 @@ TEST_F (EditorClipboard, AShareCodeWithANameStoresTheStateAsAUserPresetOfThatNam
         parameter (gainIndex).setValue (true, 50.0);
         const auto code = SharePresetOverlay::buildShareCode (stateText, c.name);
         const auto userPresets = [&pm] {
-            return (int) std::count_if (pm.presets.begin() + pm.factoryCount, pm.presets.end(), [] (auto& p) { return p.defined; });
+            return (int) std::count_if (pm.presets.begin() + pm.factoryCount, pm.presets.end(),
+                                        [] (auto& p) { return p.defined; });
         };
         const int slotsBefore = userPresets();
 

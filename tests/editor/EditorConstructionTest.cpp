@@ -34,15 +34,15 @@ TEST_F (EditorConstruction, TheNewestKnownVersionComesFromTheLastUpdateCheckUnle
 {
     struct Case
     {
-        const char* storedCurrent;   // nullptr: missing
+        const char* storedCurrent; // nullptr: missing
         const char* storedLastKnown;
         const char* expectedLatest;
         const char* expectedLastKnownAfter;
     };
     const Case cases[] = {
-        { "1.0.6", "1.0.9", "1.0.9", "1.0.9" },  // a later run: the update check's version stays
-        { "1.0.5", "1.0.9", "1.0.6", "1.0.6" },  // a new version installed: starts afresh
-        { nullptr, "1.0.9", "1.0.6", "1.0.6" },  // first run of this version
+        { "1.0.6", "1.0.9", "1.0.9", "1.0.9" }, // a later run: the update check's version stays
+        { "1.0.5", "1.0.9", "1.0.6", "1.0.6" }, // a new version installed: starts afresh
+        { nullptr, "1.0.9", "1.0.6", "1.0.6" }, // first run of this version
         { "1.0.6", "1.0.6", "1.0.6", "1.0.6" },
     };
 
@@ -55,7 +55,8 @@ TEST_F (EditorConstruction, TheNewestKnownVersionComesFromTheLastUpdateCheckUnle
         processor.stateManager.setSetting ("last_update_check", "version", c.storedLastKnown);
 
         TestEditor editor (processor, false);
-        const auto label = juce::String (c.storedCurrent != nullptr ? c.storedCurrent : "missing") + " / " + c.storedLastKnown;
+        const auto label =
+            juce::String (c.storedCurrent != nullptr ? c.storedCurrent : "missing") + " / " + c.storedLastKnown;
         EXPECT_EQ (editor.updateChecker.getLatestVersion(), c.expectedLatest) << label;
         EXPECT_EQ (storedSetting ("current_version", "version"), "1.0.6") << label;
         EXPECT_EQ (storedSetting ("last_update_check", "version"), c.expectedLastKnownAfter) << label;
@@ -66,7 +67,7 @@ TEST_F (EditorConstruction, TheStoredScaleIsReadWithADecimalCommaAndClampedToOne
 {
     struct Case
     {
-        const char* stored;  // nullptr: missing
+        const char* stored; // nullptr: missing
         float expected;
         const char* storedAfter;
     };
@@ -97,7 +98,7 @@ TEST_F (EditorConstruction, TheStoredFrameRateIsClampedToFiveToAHundredFramesPer
 {
     struct Case
     {
-        const char* stored;  // nullptr: missing
+        const char* stored; // nullptr: missing
         int expectedFps;
         int expectedIntervalMs;
     };
@@ -232,8 +233,9 @@ TEST_F (EditorConstruction, OnlyAPopupMenuClickOnAnEnabledEditorAsksForTheContex
     EXPECT_EQ (editor.contextMenuRequests, 1);
 
     // Control with the left button is a popup-menu click where Control is not the command key.
-    editor.mouseDown (mouseEventOn (editor, inside,
-                                    juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier)));
+    editor.mouseDown (
+        mouseEventOn (editor, inside,
+                      juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier)));
 #if JUCE_MAC
     const int afterControlClick = 2;
 #else

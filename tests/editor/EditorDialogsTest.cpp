@@ -57,7 +57,7 @@ TEST_F (EditorDialogs, EachCommandShowsItsDialogInAModalWindowAtTheEditorsScaleR
 {
     DialogRig rig (1.25f);
     auto& e = rig.e();
-    rig.processor->stateManager.selectPreset (firstUserSlot);  // the overwrite and delete dialogs name it
+    rig.processor->stateManager.selectPreset (firstUserSlot); // the overwrite and delete dialogs name it
 
     struct Case
     {
@@ -67,8 +67,10 @@ TEST_F (EditorDialogs, EachCommandShowsItsDialogInAModalWindowAtTheEditorsScaleR
     };
     const Case cases[] = {
         { saveAsNewUserPreset, "CREATE USER PRESET",
-          [] (WindowOverlay* o) { return dynamic_cast<AddUserPresetOverlay*> (o) != nullptr
-                                         && dynamic_cast<OverwriteUserPresetOverlay*> (o) == nullptr; } },
+          [] (WindowOverlay* o) {
+              return dynamic_cast<AddUserPresetOverlay*> (o) != nullptr
+                     && dynamic_cast<OverwriteUserPresetOverlay*> (o) == nullptr;
+          } },
         { overwriteUserPreset, "OVERWRITE USER PRESET",
           [] (WindowOverlay* o) { return dynamic_cast<OverwriteUserPresetOverlay*> (o) != nullptr; } },
         { deleteUserPreset, "DELETE USER PRESET",
@@ -196,11 +198,11 @@ TEST_F (EditorDialogs, MessagesWhoseDialogIsNotTheOneShownDoNothing)
     struct Case
     {
         const char* message;
-        int dialogCommand;  // 0: none shown
+        int dialogCommand; // 0: none shown
     };
     const Case cases[] = {
         { "addUserPresetOverlay_add", 0 },
-        { "addUserPresetOverlay_add", overwriteUserPreset },  // an overwrite dialog is a kind of create dialog
+        { "addUserPresetOverlay_add", overwriteUserPreset }, // an overwrite dialog is a kind of create dialog
         { "overwriteUserPresetOverlay_add", saveAsNewUserPreset },
         { "deleteUserPresetOverlay_delete", saveAsDefaultState },
         { "deleteUserPresetOverlay_delete", 0 },
@@ -317,13 +319,13 @@ TEST_F (EditorDialogs, ClosingTheEditorWithADialogAndATimedBannerOpen)
     EXPECT_EQ (dialog.getComponent(), nullptr);
     EXPECT_EQ (banner.getComponent(), nullptr);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
-    pumpMessages (200);  // the banner's time-out would have fired by now
+    pumpMessages (200); // the banner's time-out would have fired by now
 }
 
 TEST_F (EditorDialogs, ClosingTheEditorWhileAConfirmationIsOnItsWayDropsIt)
 {
     DialogRig rig;
-    rig.confirmNewPreset ("Late");  // the action and change messages are queued
+    rig.confirmNewPreset ("Late"); // the action and change messages are queued
     const auto before = summarise (*rig.processor);
 
     rig.editor.reset();

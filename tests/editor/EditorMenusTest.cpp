@@ -21,7 +21,8 @@ std::vector<MenuItem> itemsOf (const juce::PopupMenu& menu)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
-        items.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked, item.isSectionHeader, item.isSeparator });
+        items.push_back (
+            { item.itemID, item.text, item.isEnabled, item.isTicked, item.isSectionHeader, item.isSeparator });
     }
     return items;
 }
@@ -69,7 +70,9 @@ TEST_F (EditorMenus, TheContextMenuListsTheScalesTheInstanceAndTheStateCommandsA
         EXPECT_TRUE (items[2].header) << label;
         EXPECT_EQ (items[2].text, "User Interface Scale") << label;
 
-        const std::tuple<int, const char*, float> scales[] = { { 20, "100%", 1.0f }, { 21, "125%", 1.25f }, { 22, "150%", 1.5f } };
+        const std::tuple<int, const char*, float> scales[] = { { 20, "100%", 1.0f },
+                                                               { 21, "125%", 1.25f },
+                                                               { 22, "150%", 1.5f } };
         for (size_t k = 0; k < 3; ++k)
         {
             const auto& [id, caption, itemScale] = scales[k];
@@ -99,7 +102,8 @@ TEST_F (EditorMenus, TheContextMenuListsTheScalesTheInstanceAndTheStateCommandsA
 #else
     const juce::String copyText = "Copy State (Ctrl+C)", pasteText = "Paste State (Ctrl+V)";
 #endif
-    const std::pair<int, juce::String> commands[] = { { copyStateText, copyText }, { pasteStateText, pasteText },
+    const std::pair<int, juce::String> commands[] = { { copyStateText, copyText },
+                                                      { pasteStateText, pasteText },
                                                       { shareStateText, "Share State..." } };
     for (size_t k = 0; k < 3; ++k)
     {

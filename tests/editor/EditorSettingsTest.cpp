@@ -126,7 +126,8 @@ TEST_F (EditorSettings, TheSettingsButtonOpensTheWindowShowingTheCurrentSettings
         EXPECT_EQ (w->aaxLegacyIdToggle.getToggleState(), juce::String (c.legacyId) == "1") << where;
         EXPECT_EQ (w->latencySamples, 512);
         EXPECT_EQ (w->processingText.getText(), SettingsTexts::makeProcessingText (512, 48000.0));
-        EXPECT_TRUE (w->aboutText.getText().startsWith ("Version: " + UpdateCheck::getRunningVersion() + "\nBuild date: "));
+        EXPECT_TRUE (
+            w->aboutText.getText().startsWith ("Version: " + UpdateCheck::getRunningVersion() + "\nBuild date: "));
         EXPECT_TRUE (w->aboutText.getText().contains ("\nFormat: " + SettingsTexts::getFormatName ((int) p.wrapperType)
                                                       + " 64bit (Intel)"));
     }
@@ -195,7 +196,7 @@ TEST_F (EditorSettings, TheScaleButtonsResizeTheEditorAndTheWindow)
     const Case cases[] = {
         { w->scale150Button, 1.5f, 1020, 765 + 42, 690, "1.50" },
         { w->scale125Button, 1.25f, 850, 638 + 35, 575, "1.25" },
-        { w->scale125Button, 1.25f, 850, 638 + 35, 575, "1.25" },  // the one that is on already
+        { w->scale125Button, 1.25f, 850, 638 + 35, 575, "1.25" }, // the one that is on already
         { w->scale100Button, 1.0f, 680, 510 + 28, 460, "1.00" },
     };
     for (const auto& c : cases)
@@ -214,7 +215,7 @@ TEST_F (EditorSettings, TheScaleButtonsResizeTheEditorAndTheWindow)
 TEST_F (EditorSettings, SliderModeAndSensitivityReachTheKnobsOfASecondOpenEditor)
 {
     Rig first;
-    Rig second;  // another instance of the product in the same process, with an editor open
+    Rig second; // another instance of the product in the same process, with an editor open
     auto& knob = second.editor->gainKnob;
     EXPECT_TRUE (knob.getVelocityBasedMode());
     EXPECT_EQ (knob.getMouseDragSensitivity(), 550);
@@ -231,10 +232,11 @@ TEST_F (EditorSettings, SliderModeAndSensitivityReachTheKnobsOfASecondOpenEditor
     EXPECT_FALSE (first.editor->gainKnob.getVelocityBasedMode());
     EXPECT_EQ (first.editor->gainKnob.getMouseDragSensitivity(), 150);
 
-    waitUntil ([&] { return knob.getMouseDragSensitivity() == 150; }, generousTimeoutMs, [&] {
-        juce::Thread::sleep (50);
-        runFrames (*second.editor, 1);
-    });
+    waitUntil ([&] { return knob.getMouseDragSensitivity() == 150; }, generousTimeoutMs,
+               [&] {
+                   juce::Thread::sleep (50);
+                   runFrames (*second.editor, 1);
+               });
     EXPECT_FALSE (knob.getVelocityBasedMode());
     EXPECT_EQ (knob.getMouseDragSensitivity(), 150);
     EXPECT_EQ (second.processor->globalSettings.getParameter (0).getIntValue(), 1);
@@ -321,7 +323,8 @@ TEST_F (EditorSettings, TheUpdateNoticeShowsOnceADayAcrossEditors)
     const auto store = [] (StateManager& sm) {
         sm.setSetting (UpdateCheck::currentVersionSection, UpdateCheck::versionKey, UpdateCheck::getRunningVersion());
         sm.setSetting (UpdateCheck::settingsSection, UpdateCheck::versionKey, "1.0.7");
-        sm.setSetting (UpdateCheck::settingsSection, UpdateCheck::timeKey, juce::String (juce::Time::currentTimeMillis()));
+        sm.setSetting (UpdateCheck::settingsSection, UpdateCheck::timeKey,
+                       juce::String (juce::Time::currentTimeMillis()));
     };
 
     {
@@ -339,7 +342,8 @@ TEST_F (EditorSettings, TheUpdateNoticeShowsOnceADayAcrossEditors)
         EXPECT_EQ (editor.infoBanner->text, "Version 1.0.7 now available! Click here to open the product page.");
         EXPECT_EQ (editor.infoBanner->actionKey, UpdateCheck::noticeActionKey);
         EXPECT_EQ (editor.infoBanner->colour, juce::Colour (UpdateCheck::noticeColourArgb));
-        const auto shownAt = storedSetting (UpdateCheck::settingsSection, UpdateCheck::lastPopupTimeKey).getLargeIntValue();
+        const auto shownAt =
+            storedSetting (UpdateCheck::settingsSection, UpdateCheck::lastPopupTimeKey).getLargeIntValue();
         EXPECT_NEAR ((double) shownAt, (double) juce::Time::currentTimeMillis(), 10000.0);
     }
 

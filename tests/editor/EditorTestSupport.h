@@ -100,7 +100,7 @@ public:
     TestProcessor& testProcessor;
     BetterSlider gainKnob;
     int framesRun = 0;
-    std::function<void()> onFrame;  ///< run at the end of every frame
+    std::function<void()> onFrame; ///< run at the end of every frame
     std::vector<int> chosenMenuItems;
     int contextMenuRequests = 0, copyRequests = 0, pasteRequests = 0;
 };
@@ -121,7 +121,7 @@ inline void click (juce::Button& button)
 {
     const auto centre = button.getLocalBounds().getCentre().toFloat();
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
-    auto& component = static_cast<juce::Component&> (button);  // the button's handlers are protected
+    auto& component = static_cast<juce::Component&> (button); // the button's handlers are protected
     component.mouseDown (mouseEventOn (button, centre, left));
     component.mouseUp (mouseEventOn (button, centre, juce::ModifierKeys()));
 }
@@ -142,16 +142,16 @@ inline void dragUp (juce::Slider& knob, float pixels)
 class Watchdog
 {
 public:
-    Watchdog (const char* what, int seconds) : thread ([this, what, seconds] {
-        std::unique_lock<std::mutex> lock (mutex);
-        if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
-        {
-            std::fprintf (stderr, "Watchdog: %s did not finish within %d s\n", what, seconds);
-            std::abort();
-        }
-    })
-    {
-    }
+    Watchdog (const char* what, int seconds)
+        : thread ([this, what, seconds] {
+              std::unique_lock<std::mutex> lock (mutex);
+              if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+              {
+                  std::fprintf (stderr, "Watchdog: %s did not finish within %d s\n", what, seconds);
+                  std::abort();
+              }
+          })
+    {}
 
     ~Watchdog()
     {

@@ -62,7 +62,8 @@ TEST_F (EditorThreading, FramesAndToolbarCommandsRunWhileTheHostRestoresStatesOn
     }
 
     // Enough restores for the two threads to have overlapped, however loaded the machine.
-    EXPECT_TRUE (waitUntil ([&] { return restores >= 20; })) << "the host restored only " << restores.load() << " states";
+    EXPECT_TRUE (waitUntil ([&] { return restores >= 20; }))
+        << "the host restored only " << restores.load() << " states";
     stop = true;
     host.join();
 
@@ -146,7 +147,8 @@ TEST_F (EditorThreading, PresetDialogsConfirmedWhileTheHostRestoresStatesOnAnoth
         editor.reset();
     }
 
-    EXPECT_TRUE (waitUntil ([&] { return restores >= 20; })) << "the host restored only " << restores.load() << " states";
+    EXPECT_TRUE (waitUntil ([&] { return restores >= 20; }))
+        << "the host restored only " << restores.load() << " states";
     stop = true;
     host.join();
 

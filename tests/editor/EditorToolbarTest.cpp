@@ -84,18 +84,45 @@ TEST_F (EditorToolbar, LayoutAtEachScaleFollowsTheDesignSizes)
     {
         float scale;
         int width, toolbarHeight;
-        std::vector<juce::Rectangle<int>> bounds;  // undo, redo, box, previous, next, A/B, copy, help, settings
+        std::vector<juce::Rectangle<int>> bounds; // undo, redo, box, previous, next, A/B, copy, help, settings
     };
     const Case cases[] = {
-        { 1.0f, 680, 28,
-          { { 3, 3, 24, 22 }, { 28, 3, 24, 22 }, { 66, 3, 214, 22 }, { 281, 3, 24, 11 }, { 281, 14, 24, 11 },
-            { 319, 3, 36, 22 }, { 356, 3, 36, 22 }, { 602, 3, 24, 22 }, { 627, 3, 24, 22 } } },
-        { 1.25f, 850, 35,
-          { { 4, 4, 30, 28 }, { 35, 4, 30, 28 }, { 83, 4, 268, 28 }, { 352, 4, 30, 14 }, { 352, 18, 30, 14 },
-            { 400, 4, 45, 28 }, { 446, 4, 45, 28 }, { 753, 4, 30, 28 }, { 784, 4, 30, 28 } } },
-        { 1.5f, 1020, 42,
-          { { 5, 5, 36, 33 }, { 43, 5, 36, 33 }, { 100, 5, 321, 33 }, { 423, 5, 36, 17 }, { 423, 22, 36, 17 },
-            { 480, 5, 54, 33 }, { 536, 5, 54, 33 }, { 901, 5, 36, 33 }, { 939, 5, 36, 33 } } },
+        { 1.0f,
+          680,
+          28,
+          { { 3, 3, 24, 22 },
+            { 28, 3, 24, 22 },
+            { 66, 3, 214, 22 },
+            { 281, 3, 24, 11 },
+            { 281, 14, 24, 11 },
+            { 319, 3, 36, 22 },
+            { 356, 3, 36, 22 },
+            { 602, 3, 24, 22 },
+            { 627, 3, 24, 22 } } },
+        { 1.25f,
+          850,
+          35,
+          { { 4, 4, 30, 28 },
+            { 35, 4, 30, 28 },
+            { 83, 4, 268, 28 },
+            { 352, 4, 30, 14 },
+            { 352, 18, 30, 14 },
+            { 400, 4, 45, 28 },
+            { 446, 4, 45, 28 },
+            { 753, 4, 30, 28 },
+            { 784, 4, 30, 28 } } },
+        { 1.5f,
+          1020,
+          42,
+          { { 5, 5, 36, 33 },
+            { 43, 5, 36, 33 },
+            { 100, 5, 321, 33 },
+            { 423, 5, 36, 17 },
+            { 423, 22, 36, 17 },
+            { 480, 5, 54, 33 },
+            { 536, 5, 54, 33 },
+            { 901, 5, 36, 33 },
+            { 939, 5, 36, 33 } } },
     };
 
     for (const auto& c : cases)
@@ -234,7 +261,7 @@ TEST_F (EditorToolbar, PresetSteppingAppliesTheNearestSelectableSlotAsOneUndoSte
 {
     ToolbarRig rig;
     auto& editor = rig.editor;
-    rig.pm().presets[4].defined = true;  // User 2; User 1 stays empty
+    rig.pm().presets[4].defined = true; // User 2; User 1 stays empty
     rig.pm().presets[4].values[gainIndex] = 33.0;
 
     struct Step
@@ -246,7 +273,7 @@ TEST_F (EditorToolbar, PresetSteppingAppliesTheNearestSelectableSlotAsOneUndoSte
     const Step steps[] = {
         { &editor.nextPresetButton, 1, 20.0 },
         { &editor.nextPresetButton, 2, 80.0 },
-        { &editor.nextPresetButton, 4, 33.0 },  // past the empty User 1
+        { &editor.nextPresetButton, 4, 33.0 }, // past the empty User 1
         { &editor.previousPresetButton, 2, 80.0 },
     };
 
@@ -298,7 +325,7 @@ TEST_F (EditorToolbar, ABSwitchingAndCopyingThroughTheButtons)
     click (editor.stateAButton);
     EXPECT_TRUE (rig.pm().bActive.load());
     EXPECT_DOUBLE_EQ (rig.gain(), 50.0);
-    EXPECT_FALSE (rig.host.values.empty());  // the host hears the restored values
+    EXPECT_FALSE (rig.host.values.empty()); // the host hears the restored values
 
     runFrames (editor);
     EXPECT_FALSE (editor.stateAButton.isVisible());

@@ -39,7 +39,7 @@ TEST_F (EditorUpkeep, TheCurtainIsHalfTransparentInTheThirdFrameAndGoneFromTheFo
 
     runFrames (editor, 1);
     EXPECT_EQ (editor.curtain.getParentComponent(), &editor);
-    EXPECT_NEAR (editor.curtain.getAlpha(), 0.5f, 1.0f / 255.0f);  // kept in eight bits
+    EXPECT_NEAR (editor.curtain.getAlpha(), 0.5f, 1.0f / 255.0f); // kept in eight bits
 
     runFrames (editor, 1);
     EXPECT_EQ (editor.curtain.getParentComponent(), nullptr);
@@ -93,11 +93,10 @@ TEST_F (EditorUpkeep, SliderModeFollowsTheGlobalSettingsAndTheIncrementSetting)
         bool incrementMode;
     };
     const Case cases[] = {
-        { 0, 100, "", true, 550, 1.35, false },    // the defaults
-        { 1, 100, "", false, 550, 1.35, false },   // linear
-        { 0, 1, "0", true, 946, 0.6075, false },
-        { 0, 200, "2", true, 150, 2.1, false },
-        { 0, 100, "1", false, 550, 1.35, true },   // increment mode drags linearly
+        { 0, 100, "", true, 550, 1.35, false },  // the defaults
+        { 1, 100, "", false, 550, 1.35, false }, // linear
+        { 0, 1, "0", true, 946, 0.6075, false }, { 0, 200, "2", true, 150, 2.1, false },
+        { 0, 100, "1", false, 550, 1.35, true }, // increment mode drags linearly
         { 1, 100, "1", false, 550, 1.35, true },
     };
 
@@ -111,7 +110,8 @@ TEST_F (EditorUpkeep, SliderModeFollowsTheGlobalSettingsAndTheIncrementSetting)
         processor.globalSettings.getParameter (1).setValue (true, c.sensitivity);
 
         runFrames (editor, 1);
-        const auto label = juce::String::formatted ("mode %d, sensitivity %d, increment '%s'", c.mode, c.sensitivity, c.increment);
+        const auto label =
+            juce::String::formatted ("mode %d, sensitivity %d, increment '%s'", c.mode, c.sensitivity, c.increment);
         auto& knob = editor.gainKnob;
         EXPECT_EQ (knob.getVelocityBasedMode(), c.velocity) << label;
         EXPECT_EQ (knob.getMouseDragSensitivity(), c.dragLength) << label;
@@ -132,11 +132,10 @@ TEST_F (EditorUpkeep, ABButtonsAndCopyButtonsFollowTheActiveStateTheCouplingAndE
         bool aShown, copyEnabled, abEnabled;
     };
     const Case cases[] = {
-        { false, true, true, true, true, false },    // after construction: coupled
-        { false, false, true, true, false, true },   // after a copy
-        { false, false, false, true, true, true },   // A edited after a copy
-        { true, false, true, false, false, true },
-        { true, false, false, false, true, true },
+        { false, true, true, true, true, false },  // after construction: coupled
+        { false, false, true, true, false, true }, // after a copy
+        { false, false, false, true, true, true }, // A edited after a copy
+        { true, false, true, false, false, true }, { true, false, false, false, true, true },
         { true, true, false, false, true, false },
     };
 
@@ -175,9 +174,9 @@ TEST_F (EditorUpkeep, PresetFlagsAndSteppingButtonsFollowTheSlots)
     };
     const Case cases[] = {
         { 0, false, false, false, false, true, false, false },
-        { 2, false, false, false, true, false, false, false },  // no user slot in use: next is off
-        { 2, false, true, false, true, true, false, false },    // User 2 is reached past User 1
-        { 3, false, true, false, true, true, true, false },     // current but empty user slot
+        { 2, false, false, false, true, false, false, false }, // no user slot in use: next is off
+        { 2, false, true, false, true, true, false, false },   // User 2 is reached past User 1
+        { 3, false, true, false, true, true, true, false },    // current but empty user slot
         { 4, false, true, true, true, false, true, true },
         { 4, true, true, false, true, false, true, true },
     };
@@ -218,7 +217,7 @@ TEST_F (EditorUpkeep, RenamedAndNewlyStoredSlotsReachThePresetBox)
 
     {
         const juce::ScopedLock sl (processor.stateManager.mutex);
-        pm.presets[4].name = "Default";  // the same name as slot 0
+        pm.presets[4].name = "Default"; // the same name as slot 0
         pm.presets[4].defined = true;
         pm.currentIndex = 4;
         pm.presetIndexChanged = true;
@@ -256,7 +255,8 @@ TEST_F (EditorUpkeep, AScaleWrittenByAnotherEditorIsFollowedOnTheNextFrame)
         int width, height;
     };
     // 3 reaches the editor as 2.0, which setScale takes as 1.0.
-    for (const auto& c : { Case { 1.25f, 1.25f, 850, 673 }, Case { 1.5f, 1.5f, 1020, 807 }, Case { 1.0f, 1.0f, 680, 538 } })
+    for (const auto& c :
+         { Case { 1.25f, 1.25f, 850, 673 }, Case { 1.5f, 1.5f, 1020, 807 }, Case { 1.0f, 1.0f, 680, 538 } })
     {
         a.setScale (c.written);
         runFrames (b, 1);
@@ -313,7 +313,7 @@ TEST_F (EditorUpkeep, DisplayRequestsEndTheFrameWithTheNewDataBitsCleared)
     processor.setRemoteLink (&link);
 
     runFrames (editor, 1);
-    EXPECT_TRUE (link.codes.empty());  // nothing requested
+    EXPECT_TRUE (link.codes.empty()); // nothing requested
 
     processor.requestItem (3);
     processor.requestItem (1);
@@ -329,20 +329,20 @@ TEST_F (EditorUpkeep, TheAutomaticUpdateCheckStartsOnceAtTheThirtiethFrameAndIts
 {
     LoopbackHttpServer server;
     ASSERT_TRUE (server.isRunning()) << "python3 could not start the loopback server";
-    ::setenv (UpdateCheck::makerUrlVariable, server.url ("/version").toRawUTF8(), 1);  // answers "1.0.7"
+    ::setenv (UpdateCheck::makerUrlVariable, server.url ("/version").toRawUTF8(), 1); // answers "1.0.7"
 
     for (bool on : { false, true })
     {
         clearSettings();
         TestProcessor processor;
         TestEditor editor (processor);
-        processor.globalSettings.getParameter (3).setValue (true, on ? 1.0 : 0.0);  // checkForUpdate
-        processor.globalSettings.getParameter (4).setValue (true, 1.0);             // showUpdateNotifications
+        processor.globalSettings.getParameter (3).setValue (true, on ? 1.0 : 0.0); // checkForUpdate
+        processor.globalSettings.getParameter (4).setValue (true, 1.0);            // showUpdateNotifications
         const int before = server.getRequests().size();
 
         runFrames (editor, 29);
         EXPECT_FALSE (editor.updateChecker.isChecking()) << on;
-        runFrames (editor, 40);  // frame 30 and beyond: at most one look-up
+        runFrames (editor, 40); // frame 30 and beyond: at most one look-up
 
         if (! on)
         {
@@ -386,8 +386,8 @@ TEST_F (EditorUpkeep, WithTheFrameClockRunningAnOpenEditorLooksUpOnceWhenSwitche
         SCOPED_TRACE (on ? "look-ups on" : "look-ups off");
         clearSettings();
         TestProcessor processor;
-        processor.stateManager.setSetting ("refreshRate", "fps", "100");  // frame 30 about 0.3 s after opening
-        processor.globalSettings.getParameter (3).setValue (true, on ? 1.0 : 0.0);  // checkForUpdate
+        processor.stateManager.setSetting ("refreshRate", "fps", "100");           // frame 30 about 0.3 s after opening
+        processor.globalSettings.getParameter (3).setValue (true, on ? 1.0 : 0.0); // checkForUpdate
         const int before = server.getRequests().size();
 
         const auto opened = juce::Time::getMillisecondCounter();

@@ -37,9 +37,10 @@ void writeUserBytes (const void* data, size_t size)
     ASSERT_TRUE (file.replaceWithData (data, size));
 }
 
-const char* const undoRedoText = "The undo/redo buttons allow to navigate previous control states. A detailed description "
-                                 "of the event is shown in a tooltip.\n\rNote: Certain controls are not being tracked by the "
-                                 "undo history (e.g. \"Bypass\").";
+const char* const undoRedoText =
+    "The undo/redo buttons allow to navigate previous control states. A detailed description "
+    "of the event is shown in a tooltip.\n\rNote: Certain controls are not being tracked by the "
+    "undo history (e.g. \"Bypass\").";
 
 using HelpTexts = EditorFixture;
 } // namespace
@@ -66,7 +67,8 @@ TEST_F (HelpTexts, WithoutAUserFileTheBuiltInTextsAreShownVerbatim)
         const char* description;
     };
     const std::vector<Case> framework = {
-        { "abStates", "A/B States", "A/B allows to switch between two parameter states, i.e. quickly compare alternative control settings.\n\rA>B or B<A copies one state to another." },
+        { "abStates", "A/B States",
+          "A/B allows to switch between two parameter states, i.e. quickly compare alternative control settings.\n\rA>B or B<A copies one state to another." },
         // The JSON title, not the XML's "Dynamic help mode".
         // clang-format off
         { "help", "Inline Help Tooltips", "Shows detailed information tooltips for all elements of the user interface.\n\rHover the mouse cursor over the control of interest to show additional information. Clicking the help button again hides the tooltips." },
@@ -164,7 +166,9 @@ TEST_F (HelpTexts, AUserFileOverridesTheEntriesItDefinesAndProblemsAreReported)
 
         const auto e = lookUp (overlay, "undoRedo");
         EXPECT_EQ (e.title, c.undoRedoTitle) << c.what;
-        EXPECT_EQ (e.description, c.undoRedoText != nullptr ? juce::String (c.undoRedoText) : juce::String (undoRedoText)) << c.what;
+        EXPECT_EQ (e.description,
+                   c.undoRedoText != nullptr ? juce::String (c.undoRedoText) : juce::String (undoRedoText))
+            << c.what;
         EXPECT_EQ (lookUp (overlay, "help").title, "Inline Help Tooltips") << c.what;
 
         // The file is only read.
@@ -182,7 +186,7 @@ TEST_F (HelpTexts, TheParsersMessageIsWhatTheUserSees)
     ASSERT_TRUE (expected.failed());
     EXPECT_EQ (MorveltLabsEditor::loadHelpSources (overlay), expected.getErrorMessage());
     EXPECT_TRUE (overlay.userHelpJson.isVoid());
-    EXPECT_FALSE (overlay.frameworkHelpJson.isVoid());  // the other sources still work
+    EXPECT_FALSE (overlay.frameworkHelpJson.isVoid()); // the other sources still work
 }
 
 TEST_F (HelpTexts, TheUserFileIsReadOnlyAsPlainTextFromAPlainFile)
@@ -210,7 +214,8 @@ TEST_F (HelpTexts, TheUserFileIsReadOnlyAsPlainTextFromAPlainFile)
     };
     const char* const entry = R"({"help": {"undoRedo": {"title": "Caf\u00e9"}}})";
     const std::vector<Case> cases = {
-        { "UTF-8 with a byte order mark", withPrefix ({ 0xef, 0xbb, 0xbf }, R"({"help": {"undoRedo": {"title": "Café"}}})"), false, "Café" },
+        { "UTF-8 with a byte order mark",
+          withPrefix ({ 0xef, 0xbb, 0xbf }, R"({"help": {"undoRedo": {"title": "Café"}}})"), false, "Café" },
         { "UTF-8 without one", withPrefix ({}, R"({"help": {"undoRedo": {"title": "Café"}}})"), false, "Café" },
         { "an escape", withPrefix ({}, entry), false, "Café" },
         { "bytes that are not UTF-8", withPrefix ({ '{', '"', 0xff, 0xfe, 0xc3 }, "\": 1}"), true, "Undo/Redo" },

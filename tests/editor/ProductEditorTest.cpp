@@ -49,7 +49,7 @@ int undoSteps (KzrHighmereAudioProcessor& processor)
 struct Placement
 {
     const char* name;
-    std::function<juce::Component& (Editor&)> component;
+    std::function<juce::Component&(Editor&)> component;
     juce::Rectangle<int> atScale1, atScale15;
 };
 
@@ -88,11 +88,13 @@ TEST_F (ProductEditor, LayoutAtTheDefaultSizeFollowsTheDesignRulesAtEachScale)
         auto editor = openEditor (processor, scale);
         auto& e = *editor;
         ASSERT_FLOAT_EQ (e.uiScale, scale);
-        EXPECT_EQ (e.getBounds().withZeroOrigin(), scale == 1.0f ? juce::Rectangle<int> (680, 539) : juce::Rectangle<int> (1020, 808));
+        EXPECT_EQ (e.getBounds().withZeroOrigin(),
+                   scale == 1.0f ? juce::Rectangle<int> (680, 539) : juce::Rectangle<int> (1020, 808));
         EXPECT_EQ (e.toolbarHeight, scale == 1.0f ? 29 : 43);
 
         for (const auto& p : placements())
-            EXPECT_EQ (p.component (e).getBounds(), scale == 1.0f ? p.atScale1 : p.atScale15) << p.name << " at " << scale;
+            EXPECT_EQ (p.component (e).getBounds(), scale == 1.0f ? p.atScale1 : p.atScale15)
+                << p.name << " at " << scale;
 
         const int boxWidth = scale == 1.0f ? 64 : 96, boxHeight = scale == 1.0f ? 24 : 34;
         for (auto* knob : { &e.frequencySlider, &e.slopeSlider, &e.mixSlider })
@@ -118,7 +120,8 @@ TEST_F (ProductEditor, TheKnobRowMovesRightOnlyOnceTheWindowIsWideEnough)
     auto editor = openEditor (processor);
 
     // G = (W - 363 - 94) / 3: 166 is reached at W = 955.
-    for (const auto& [width, x] : std::vector<std::pair<int, int>> { { 660, 166 }, { 955, 166 }, { 958, 167 }, { 1200, 247 } })
+    for (const auto& [width, x] :
+         std::vector<std::pair<int, int>> { { 660, 166 }, { 955, 166 }, { 958, 167 }, { 1200, 247 } })
     {
         editor->setSize (width, 539);
         EXPECT_EQ (editor->frequencySlider.getX(), x) << width;
@@ -159,8 +162,8 @@ TEST_F (ProductEditor, ControlsAreBoundToTheirParametersAndSitOnThePlot)
     EXPECT_EQ (e.boundSliders[1], &e.mixSlider);
     EXPECT_EQ (e.boundSliders[2], &e.slopeSlider);
 
-    for (juce::TextButton* b : { &e.bypassButton, &e.bypassAllButton, &e.dynamicButton, &e.subButton, &e.evenButton, &e.oddButton,
-                                 &e.minPhaseButton, &e.mixedPhaseButton })
+    for (juce::TextButton* b : { &e.bypassButton, &e.bypassAllButton, &e.dynamicButton, &e.subButton, &e.evenButton,
+                                 &e.oddButton, &e.minPhaseButton, &e.mixedPhaseButton })
         EXPECT_EQ (b->getParentComponent(), plot) << b->getButtonText();
     for (juce::TextButton* b : { &e.analyserInButton, &e.analyserOutButton, &e.fullscreenButton })
         EXPECT_EQ (b->getParentComponent(), &e) << b->getButtonText();
@@ -168,8 +171,9 @@ TEST_F (ProductEditor, ControlsAreBoundToTheirParametersAndSitOnThePlot)
     EXPECT_EQ (e.display.getParentComponent(), &e);
     EXPECT_EQ (&e.fullscreenButton.getLookAndFeel(), &e.toolbarSymbolLookAndFeel);
 
-    for (juce::TextButton* b : { &e.bypassButton, &e.bypassAllButton, &e.dynamicButton, &e.subButton, &e.evenButton, &e.oddButton,
-                                 &e.minPhaseButton, &e.mixedPhaseButton, &e.analyserInButton, &e.analyserOutButton, &e.fullscreenButton })
+    for (juce::TextButton* b :
+         { &e.bypassButton, &e.bypassAllButton, &e.dynamicButton, &e.subButton, &e.evenButton, &e.oddButton,
+           &e.minPhaseButton, &e.mixedPhaseButton, &e.analyserInButton, &e.analyserOutButton, &e.fullscreenButton })
     {
         EXPECT_TRUE (b->getClickingTogglesState()) << b->getButtonText();
         EXPECT_FALSE (b->getWantsKeyboardFocus()) << b->getButtonText();
@@ -223,12 +227,13 @@ TEST_F (ProductEditor, EachSwitchClickSetsItsParameterThroughTheHistory)
     auto& e = *editor;
     runFrames (e, 1);
 
-    const std::vector<std::pair<juce::TextButton*, int>> switches { { &e.bypassButton, P::bypass },     { &e.bypassAllButton, P::bypassAll },
+    const std::vector<std::pair<juce::TextButton*, int>> switches { { &e.bypassButton, P::bypass },
+                                                                    { &e.bypassAllButton, P::bypassAll },
                                                                     // clang-format off
                                                                     { &e.dynamicButton, P::dynamic },   { &e.analyserInButton, P::analyserIn },
                                                                     { &e.analyserOutButton, P::analyserOut }, { &e.subButton, P::sub },
                                                                     { &e.evenButton, P::even },         { &e.oddButton, P::odd } };
-                                                                    // clang-format on
+    // clang-format on
     for (const auto& [button, index] : switches)
     {
         auto& parameter = processor.getProductParameter (index);
@@ -262,8 +267,9 @@ TEST_F (ProductEditor, MinAndMxdSelectThePhaseAndExactlyOneIsLitAfterTheNextFram
         juce::TextButton* button;
         int phaseBefore, phaseAfter;
     };
-    for (const auto& c : { Case { "Min while on", &e.minPhaseButton, 0, 1 }, Case { "Min while off", &e.minPhaseButton, 1, 0 },
-                           Case { "Mxd while off", &e.mixedPhaseButton, 0, 1 }, Case { "Mxd while on", &e.mixedPhaseButton, 1, 0 } })
+    for (const auto& c :
+         { Case { "Min while on", &e.minPhaseButton, 0, 1 }, Case { "Min while off", &e.minPhaseButton, 1, 0 },
+           Case { "Mxd while off", &e.mixedPhaseButton, 0, 1 }, Case { "Mxd while on", &e.mixedPhaseButton, 1, 0 } })
     {
         processor.setParameterWithHistory (P::phase, (float) c.phaseBefore);
         runFrames (e, 1);
@@ -287,9 +293,10 @@ TEST_F (ProductEditor, BypassDimsTheControlsButNotBypassAllOrFullscreen)
     auto& e = *editor;
     runFrames (e, 2);
 
-    const std::vector<juce::Component*> dimmedByBypass { &e.frequencySlider, &e.mixSlider, &e.slopeSlider, &e.dynamicButton,
-                                                         &e.analyserInButton, &e.analyserOutButton, &e.evenButton, &e.oddButton,
-                                                         &e.subButton, &e.minPhaseButton, &e.mixedPhaseButton };
+    const std::vector<juce::Component*> dimmedByBypass { &e.frequencySlider, &e.mixSlider,        &e.slopeSlider,
+                                                         &e.dynamicButton,   &e.analyserInButton, &e.analyserOutButton,
+                                                         &e.evenButton,      &e.oddButton,        &e.subButton,
+                                                         &e.minPhaseButton,  &e.mixedPhaseButton };
     for (auto* c : dimmedByBypass)
         EXPECT_EQ (c->getAlpha(), 1.0f) << c->getName();
     EXPECT_FALSE (e.display.dimmed);
@@ -298,8 +305,9 @@ TEST_F (ProductEditor, BypassDimsTheControlsButNotBypassAllOrFullscreen)
     runFrames (e, 1);
     for (auto* c : dimmedByBypass)
         EXPECT_NEAR (c->getAlpha(), 0.3f, 0.003f) << juce::String (c->getName()) << " " << c->getComponentID();
-    for (juce::Component* c : { static_cast<juce::Component*> (&e.bypassButton), static_cast<juce::Component*> (&e.bypassAllButton),
-                                static_cast<juce::Component*> (&e.fullscreenButton) })
+    for (juce::Component* c :
+         { static_cast<juce::Component*> (&e.bypassButton), static_cast<juce::Component*> (&e.bypassAllButton),
+           static_cast<juce::Component*> (&e.fullscreenButton) })
         EXPECT_EQ (c->getAlpha(), 1.0f);
     EXPECT_TRUE (e.display.dimmed);
     EXPECT_NEAR (e.display.horizontalRuler.getAlpha(), 0.3f, 0.003f);
@@ -356,9 +364,10 @@ TEST_F (ProductEditor, HelpModeTakesTheProductAreasAfterTheToolbarsWithoutResize
     ASSERT_NE (e.helpOverlay, nullptr);
     runFrames (e, 2);
 
-    const juce::StringArray productKeys { "fullscreen", "resize", "resizeH", "resizeV", "resizeHandle", "frequency",
-                                          "slope", "mix", "dynamic", "bypass", "bypassall", "analyzerIn",
-                                          "analyzerOut", "dc", "even", "odd", "sub", "min", "lin", "display" };
+    const juce::StringArray productKeys { "fullscreen", "resize",     "resizeH",     "resizeV", "resizeHandle",
+                                          "frequency",  "slope",      "mix",         "dynamic", "bypass",
+                                          "bypassall",  "analyzerIn", "analyzerOut", "dc",      "even",
+                                          "odd",        "sub",        "min",         "lin",     "display" };
     const auto& areas = e.helpOverlay->helpAreas;
     ASSERT_GT (areas.size(), productKeys.size());
     const int first = areas.size() - productKeys.size();
@@ -668,13 +677,15 @@ TEST_F (ProductEditor, TheAnalyserSnapshotIsRequestedOnlyWhileASpectrumIsShown)
     {
         bool in, out, requested;
     };
-    for (const auto& c : { Case { false, false, false }, Case { true, false, true }, Case { false, true, true }, Case { true, true, true } })
+    for (const auto& c : { Case { false, false, false }, Case { true, false, true }, Case { false, true, true },
+                           Case { true, true, true } })
     {
         processor.setParameterWithHistory (P::analyserIn, c.in ? 1.0f : 0.0f);
         processor.setParameterWithHistory (P::analyserOut, c.out ? 1.0f : 0.0f);
         runFrames (*editor, 2);
         EXPECT_EQ (processor.getRequestFlag ((int) P::DataItem::analyzerSnapshot) != 0, c.requested) << c.in << c.out;
-        for (const auto item : { P::DataItem::mainBusMono, P::DataItem::hostBypassed, P::DataItem::bypassAll, P::DataItem::engineState })
+        for (const auto item :
+             { P::DataItem::mainBusMono, P::DataItem::hostBypassed, P::DataItem::bypassAll, P::DataItem::engineState })
             EXPECT_EQ (processor.getRequestFlag ((int) item), 1) << (int) item;
     }
 }
@@ -684,8 +695,9 @@ TEST_F (ProductEditor, WithBothAnalysersOffTheSpectraStayAndOnlyANewEngineStateM
     ProductRig rig;
     auto editor = openEditor (rig.processor);
     rig.signal = { 0.0, 40.0, 0.25 };
-    ASSERT_TRUE (rig.framesUntil (*editor, [&] { return editor->inputSpectrum.size() == 249
-                                                          && editor->inputSpectrum[gridIndex (*editor, 40.0)] > -60.0; }));
+    ASSERT_TRUE (rig.framesUntil (*editor, [&] {
+        return editor->inputSpectrum.size() == 249 && editor->inputSpectrum[gridIndex (*editor, 40.0)] > -60.0;
+    }));
 
     rig.processor.setParameterWithHistory (P::analyserIn, 0.0f);
     rig.processor.setParameterWithHistory (P::analyserOut, 0.0f);
@@ -715,8 +727,14 @@ TEST_F (ProductEditor, AConstantDcOfOneTenthReadsMinus20DecibelsAndTheOutputMark
     rig.signal.dc = 0.1;
     auto& e = *editor;
 
-    const auto inputDc = [&e] { const juce::ScopedLock sl (e.display.plot.lock); return e.display.inputLayer->dcLevel; };
-    const auto outputDc = [&e] { const juce::ScopedLock sl (e.display.plot.lock); return e.display.outputLayer->dcLevel; };
+    const auto inputDc = [&e] {
+        const juce::ScopedLock sl (e.display.plot.lock);
+        return e.display.inputLayer->dcLevel;
+    };
+    const auto outputDc = [&e] {
+        const juce::ScopedLock sl (e.display.plot.lock);
+        return e.display.outputLayer->dcLevel;
+    };
 
     ASSERT_TRUE (rig.framesUntil (e, [&] { return std::abs (inputDc() + 20.0f) < 0.05f; })) << inputDc();
     EXPECT_NEAR (outputDc() - inputDc(), -1000.0f, 0.01f) << "mix at 100 % cuts the DC out of sight";

@@ -63,8 +63,7 @@ struct ProductRig
     bool framesUntil (KzrHighmereAudioProcessorEditor& editor, const std::function<bool()>& done)
     {
         int frames = 0;
-        return waitUntil (done, generousTimeoutMs, [&]
-        {
+        return waitUntil (done, generousTimeoutMs, [&] {
             frameWithAudio (editor);
             if (++frames % 8 == 0)
                 juce::Thread::sleep (1);

@@ -307,12 +307,13 @@ TEST_F (ProductWindow, TheEdgesAndTheCornerResizeTheWindowWithTheLeftButton)
     struct Case
     {
         const char* where;
-        juce::Point<float> at;  ///< relative to the bottom-right corner
+        juce::Point<float> at; ///< relative to the bottom-right corner
         juce::Point<float> by;
         juce::ModifierKeys buttons;
         juce::Point<int> growth;
     };
-    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier), right (juce::ModifierKeys::rightButtonModifier);
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier),
+        right (juce::ModifierKeys::rightButtonModifier);
     const Case cases[] = {
         { "corner", { -5.0f, -5.0f }, { 40.0f, 30.0f }, left, { 40, 30 } },
         { "right edge", { -5.0f, -200.0f }, { 40.0f, 30.0f }, left, { 40, 0 } },
@@ -341,7 +342,7 @@ TEST_F (ProductWindow, ADragStoppedByTheLimitsFollowsAsSoonAsTheMouseComesBack)
     KzrHighmereAudioProcessor processor;
     auto e = open (processor, 1.0f);
     e->applyEditorSize (700, 539);
-    const juce::Point<float> start (695.0f, 300.0f);  // right edge
+    const juce::Point<float> start (695.0f, 300.0f); // right edge
 
     e->mouseDown (mouseEventOn (*e, start, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
@@ -355,7 +356,8 @@ TEST_F (ProductWindow, ADragStoppedByTheLimitsFollowsAsSoonAsTheMouseComesBack)
 
 TEST_F (ProductWindow, APressOnTheDisplayFreezesTheCurvesAndShowsTheCrosshairUnlessTold)
 {
-    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier), right (juce::ModifierKeys::rightButtonModifier);
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier),
+        right (juce::ModifierKeys::rightButtonModifier);
     for (const char* freeze : { "0", "1" })
     {
         clearSettings();
@@ -442,7 +444,7 @@ TEST_F (ProductWindow, EachProductCommandChangesItsParameterAsOneUndoStep)
         int id;
         const char* caption;
         int index;
-        double expected;  ///< the parameter's value afterwards
+        double expected; ///< the parameter's value afterwards
     };
     const Case cases[] = {
         { Editor::fixedLatencyMenuItem, "Fixed Latency (Click Free A/B-ing)", P::fixedLatency, 1.0 },
@@ -504,7 +506,8 @@ TEST_F (ProductWindow, TheDisplayOptionsToggleTheirSettingsAndTheDisplayFollows)
         std::function<bool()> displayOn;
     };
     const Case cases[] = {
-        { Editor::fastAnimationsMenuItem, "Fast Animations", "animations", "fast", [&] { return plot.animationsFast; } },
+        { Editor::fastAnimationsMenuItem, "Fast Animations", "animations", "fast",
+          [&] { return plot.animationsFast; } },
         { Editor::highContrastMenuItem, "High Contrast", "highcontrast", "active", [&] { return plot.highContrast; } },
     };
     for (const auto& c : cases)
@@ -585,7 +588,7 @@ TEST_F (ProductWindow, TheHostClosesTheEditorWhileItIsFullscreen)
         auto hostWindow = std::make_unique<juce::Component>();
         auto e = open (processor, 1.0f);
         hostWindow->setSize (e->getWidth(), e->getHeight());
-        hostWindow->addChildComponent (*e);  // hidden: without a display no GL surface can be made
+        hostWindow->addChildComponent (*e); // hidden: without a display no GL surface can be made
 
         e->menuItemChosen (Editor::fullscreenMenuItem, e.get());
         ASSERT_TRUE (e->isFullscreen);
@@ -616,7 +619,7 @@ TEST_F (ProductWindow, LeavingFullscreenAfterTheHostWindowWentKeepsTheEditorOutO
 
     e->enterFullscreen();
     ASSERT_TRUE (e->isFullscreen);
-    e->applyEditorSize (700, 700);  // no resizing in fullscreen
+    e->applyEditorSize (700, 700); // no resizing in fullscreen
     hostWindow.reset();
     e->exitFullscreen();
     EXPECT_FALSE (e->isFullscreen);

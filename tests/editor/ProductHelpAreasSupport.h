@@ -26,7 +26,11 @@ inline std::vector<ExpectedHelpArea> expectedAreas (KzrHighmereAudioProcessorEdi
 
     std::vector<ExpectedHelpArea> areas = {
         { "undoRedo", e.undoButton.getBounds().getUnion (e.redoButton.getBounds()), 0 },
-        { "presetManagement", e.presetComboBox.getBounds().getUnion (e.nextPresetButton.getBounds()).getUnion (e.previousPresetButton.getBounds()), 0 },
+        { "presetManagement",
+          e.presetComboBox.getBounds()
+              .getUnion (e.nextPresetButton.getBounds())
+              .getUnion (e.previousPresetButton.getBounds()),
+          0 },
         { "abStates", e.copyAToBButton.getBounds().getUnion (e.stateAButton.getBounds()), 0 },
         { "settings", e.settingsButton.getBounds(), 0 },
         { "help", e.helpButton.getBounds(), 0 },
@@ -55,13 +59,16 @@ inline std::vector<ExpectedHelpArea> expectedAreas (KzrHighmereAudioProcessorEdi
         { "sub", onPlot (e.subButton), 0 },
         { "min", onPlot (e.minPhaseButton), 0 },
         { "lin", onPlot (e.mixedPhaseButton), 0 },
-        { "display", { e.display.getX(), e.toolbarHeight + R (20), e.display.getWidth(), juce::jmax (0, e.getHeight() - R (170)) }, 2 },
+        { "display",
+          { e.display.getX(), e.toolbarHeight + R (20), e.display.getWidth(), juce::jmax (0, e.getHeight() - R (170)) },
+          2 },
     };
     areas.insert (areas.end(), rest.begin(), rest.end());
     return areas;
 }
 
-inline void expectAreas (const DynamicHelpOverlay& overlay, const std::vector<ExpectedHelpArea>& expected, const juce::String& what)
+inline void expectAreas (const DynamicHelpOverlay& overlay, const std::vector<ExpectedHelpArea>& expected,
+                         const juce::String& what)
 {
     ASSERT_EQ (overlay.helpAreas.size(), (int) expected.size()) << what;
     for (int i = 0; i < (int) expected.size(); ++i)

@@ -15,7 +15,7 @@ TEST_F (ProductHelpAreas, TheProductsAreasFollowTheToolbarsWithTheirPlacementsAt
     struct Case
     {
         float scale;
-        int width, height;  // 0: the default size
+        int width, height; // 0: the default size
     };
     const Case cases[] = { { 1.0f, 0, 0 }, { 1.25f, 0, 0 }, { 1.5f, 0, 0 }, { 1.0f, 1400, 900 } };
 
@@ -26,7 +26,8 @@ TEST_F (ProductHelpAreas, TheProductsAreasFollowTheToolbarsWithTheirPlacementsAt
         Editor e (processor);
         if (c.width > 0)
             e.applyEditorSize (c.width, c.height);
-        const auto what = juce::String (c.scale) + " at " + juce::String (e.getWidth()) + " x " + juce::String (e.getHeight());
+        const auto what =
+            juce::String (c.scale) + " at " + juce::String (e.getWidth()) + " x " + juce::String (e.getHeight());
 
         DynamicHelpOverlay overlay;
         overlay.addHelpArea ({ 1, 2, 3, 4 }, "leftOver", 1);
@@ -56,7 +57,8 @@ TEST_F (ProductHelpAreas, EveryProductAreaHasItsBuiltInTitleAndText)
         keys.insert (area.helpKey);
         juce::String title, description;
         overlay.findHelpEntry (area.helpKey, title, description);
-        EXPECT_TRUE (title.isNotEmpty() && ! title.startsWith ("Error") && ! title.startsWith ("Warning")) << area.helpKey << ": " << title;
+        EXPECT_TRUE (title.isNotEmpty() && ! title.startsWith ("Error") && ! title.startsWith ("Warning"))
+            << area.helpKey << ": " << title;
         EXPECT_TRUE (description.isNotEmpty() && ! description.startsWith ("Error")) << area.helpKey;
     }
     EXPECT_EQ ((int) keys.size(), overlay.helpAreas.size()) << "a key registered twice";
@@ -64,7 +66,9 @@ TEST_F (ProductHelpAreas, EveryProductAreaHasItsBuiltInTitleAndText)
     juce::String title, description;
     overlay.findHelpEntry ("frequency", title, description);
     EXPECT_EQ (title, "Frequency");
-    EXPECT_EQ (description, "Controls the highpass filter cutoff frequency, specified as the point at which the filter reaches -3.0dB of attenuation.");
+    EXPECT_EQ (
+        description,
+        "Controls the highpass filter cutoff frequency, specified as the point at which the filter reaches -3.0dB of attenuation.");
     overlay.findHelpEntry ("bypassall", title, description);
     EXPECT_EQ (title, "Bypass All");
     EXPECT_EQ (description, "Bypasses all KZR Gravlow instances.");

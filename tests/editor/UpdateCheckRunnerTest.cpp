@@ -30,8 +30,7 @@ juce::String readSetting (StateManager& sm, const char* key)
 /** The runner of one editor with what it has reported. */
 struct Check
 {
-    explicit Check (StateManager& sm)
-        : runner (std::make_unique<UpdateCheckRunner> (sm))
+    explicit Check (StateManager& sm) : runner (std::make_unique<UpdateCheckRunner> (sm))
     {
         runner->onCheckFinished = [this] (const juce::String& errorText) {
             lastError = errorText;
@@ -78,9 +77,9 @@ std::unique_ptr<LoopbackHttpServer> UpdateCheckRunnerTest::server;
 //==============================================================================
 struct AnswerCase
 {
-    const char* site;        // below the loopback server; nullptr: a port that refuses
-    const char* errorText;   // what the check reports ("" after a stored answer)
-    const char* stored;      // the stored version afterwards
+    const char* site;      // below the loopback server; nullptr: a port that refuses
+    const char* errorText; // what the check reports ("" after a stored answer)
+    const char* stored;    // the stored version afterwards
     bool updateAvailable;
 };
 

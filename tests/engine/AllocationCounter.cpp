@@ -40,11 +40,25 @@ void* operator new[] (std::size_t size) { return allocate (size); }
 // clang-format on
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 // clang-format off
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
@@ -64,13 +78,18 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::
 
 namespace gravlow::test
 {
-ScopedAllocationCounter::ScopedAllocationCounter() noexcept
-    : startCount (allocationCount), wasCounting (counting)
+ScopedAllocationCounter::ScopedAllocationCounter() noexcept : startCount (allocationCount), wasCounting (counting)
 {
     counting = true;
 }
 
-ScopedAllocationCounter::~ScopedAllocationCounter() { counting = wasCounting; }
+ScopedAllocationCounter::~ScopedAllocationCounter()
+{
+    counting = wasCounting;
+}
 
-std::size_t ScopedAllocationCounter::getCount() const noexcept { return allocationCount - startCount; }
+std::size_t ScopedAllocationCounter::getCount() const noexcept
+{
+    return allocationCount - startCount;
+}
 } // namespace gravlow::test

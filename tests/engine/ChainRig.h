@@ -79,7 +79,8 @@ struct ChainRig
             for (int pos = block; pos < blockEnd; pos += SubBlockChain<T>::maxFrames)
             {
                 const int n = std::min (SubBlockChain<T>::maxFrames, blockEnd - pos);
-                SubBlockChain<T>::process (engine, in.data(), (int) in.size(), op.data(), (int) op.size(), pos, n, flags);
+                SubBlockChain<T>::process (engine, in.data(), (int) in.size(), op.data(), (int) op.size(), pos, n,
+                                           flags);
             }
         }
         return out;
@@ -132,7 +133,10 @@ inline Tone measureTone (const std::vector<double>& x, double hz, int start, int
     return { 2.0 * std::hypot (s, c) / length, std::atan2 (c, s) };
 }
 
-inline double toDecibels (double gain) { return 20.0 * std::log10 (gain); }
+inline double toDecibels (double gain)
+{
+    return 20.0 * std::log10 (gain);
+}
 
 /** Phase difference wrapped into (-pi, pi]. */
 inline double phaseDifference (double a, double b)

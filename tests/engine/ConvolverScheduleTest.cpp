@@ -26,7 +26,7 @@ std::vector<Part> activeParts (Gravlow<T>& e)
 {
     std::vector<Part> parts;
     const std::array<const PartitionedConvolver*, 4> convolvers = { &e.minPhaseConvolvers[0], &e.minPhaseConvolvers[1],
-                                                                     &e.allPassConvolvers[0], &e.allPassConvolvers[1] };
+                                                                    &e.allPassConvolvers[0], &e.allPassConvolvers[1] };
     for (int c = 0; c < (int) convolvers.size(); ++c)
     {
         const auto& head = convolvers[(size_t) c]->head;
@@ -49,8 +49,7 @@ void resetConvolvers (Gravlow<T>& e)
 } // namespace
 
 class ConvolverScheduleAtRate : public ::testing::TestWithParam<double>
-{
-};
+{};
 
 TEST_P (ConvolverScheduleAtRate, NoSubBlockOrHostBlockHoldsTwoLargeTransforms)
 {
@@ -119,7 +118,8 @@ TEST_P (ConvolverScheduleAtRate, NoSubBlockOrHostBlockHoldsTwoLargeTransforms)
     ASSERT_EQ (largeFrames.size(), 4u * (8 + 4 + 2) + 4u * 2);
     std::vector<int> perHostBlock (ConvolverSchedule::cycleFrames / 64, 0);
     for (int frame : largeFrames)
-        EXPECT_LE (++perHostBlock[(size_t) (frame / 64) % perHostBlock.size()], 1) << "frame " << frame << " at " << fs << " Hz";
+        EXPECT_LE (++perHostBlock[(size_t) (frame / 64) % perHostBlock.size()], 1)
+            << "frame " << frame << " at " << fs << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P (ConvolverSchedule, ConvolverScheduleAtRate, ::testing::Values (44100.0, 48000.0, 96000.0),
@@ -127,8 +127,7 @@ INSTANTIATE_TEST_SUITE_P (ConvolverSchedule, ConvolverScheduleAtRate, ::testing:
 
 template <typename T>
 class ConvolverScheduleTyped : public ::testing::Test
-{
-};
+{};
 using SampleTypes = ::testing::Types<S_Sample, double>;
 TYPED_TEST_SUITE (ConvolverScheduleTyped, SampleTypes);
 
@@ -146,8 +145,11 @@ TYPED_TEST (ConvolverScheduleTyped, EveryPathKeepsTheScheduleCountedFromTheReset
         bool bypass, mixedPhase;
         int frames, hostBlock;
     };
-    const Step steps[] = { { true, false, 9001, 100 }, { false, false, 5003, 77 }, { false, true, 7777, 512 },
-                           { true, true, 3000, 31 }, { false, false, 4444, 1000 } };
+    const Step steps[] = { { true, false, 9001, 100 },
+                           { false, false, 5003, 77 },
+                           { false, true, 7777, 512 },
+                           { true, true, 3000, 31 },
+                           { false, false, 4444, 1000 } };
 
     uint32_t frames = 0;
     for (const auto& step : steps)
@@ -172,7 +174,8 @@ TYPED_TEST (ConvolverScheduleTyped, EveryPathKeepsTheScheduleCountedFromTheReset
                         << "segment " << segment.size << " after " << frames << " frames";
                 EXPECT_EQ (convolver.tail.cycleFrame, frames % convolver.tail.size);
                 if (convolver.tail.activePartitions > 0)
-                    EXPECT_EQ ((uint32_t) convolver.tail.position, (convolver.tail.startPhase + frames) % convolver.tail.size)
+                    EXPECT_EQ ((uint32_t) convolver.tail.position,
+                               (convolver.tail.startPhase + frames) % convolver.tail.size)
                         << "tail after " << frames << " frames";
             }
         }
@@ -182,8 +185,10 @@ TYPED_TEST (ConvolverScheduleTyped, EveryPathKeepsTheScheduleCountedFromTheReset
 TEST (ConvolverSchedule, EngineGivesItsConvolversTheTablesPhases)
 {
     Gravlow<double> engine;
-    const std::array<const PartitionedConvolver*, 4> convolvers = { &engine.minPhaseConvolvers[0], &engine.minPhaseConvolvers[1],
-                                                                     &engine.allPassConvolvers[0], &engine.allPassConvolvers[1] };
+    const std::array<const PartitionedConvolver*, 4> convolvers = { &engine.minPhaseConvolvers[0],
+                                                                    &engine.minPhaseConvolvers[1],
+                                                                    &engine.allPassConvolvers[0],
+                                                                    &engine.allPassConvolvers[1] };
     for (int c = 0; c < ConvolverSchedule::convolverCount; ++c)
     {
         const auto expected = ConvolverSchedule::startPhases (c);

@@ -64,8 +64,8 @@ std::vector<std::complex<double>> unpackReal (const std::vector<double>& s, bool
     bins[0] = s[0];
     bins[n / 2] = ordered ? s[1] : s[n - 1];
     for (size_t k = 1; k < n / 2; ++k)
-        bins[k] = ordered ? std::complex<double> (s[2 * k], s[2 * k + 1])
-                          : std::complex<double> (s[2 * k - 1], s[2 * k]);
+        bins[k] =
+            ordered ? std::complex<double> (s[2 * k], s[2 * k + 1]) : std::complex<double> (s[2 * k - 1], s[2 * k]);
     return bins;
 }
 
@@ -146,10 +146,10 @@ TEST (Fft, FactorListsFollowTheRadixOrderWithTwosInFront)
 
 TEST (Fft, RejectsSizesThatDoNotFactor)
 {
-    const std::pair<int, int> rejected[] = { { 0, fftKindReal }, { -8, fftKindReal }, { 14, fftKindReal },
-                                             { 7, fftKindReal }, { 9, fftKindReal }, { 22, fftKindReal },
-                                             { 0, fftKindComplex }, { 7, fftKindComplex }, { 26, fftKindComplex },
-                                             { 64, 2 } };
+    const std::pair<int, int> rejected[] = {
+        { 0, fftKindReal },  { -8, fftKindReal },   { 14, fftKindReal },   { 7, fftKindReal },     { 9, fftKindReal },
+        { 22, fftKindReal }, { 0, fftKindComplex }, { 7, fftKindComplex }, { 26, fftKindComplex }, { 64, 2 }
+    };
     for (auto [n, kind] : rejected)
         EXPECT_EQ (makeSetup (n, kind), nullptr) << n << " kind " << kind;
 
@@ -158,7 +158,8 @@ TEST (Fft, RejectsSizesThatDoNotFactor)
 
 TEST (Fft, RealTransformsMatchNaiveDftBinByBin)
 {
-    const int sizes[] = { 2, 4, 6, 8, 10, 12, 18, 30, 40, 60, 64, 90, 120, 128, 250, 256, 360, 512, 1000, 1024, 2048, 4096 };
+    const int sizes[] = { 2,  4,   6,   8,   10,  12,  18,  30,   40,   60,   64,
+                          90, 120, 128, 250, 256, 360, 512, 1000, 1024, 2048, 4096 };
 
     for (int n : sizes)
     {
@@ -424,7 +425,8 @@ TEST (Fft, ZConvolveAccumulateGivesCircularConvolution)
                 }
             }
 
-            EXPECT_LE (maxAbsDifference (result, reference), 1e-12 * rms (reference)) << "size " << n << " kind " << kind;
+            EXPECT_LE (maxAbsDifference (result, reference), 1e-12 * rms (reference))
+                << "size " << n << " kind " << kind;
         }
     }
 }
@@ -432,8 +434,7 @@ TEST (Fft, ZConvolveAccumulateGivesCircularConvolution)
 //==============================================================================
 
 class FftKernelSet : public ::testing::TestWithParam<FftKernels>
-{
-};
+{};
 
 TEST_P (FftKernelSet, RealPowerOfTwoTransformsAgreeWithTheReferencePasses)
 {
@@ -463,7 +464,8 @@ TEST_P (FftKernelSet, RealPowerOfTwoTransformsAgreeWithTheReferencePasses)
 
                 auto inPlace = x;
                 fftTransform (fast.get(), inPlace.data(), inPlace.data(), scratch.data(), direction, ordered);
-                EXPECT_EQ (inPlace, actual) << "in place, size " << n << " direction " << direction << " ordered " << ordered;
+                EXPECT_EQ (inPlace, actual)
+                    << "in place, size " << n << " direction " << direction << " ordered " << ordered;
             }
         }
     }
@@ -497,7 +499,9 @@ TEST_P (FftKernelSet, RealPowerOfTwoTransformsAgreeWithTheReferencePasses)
 }
 
 INSTANTIATE_TEST_SUITE_P (Fft, FftKernelSet, ::testing::Values (FftKernels::portable, FftKernels::avx2),
-                          [] (const auto& info) { return info.param == FftKernels::avx2 ? std::string ("avx2") : std::string ("portable"); });
+                          [] (const auto& info) {
+                              return info.param == FftKernels::avx2 ? std::string ("avx2") : std::string ("portable");
+                          });
 
 TEST (Fft, SetupsRunTheFastestPassesTheSizeAllows)
 {
@@ -548,7 +552,8 @@ TEST_P (FftKernelSet, StagedTransformsGiveTheSameNumbersInParts)
             fftStagedForwardAdvance (setup.get(), forward, filling.data(), available, output.data(), scratch.data(),
                                      spare.data(), spare2.data());
         }
-        fftStagedForwardFinish (setup.get(), forward, filling.data(), output.data(), scratch.data(), spare.data(), spare2.data());
+        fftStagedForwardFinish (setup.get(), forward, filling.data(), output.data(), scratch.data(), spare.data(),
+                                spare2.data());
         EXPECT_EQ (output, expected) << "forward";
 
         // Backward: each part makes final the outputs up to the count asked for.

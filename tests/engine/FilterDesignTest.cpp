@@ -10,7 +10,10 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-double floorGainForMix (double mix) { return mix >= 1.0 ? 0.0 : std::pow (10.0, -4.0 * mix); }
+double floorGainForMix (double mix)
+{
+    return mix >= 1.0 ? 0.0 : std::pow (10.0, -4.0 * mix);
+}
 
 /** The high-pass magnitude the design aims at. */
 double targetMagnitude (double f, double cutoff, double slope, double floorGain)
@@ -44,7 +47,10 @@ uint32_t responseLength (const Gravlow<double>& e)
     return l;
 }
 
-double wrapPhase (double p) { return std::remainder (p, 2.0 * pi); }
+double wrapPhase (double p)
+{
+    return std::remainder (p, 2.0 * pi);
+}
 
 struct DesignCase
 {
@@ -53,8 +59,8 @@ struct DesignCase
 
 std::string describe (const DesignCase& c)
 {
-    return "fs " + std::to_string ((int) c.fs) + " cutoff " + std::to_string ((int) c.cutoff)
-         + " slope " + std::to_string (c.slope) + " mix " + std::to_string (c.mix);
+    return "fs " + std::to_string ((int) c.fs) + " cutoff " + std::to_string ((int) c.cutoff) + " slope "
+           + std::to_string (c.slope) + " mix " + std::to_string (c.mix);
 }
 } // namespace
 
@@ -245,9 +251,10 @@ TEST (FilterDesign, MixedPhaseAllPassHasUnitMagnitudeAndCancelsThePhase)
             if (k >= k50 && k < n / 2)
             {
                 const double designedPhase = std::atan2 (designed[8 * k + 1], designed[8 * k]);
-                worstCancel = std::max (worstCancel, std::abs (wrapPhase (std::arg (a[k]) + designedPhase - delayPhase)));
-                worstCancelHeard = std::max (worstCancelHeard,
-                                             std::abs (wrapPhase (std::arg (a[k]) + std::arg (hmin[4 * k]) - delayPhase)));
+                worstCancel =
+                    std::max (worstCancel, std::abs (wrapPhase (std::arg (a[k]) + designedPhase - delayPhase)));
+                worstCancelHeard = std::max (
+                    worstCancelHeard, std::abs (wrapPhase (std::arg (a[k]) + std::arg (hmin[4 * k]) - delayPhase)));
             }
             if (k <= k10)
                 worstLow = std::max (worstLow, std::abs (wrapPhase (std::arg (a[k]) - delayPhase)));

@@ -106,7 +106,8 @@ TEST (GravlowEngine, FortyFourKilohertzGivesTheDocumentedRamps)
     EXPECT_EQ (e.harmonicsRamp.length, 2205u);
     // Ramps stand at the end state of their target.
     EXPECT_EQ (e.bypassRamp.position, 0u);
-    EXPECT_NEAR (e.gainSmoother.attackB0, 1.0 / (1.0 / std::tan (3.141592653589793 * 0.442947 / std::sqrt (441.0 * 441.0 - 1.0)) + 1.0), 1e-15);
+    EXPECT_NEAR (e.gainSmoother.attackB0,
+                 1.0 / (1.0 / std::tan (3.141592653589793 * 0.442947 / std::sqrt (441.0 * 441.0 - 1.0)) + 1.0), 1e-15);
 }
 
 TEST (GravlowEngine, PreparingAtTheSameRateKeepsEverything)
@@ -239,7 +240,8 @@ TEST (GravlowEngineThreading, EnginesOwnFiveNamedThreadsAndStopThem)
 
         ASSERT_TRUE (waitUntil ([&] {
             auto now = threadNames();
-            return now["Gravlow"] - before.count ("Gravlow") == 2 && now["SDFTAnalyzer"] == 3 + (before.count ("SDFTAnalyzer") ? before.at ("SDFTAnalyzer") : 0);
+            return now["Gravlow"] - before.count ("Gravlow") == 2
+                   && now["SDFTAnalyzer"] == 3 + (before.count ("SDFTAnalyzer") ? before.at ("SDFTAnalyzer") : 0);
         }));
         EXPECT_EQ (engines->stereo.designThread->getThreadName(), "Gravlow");
         EXPECT_TRUE (engines->mono.designThread->isThreadRunning());

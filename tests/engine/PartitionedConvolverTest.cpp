@@ -130,8 +130,7 @@ uint32_t expectedFirstActive (size_t length)
 //==============================================================================
 
 class ConvolverLength : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P (ConvolverLength, MatchesDirectConvolutionInRandomBlocks)
 {
@@ -155,8 +154,7 @@ INSTANTIATE_TEST_SUITE_P (Convolver, ConvolverLength,
                           ::testing::Values (1, 255, 256, 257, 300, 8191, 8192, 8193, 20000, 32768));
 
 class ConvolverPhases : public ::testing::TestWithParam<std::tuple<int, size_t>>
-{
-};
+{};
 
 TEST_P (ConvolverPhases, MatchesDirectConvolutionWhereverTheBlocksStart)
 {
@@ -352,8 +350,7 @@ std::vector<PhaseCase> crossfadePhaseCases()
 } // namespace
 
 class ConvolverCrossfadePhases : public ::testing::TestWithParam<size_t>
-{
-};
+{};
 
 TEST_P (ConvolverCrossfadePhases, EveryPartBlendsOverOneBlockAtItsNextBoundary)
 {
@@ -392,7 +389,8 @@ TEST_P (ConvolverCrossfadePhases, EveryPartBlendsOverOneBlockAtItsNextBoundary)
     EXPECT_LE (relativeError (y, x, b, switchAt + 3 * B, x.size(), 7), 1e-10) << phaseCase.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Convolver, ConvolverCrossfadePhases, ::testing::Range (size_t (0), crossfadePhaseCases().size()),
+INSTANTIATE_TEST_SUITE_P (Convolver, ConvolverCrossfadePhases,
+                          ::testing::Range (size_t (0), crossfadePhaseCases().size()),
                           [] (const auto& info) { return std::string (crossfadePhaseCases()[info.param].name); });
 
 TEST (Convolver, PartsThatWereInactiveStartFromClearedStateOnTheSchedule)

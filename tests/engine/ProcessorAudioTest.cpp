@@ -111,7 +111,10 @@ Tone measureTone (const Signal& x, int channel, double hz, int start, int length
     return { 2.0 * std::hypot (s, c) / length, std::atan2 (c, s) };
 }
 
-double decibels (double g) { return 20.0 * std::log10 (g); }
+double decibels (double g)
+{
+    return 20.0 * std::log10 (g);
+}
 
 void expectIdentical (const Signal& a, const Signal& b, int delay = 0)
 {
@@ -121,8 +124,7 @@ void expectIdentical (const Signal& a, const Signal& b, int delay = 0)
 }
 /** The tests in which the audio thread and the editor run at once (ThreadSanitizer runs them). */
 class ProcessorAudioThreading : public ProcessorAudio
-{
-};
+{};
 
 std::string layoutName (const ::testing::TestParamInfo<int>& info)
 {
@@ -138,8 +140,12 @@ TEST_P (ProcessorAudio, SilenceGivesExactZerosWithEveryStageInEveryMode)
     for (int mode = 0; mode < 4; ++mode)
     {
         SCOPED_TRACE (mode);
-        auto p = make ({ { P::phase, (double) (mode & 1) }, { P::fixedLatency, (double) (mode >> 1) },
-                         { P::dynamic, 1.0 }, { P::sub, 1.0 }, { P::even, 1.0 }, { P::odd, 1.0 },
+        auto p = make ({ { P::phase, (double) (mode & 1) },
+                         { P::fixedLatency, (double) (mode >> 1) },
+                         { P::dynamic, 1.0 },
+                         { P::sub, 1.0 },
+                         { P::even, 1.0 },
+                         { P::odd, 1.0 },
                          { P::filterEnergyFactor, 6.0 } });
         const auto out = run (*p, makeSignal (channels(), 2 * latency + 500, [] (int, int) { return 0.0; }));
         for (int c = 0; c < out.getNumChannels(); ++c)
@@ -221,8 +227,10 @@ TEST_P (ProcessorAudio, BypassPassesTheInputBitExactlyAfterItsFade)
         { "host bypass", {}, true, 0 },
         { "bypass all", { { P::bypassAll, 1.0 } }, false, 0 },
         { "bypass, mixed phase", { { P::bypass, 1.0 }, { P::phase, 1.0 } }, false, latency },
-        { "bypass, fixed latency, every stage", { { P::bypass, 1.0 }, { P::fixedLatency, 1.0 }, { P::dynamic, 1.0 },
-                                                  { P::sub, 1.0 }, { P::even, 1.0 } }, false, latency },
+        { "bypass, fixed latency, every stage",
+          { { P::bypass, 1.0 }, { P::fixedLatency, 1.0 }, { P::dynamic, 1.0 }, { P::sub, 1.0 }, { P::even, 1.0 } },
+          false,
+          latency },
     };
     for (const auto& c : cases)
     {
@@ -242,7 +250,9 @@ TEST_P (ProcessorAudio, OutOfRangeInputSilencesItsSubBlockOnly)
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), 1.0e5f, -std::numeric_limits<float>::infinity() })
     {
         SCOPED_TRACE (bad);
-        const std::initializer_list<std::pair<int, double>> stages = { { P::dynamic, 1.0 }, { P::sub, 1.0 }, { P::odd, 1.0 } };
+        const std::initializer_list<std::pair<int, double>> stages = { { P::dynamic, 1.0 },
+                                                                       { P::sub, 1.0 },
+                                                                       { P::odd, 1.0 } };
         auto hit = make (stages), reference = make (stages);
         auto in = noise (channels(), 4 * latency, 9);
         auto zeroed = in;
@@ -259,12 +269,14 @@ TEST_P (ProcessorAudio, OutOfRangeInputSilencesItsSubBlockOnly)
 
 TEST_P (ProcessorAudio, HostBlockSizeNeverChangesTheOutput)
 {
-    const std::initializer_list<std::pair<int, double>> values = { { P::phase, 1.0 }, { P::dynamic, 1.0 }, { P::sub, 1.0 },
-                                                                    { P::even, 1.0 }, { P::odd, 1.0 } };
+    const std::initializer_list<std::pair<int, double>> values = {
+        { P::phase, 1.0 }, { P::dynamic, 1.0 }, { P::sub, 1.0 }, { P::even, 1.0 }, { P::odd, 1.0 }
+    };
     const auto in = noise (channels(), 3 * latency + 777, 13);
     auto referenceProcessor = make (values);
     const auto reference = run (*referenceProcessor, in, { 4096 });
-    const std::vector<std::vector<int>> patterns = { { 1 }, { 7 }, { 32 }, { 100 }, { 512 }, { 3, 64, 1000, 31, 33, 2048, 1 } };
+    const std::vector<std::vector<int>> patterns = { { 1 },   { 7 },   { 32 },
+                                                     { 100 }, { 512 }, { 3, 64, 1000, 31, 33, 2048, 1 } };
     for (const auto& sizes : patterns)
     {
         SCOPED_TRACE (sizes.size() == 1 ? sizes[0] : -1);

@@ -66,7 +66,7 @@ TEST (ProcessorPrepareThreading, HostPreparesBetweenBlocksFromAnotherThreadWhile
                     buffer.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
             {
                 const std::lock_guard<std::mutex> host (hostProcessLock);
-                processor.setNonRealtime (random.nextInt (3) == 0); // offline renders design at once
+                processor.setNonRealtime (random.nextInt (3) == 0);      // offline renders design at once
                 const juce::ScopedLock sl (processor.getCallbackLock()); // as JUCE's clients do
                 processor.processBlock (buffer, midi);
             }
@@ -99,7 +99,8 @@ TEST (ProcessorPrepareThreading, HostPreparesBetweenBlocksFromAnotherThreadWhile
     auto* slope = hostParameter (processor, "Slope");
     auto* fixedLatency = hostParameter (processor, "Fixed Latency");
     auto* sub = hostParameter (processor, "Sub");
-    ASSERT_TRUE (phase != nullptr && frequency != nullptr && slope != nullptr && fixedLatency != nullptr && sub != nullptr);
+    ASSERT_TRUE (phase != nullptr && frequency != nullptr && slope != nullptr && fixedLatency != nullptr
+                 && sub != nullptr);
     juce::Random random (2);
     const bool enough = waitFor ([&] {
         phase->setValueNotifyingHost (random.nextBool() ? 1.0f : 0.0f);

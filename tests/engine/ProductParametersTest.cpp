@@ -12,7 +12,10 @@ namespace
 {
 using P = KzrHighmereParameters;
 
-std::unique_ptr<ParamManager> makeList() { return std::unique_ptr<ParamManager> (P::createParamManager()); }
+std::unique_ptr<ParamManager> makeList()
+{
+    return std::unique_ptr<ParamManager> (P::createParamManager());
+}
 
 struct Row
 {
@@ -79,7 +82,8 @@ TEST (ProductParameters, TableAfterConstruction)
     EXPECT_NE (dynamic_cast<SlopeParameter*> (&list->getParameter (P::slope)), nullptr);
     EXPECT_EQ (list->getParameter (P::freq).getValueTextWithUnit(), "20.0 Hz");
     EXPECT_EQ (list->getParameter (P::mix).getValueTextWithUnit(), "100.0 %");
-    EXPECT_EQ (list->getParameter (P::filterEnergyFactor).getValueTexts().joinIntoString ("|"), "25|50|75|100|125|150|200");
+    EXPECT_EQ (list->getParameter (P::filterEnergyFactor).getValueTexts().joinIntoString ("|"),
+               "25|50|75|100|125|150|200");
     EXPECT_EQ (list->getParameter (P::analyzerSmoothing).getValueTexts().joinIntoString ("|"), "Raw|1/12 oct|1/3 oct");
     EXPECT_EQ (list->getParameter (P::filterEnergyFactor).getNumSteps(), 7);
     EXPECT_EQ (list->getParameter (P::analyzerSmoothing).getNumSteps(), 3);
@@ -127,15 +131,9 @@ TEST (ProductParameters, FactoryPresetsHoldTheirValues)
     auto list = makeList();
     //                       freq slope mix  dyn sub even odd
     const double expected[9][7] = {
-        { 20, 50, 100, 0, 0, 0, 0 },
-        { 30, 80, 80, 1, 0, 0, 1 },
-        { 40, 100, 100, 0, 0, 1, 0 },
-        { 50, 10, 100, 0, 0, 0, 0 },
-        { 30, 100, 80, 0, 1, 1, 0 },
-        { 10, 80, 50, 0, 0, 1, 0 },
-        { 50, 60, 100, 1, 0, 1, 1 },
-        { 10, 10, 100, 0, 0, 0, 0 },
-        { 20, 100, 100, 0, 0, 0, 0 },
+        { 20, 50, 100, 0, 0, 0, 0 }, { 30, 80, 80, 1, 0, 0, 1 },  { 40, 100, 100, 0, 0, 1, 0 },
+        { 50, 10, 100, 0, 0, 0, 0 }, { 30, 100, 80, 0, 1, 1, 0 }, { 10, 80, 50, 0, 0, 1, 0 },
+        { 50, 60, 100, 1, 0, 1, 1 }, { 10, 10, 100, 0, 0, 0, 0 }, { 20, 100, 100, 0, 0, 0, 0 },
     };
     const int columns[7] = { P::freq, P::slope, P::mix, P::dynamic, P::sub, P::even, P::odd };
 
@@ -161,7 +159,8 @@ TEST (ProductParameters, FactoryPresetsHoldTheirValues)
 
 TEST (ProductParameters, EmbeddedPresetsNameOnlyTheThirteenSavedIds)
 {
-    const auto document = juce::parseXML (juce::String::fromUTF8 (BinaryData::presets_xml, BinaryData::presets_xmlSize));
+    const auto document =
+        juce::parseXML (juce::String::fromUTF8 (BinaryData::presets_xml, BinaryData::presets_xmlSize));
     ASSERT_NE (document, nullptr);
     EXPECT_EQ (document->getTagName(), "presets");
     EXPECT_EQ (document->getNumChildElements(), 9);
@@ -174,7 +173,8 @@ TEST (ProductParameters, EmbeddedPresetsNameOnlyTheThirteenSavedIds)
         EXPECT_FALSE (values->hasAttribute ("filterEnergyFactor"));
         EXPECT_FALSE (values->hasAttribute ("analyzerSmoothing"));
     }
-    EXPECT_EQ (document->getChildElement (8)->getChildByName ("MorveltLabs")->getStringAttribute ("phase"), "Lin. Phase");
+    EXPECT_EQ (document->getChildElement (8)->getChildByName ("MorveltLabs")->getStringAttribute ("phase"),
+               "Lin. Phase");
 }
 
 TEST (ProductParameters, PresetResourceThatDoesNotParseLeavesConstructorDefaults)
@@ -190,15 +190,15 @@ TEST (ProductParameters, PresetResourceThatDoesNotParseLeavesConstructorDefaults
 
 TEST (ProductParameters, PresetNumbersPlaceAndSkip)
 {
-    std::unique_ptr<ParamManager> list (P::createParamManager (
-        "<presets>"
-        "<preset _Name_=\"Second\" _No_=\"2\"><MorveltLabs freq=\"33.0\"/></preset>"
-        "<preset _Name_=\"User\" _No_=\"1001\" freq=\"44.0\"/>"
-        "<preset _Name_=\"Gone\" _No_=\"3\" _Deleted_=\"1\" freq=\"12.0\"/>"
-        "<preset _Name_=\"Nowhere\" _No_=\"40\" freq=\"12.0\"/>"
-        "<preset _Name_=\"Bad\"><MorveltLabs freq=\"nan\" mix=\"inf\" slope=\"abc\"/></preset>"
-        "<other _Name_=\"x\"/>"
-        "</presets>"));
+    std::unique_ptr<ParamManager> list (
+        P::createParamManager ("<presets>"
+                               "<preset _Name_=\"Second\" _No_=\"2\"><MorveltLabs freq=\"33.0\"/></preset>"
+                               "<preset _Name_=\"User\" _No_=\"1001\" freq=\"44.0\"/>"
+                               "<preset _Name_=\"Gone\" _No_=\"3\" _Deleted_=\"1\" freq=\"12.0\"/>"
+                               "<preset _Name_=\"Nowhere\" _No_=\"40\" freq=\"12.0\"/>"
+                               "<preset _Name_=\"Bad\"><MorveltLabs freq=\"nan\" mix=\"inf\" slope=\"abc\"/></preset>"
+                               "<other _Name_=\"x\"/>"
+                               "</presets>"));
     EXPECT_EQ (list->presets[1].name, "Second");
     EXPECT_DOUBLE_EQ (list->presets[1].valueAt (P::freq), 33.0);
     EXPECT_EQ (list->presets[10].name, "User");

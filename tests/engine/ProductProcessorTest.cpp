@@ -17,7 +17,10 @@ using Processor = KzrHighmereAudioProcessor;
 using P = KzrHighmereParameters;
 using gravlow::test::waitUntil;
 
-juce::File settingsFile() { return juce::File (getMakerFolderPath ("KZR Gravlow.conf")); }
+juce::File settingsFile()
+{
+    return juce::File (getMakerFolderPath ("KZR Gravlow.conf"));
+}
 
 /** Each test starts without a product settings file and without a shared document. */
 class ProductProcessor : public ::testing::Test
@@ -33,8 +36,7 @@ protected:
 
 /** The tests of the worker threads (ThreadSanitizer runs them). */
 class ProductProcessorThreading : public ProductProcessor
-{
-};
+{};
 
 /** Live threads of this process by name (Linux: /proc/self/task/<id>/comm). */
 std::map<juce::String, int> countThreadsByName()
@@ -116,11 +118,23 @@ TEST_F (ProductProcessor, HostParametersNamesTextsAndLabels)
 {
     Processor processor;
     const auto& parameters = processor.getParameters();
-    const char* names[15] = { "Frequency", "Bypass", "Bypass All", "Analyser In", "Analyser Out", "Slope", "Mix",
-                              "Dynamic", "Sub", "Even", "Odd", "Phase", "Fixed Latency", "Filtered Energy Factor",
+    const char* names[15] = { "Frequency",
+                              "Bypass",
+                              "Bypass All",
+                              "Analyser In",
+                              "Analyser Out",
+                              "Slope",
+                              "Mix",
+                              "Dynamic",
+                              "Sub",
+                              "Even",
+                              "Odd",
+                              "Phase",
+                              "Fixed Latency",
+                              "Filtered Energy Factor",
                               "Analyzer Smoothing" };
-    const char* texts[15] = { "20.0", "Off", "Off", "On", "On", "50.0", "100.0", "Off", "Off", "Off", "Off",
-                              "Min. Phase", "Off", "100", "1/12 oct" };
+    const char* texts[15] = { "20.0", "Off", "Off", "On",         "On",  "50.0", "100.0",   "Off",
+                              "Off",  "Off", "Off", "Min. Phase", "Off", "100",  "1/12 oct" };
     for (int i = 0; i < 15; ++i)
     {
         EXPECT_EQ (parameters[i]->getName (100), names[i]) << i;
@@ -156,7 +170,7 @@ TEST_F (ProductProcessor, FactoryPresetsThroughPrograms)
     processor.prepareToPlay (48000.0, 512);
     // freq, slope, mix, dynamic, sub, even, odd
     const double expected[9][7] = {
-        { 20, 50, 100, 0, 0, 0, 0 }, { 30, 80, 80, 1, 0, 0, 1 }, { 40, 100, 100, 0, 0, 1, 0 },
+        { 20, 50, 100, 0, 0, 0, 0 }, { 30, 80, 80, 1, 0, 0, 1 },  { 40, 100, 100, 0, 0, 1, 0 },
         { 50, 10, 100, 0, 0, 0, 0 }, { 30, 100, 80, 0, 1, 1, 0 }, { 10, 80, 50, 0, 0, 1, 0 },
         { 50, 60, 100, 1, 0, 1, 1 }, { 10, 10, 100, 0, 0, 0, 0 }, { 20, 100, 100, 0, 0, 0, 0 },
     };
@@ -181,8 +195,12 @@ TEST_F (ProductProcessor, LatencyAndTailBySampleRateAndMode)
     LatencyListener listener;
     processor.addListener (&listener);
 
-    const struct { double rate; int latency; } rates[] = {
-        { 22050, 4096 }, { 44100, 8192 }, { 48000, 8192 }, { 88200, 16384 },
+    const struct
+    {
+        double rate;
+        int latency;
+    } rates[] = {
+        { 22050, 4096 },  { 44100, 8192 },   { 48000, 8192 },   { 88200, 16384 },
         { 96000, 16384 }, { 176400, 32768 }, { 192000, 32768 },
     };
 
@@ -342,7 +360,8 @@ TEST_F (ProductProcessor, EngineChoiceByLayout)
 
     setValue (processor, P::dynamic, 1.0);
     setValue (processor, P::even, 1.0);
-    EXPECT_TRUE (processor.setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
+    EXPECT_TRUE (
+        processor.setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
     processor.prepareToPlay (48000.0, 512);
     EXPECT_FALSE (processor.mainBusMono.load());
     EXPECT_TRUE (processor.isStereoEngineActive());
@@ -398,7 +417,11 @@ TEST_F (ProductProcessor, BusLayouts)
 {
     Processor processor;
     using Set = juce::AudioChannelSet;
-    const struct { Set in, out; bool supported; } cases[] = {
+    const struct
+    {
+        Set in, out;
+        bool supported;
+    } cases[] = {
         // clang-format off
         { Set::mono(), Set::mono(), true },       { Set::stereo(), Set::stereo(), true },
         { Set::mono(), Set::stereo(), false },    { Set::stereo(), Set::mono(), false },
@@ -425,7 +448,10 @@ TEST_F (ProductProcessor, MixSetsTheFloorOfTheDesign)
     processor.nonRealtime = true; // offline: designs at once on the calling thread
     auto& engine = processor.engines.stereo;
 
-    const struct { double mix, floorGain; } cases[] = { { 100, 0.0 }, { 50, 0.01 }, { 0, 1.0 }, { 25, 0.1 } };
+    const struct
+    {
+        double mix, floorGain;
+    } cases[] = { { 100, 0.0 }, { 50, 0.01 }, { 0, 1.0 }, { 25, 0.1 } };
     for (const auto& c : cases)
     {
         setValue (processor, P::mix, c.mix);
@@ -693,12 +719,14 @@ TEST_F (ProductProcessorThreading, FiveWorkerThreadsPerInstanceAllGoneAfterDestr
     {
         Processor one;
         Processor two;
-        ASSERT_TRUE (waitUntil ([&] { return count (countThreadsByName(), "Gravlow") == count (before, "Gravlow") + 4; }));
+        ASSERT_TRUE (
+            waitUntil ([&] { return count (countThreadsByName(), "Gravlow") == count (before, "Gravlow") + 4; }));
         const auto during = countThreadsByName();
         EXPECT_EQ (count (during, "Gravlow"), count (before, "Gravlow") + 4);
         EXPECT_EQ (count (during, "SDFTAnalyzer"), count (before, "SDFTAnalyzer") + 6);
     }
-    ASSERT_TRUE (waitUntil ([&] { return count (countThreadsByName(), "SDFTAnalyzer") == count (before, "SDFTAnalyzer"); }));
+    ASSERT_TRUE (
+        waitUntil ([&] { return count (countThreadsByName(), "SDFTAnalyzer") == count (before, "SDFTAnalyzer"); }));
     const auto after = countThreadsByName();
     EXPECT_EQ (count (after, "Gravlow"), count (before, "Gravlow"));
     EXPECT_EQ (count (after, "SDFTAnalyzer"), count (before, "SDFTAnalyzer"));

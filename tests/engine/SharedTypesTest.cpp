@@ -181,8 +181,14 @@ TEST (Biquad, MatchesDirectFormAcrossBlocksPerLane)
 TEST (DspConstants, TableMatchesItsDefinitions)
 {
     const double ln10over20 = std::log (10.0) / 20.0;
-    const double expected[] = { 0.0, std::log (2.0), std::log (2.0) / 3, std::log (2.0) / 6, std::log (2.0) / 12,
-                                -420.0, std::exp (-210 * ln10over20), std::exp (-420 * ln10over20) };
+    const double expected[] = { 0.0,
+                                std::log (2.0),
+                                std::log (2.0) / 3,
+                                std::log (2.0) / 6,
+                                std::log (2.0) / 12,
+                                -420.0,
+                                std::exp (-210 * ln10over20),
+                                std::exp (-420 * ln10over20) };
     for (int i = 0; i < dspConstantCount; ++i)
         EXPECT_NEAR (dspConstants[i], expected[i], std::abs (expected[i]) * 1e-13) << i;
     EXPECT_NEAR (decibelsToGain (-6.0), 0.501187233627272, 1e-15);

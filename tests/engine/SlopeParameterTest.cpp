@@ -32,7 +32,10 @@ juce::String joined (const juce::Array<double>& points, int decimals)
 TEST (SlopeParameter, PercentMapsToDecibelsPerOctaveExponentially)
 {
     auto p = makeSlope();
-    const struct { double percent, decibels; } cases[] = { { 0, 3 }, { 25, 6 }, { 50, 12 }, { 75, 24 }, { 100, 48 } };
+    const struct
+    {
+        double percent, decibels;
+    } cases[] = { { 0, 3 }, { 25, 6 }, { 50, 12 }, { 75, 24 }, { 100, 48 } };
     for (const auto& c : cases)
     {
         EXPECT_NEAR (p->percentToDecibelsPerOctave (c.percent), c.decibels, 1e-9) << c.percent;
@@ -69,7 +72,11 @@ TEST (SlopeParameter, TypedTextInDecibelModeBecomesAPercent)
 {
     auto p = makeSlope();
     setMode (*p, true);
-    const struct { const char* text; double percent; } cases[] = { { "24", 75 }, { "2", 0 }, { "60", 100 }, { "12 dB", 50 } };
+    const struct
+    {
+        const char* text;
+        double percent;
+    } cases[] = { { "24", 75 }, { "2", 0 }, { "60", 100 }, { "12 dB", 50 } };
     for (const auto& c : cases)
     {
         float out = -1.0f;
@@ -116,7 +123,8 @@ TEST (SlopeParameter, SnapPointsOfBothModes)
     EXPECT_EQ (p->decibelSnapPoints, "3,3.7,4.5,6,9,12,15,18,24,30,36,48");
     EXPECT_EQ (p->decibelSnapPercents,
                "0.000,7.564,14.624,25.000,39.624,50.000,58.048,64.624,75.000,83.048,89.624,100.000");
-    EXPECT_EQ (p->getSnapPointsText(), "0.0,10.0,20.0,30.0,40.0,50.0,60.0,70.0,80.0,90.0,100.0|3,3.7,4.5,6,9,12,15,18,24,30,36,48");
+    EXPECT_EQ (p->getSnapPointsText(),
+               "0.0,10.0,20.0,30.0,40.0,50.0,60.0,70.0,80.0,90.0,100.0|3,3.7,4.5,6,9,12,15,18,24,30,36,48");
     EXPECT_EQ (joined (p->getSnapPoints(), 0), "0,10,20,30,40,50,60,70,80,90,100");
 
     setMode (*p, true);

@@ -21,8 +21,7 @@ constexpr int second = 48000;
 
 template <typename T>
 class SubBlockChainTyped : public ::testing::Test
-{
-};
+{};
 
 using SampleTypes = ::testing::Types<S_Sample, double>;
 TYPED_TEST_SUITE (SubBlockChainTyped, SampleTypes);
@@ -72,8 +71,9 @@ TYPED_TEST (SubBlockChainTyped, DefaultResponseRemovesDcAndKeepsTheMidBand)
     {
         double hz, nominalDecibels, nominalTolerance;
     };
-    const Point points[] = { { 1000.0, 0.0, 0.05 }, { 40.0, -0.26, 0.5 }, { 20.0, -3.01, 0.5 },
-                             { 10.0, -12.30, 0.5 }, { 5.0, -24.10, 1.0 } };
+    const Point points[] = {
+        { 1000.0, 0.0, 0.05 }, { 40.0, -0.26, 0.5 }, { 20.0, -3.01, 0.5 }, { 10.0, -12.30, 0.5 }, { 5.0, -24.10, 1.0 }
+    };
     for (const auto& p : points)
     {
         SCOPED_TRACE (p.hz);
@@ -457,8 +457,8 @@ TYPED_TEST (SubBlockChainTyped, ProcessingNeverAllocates)
         if (sub == 700)
             rig.engine.bypassRamp.position = 0; // straight into full bypass
         rig.engine.oddOn = rig.engine.subOn = rig.engine.evenOn = (sub / 250) % 2 == 0;
-        SubBlockChain<TypeParam>::process (rig.engine, ip.data(), (int) ip.size(), op.data(), (int) op.size(),
-                                           pos, 32, rig.flags);
+        SubBlockChain<TypeParam>::process (rig.engine, ip.data(), (int) ip.size(), op.data(), (int) op.size(), pos, 32,
+                                           rig.flags);
     }
     EXPECT_EQ (counter.getCount(), 0u);
 }

@@ -73,9 +73,9 @@ std::unique_ptr<LoopbackHttpServer> AsyncUrlTest::server;
 struct TextCase
 {
     const char* path;
-    bool loaded;         // asyncUrlTextLoaded, else asyncUrlFailed
+    bool loaded; // asyncUrlTextLoaded, else asyncUrlFailed
     int status;
-    const char* text;    // the text loaded (nullptr: not checked)
+    const char* text; // the text loaded (nullptr: not checked)
 };
 
 TEST_F (AsyncUrlTest, TextFetchesReportTheAnswerOrTheStatus)
@@ -328,10 +328,8 @@ TEST_F (AsyncUrlTest, ImageFetchesDecodeImagesAndNothingElse)
         int width; // 0: a null image
     };
     const ImageCase cases[] = {
-        { juce::URL (server->url ("/static/picture.png")), 12 },
-        { juce::URL (pngFile), 12 },
-        { juce::URL (server->url ("/static/huge.png")), 0 },
-        { juce::URL (server->url ("/static/text.png")), 0 },
+        { juce::URL (server->url ("/static/picture.png")), 12 }, { juce::URL (pngFile), 12 },
+        { juce::URL (server->url ("/static/huge.png")), 0 },     { juce::URL (server->url ("/static/text.png")), 0 },
         { juce::URL (server->url ("/static/missing.png")), 0 },
     };
 

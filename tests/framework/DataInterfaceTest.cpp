@@ -49,7 +49,8 @@ class FakeAudioThread
 {
 public:
     FakeAudioThread (juce::CriticalSection& lockToHold, DataInterface& channelToServe, int holdMs = -1)
-        : lock (lockToHold), channel (channelToServe)
+        : lock (lockToHold),
+          channel (channelToServe)
     {
         thread = std::thread ([this, holdMs] {
             const bool repeating = holdMs < 0;
@@ -136,7 +137,7 @@ TEST (DataInterface, IdleCallbackIsAnsweredOnTheMessageThread)
 {
     juce::CriticalSection lock;
     TestChannel channel (lock);
-    channel.pollRemoteData();  // nothing requested: no answer at all
+    channel.pollRemoteData(); // nothing requested: no answer at all
     EXPECT_EQ (channel.answerCount.load(), 0);
 
     channel.requestItem (1);
@@ -190,7 +191,7 @@ TEST (DataInterfaceThreading, StalledAudioThreadLeavesTheAnswerToTheMessageThrea
     juce::CriticalSection lock;
     TestChannel channel (lock);
     FakeAudioThread audio (lock, channel, 60);
-    audio.serving.store (false);  // holds the lock for 60 ms and never services
+    audio.serving.store (false); // holds the lock for 60 ms and never services
 
     channel.requestItem (3);
     channel.pollRemoteData();
@@ -243,16 +244,16 @@ TEST (DataInterface, AnAnsweredWaitTakesNoRequestOfTheNextFrame)
 
     channel.requestItem (1);
     channel.raiseWait();
-    channel.serviceDataRequests();  // answers this frame's wait
+    channel.serviceDataRequests(); // answers this frame's wait
     EXPECT_TRUE (channel.hasItemValue (1));
 
     channel.clearAllItemValueFlags();
-    channel.requestItem (1);        // the next frame, while the flag is still up
-    channel.serviceDataRequests();  // the late pass
+    channel.requestItem (1);       // the next frame, while the flag is still up
+    channel.serviceDataRequests(); // the late pass
     EXPECT_EQ (channel.getRequestFlag (1), 1);
     EXPECT_EQ (channel.answerCount.load(), 1);
 
-    channel.pollRemoteData();       // lock free: answered on this thread
+    channel.pollRemoteData(); // lock free: answered on this thread
     EXPECT_TRUE (channel.hasItemValue (1));
 }
 
@@ -346,16 +347,16 @@ TEST (DataInterface, RemoteRepliesStoreOnlyRequestedItemsInRange)
     EXPECT_EQ ((int) link.sent[0].second[1], 2);
 
     // 1 was not requested, 9 is out of range, "2" is no int, 3 carries void.
-    link.incoming.push_back ({ DataInterface::replyCode,
-                               array ({ 0, "zero", 1, "one", 9, "nine", "2", "two", 3, juce::var(), 2 }) });
+    link.incoming.push_back (
+        { DataInterface::replyCode, array ({ 0, "zero", 1, "one", 9, "nine", "2", "two", 3, juce::var(), 2 }) });
     channel.pollRemoteData();
 
     EXPECT_TRUE (channel.hasItemValue (0));
     EXPECT_EQ (channel.getCachedValue (0).toString(), "zero");
     EXPECT_FALSE (channel.hasItemValue (1));
     EXPECT_FALSE (channel.hasItemValue (2));
-    EXPECT_EQ (channel.getRequestFlag (2), 1);  // the trailing unpaired element is ignored
+    EXPECT_EQ (channel.getRequestFlag (2), 1); // the trailing unpaired element is ignored
     EXPECT_FALSE (channel.hasItemValue (3));
     EXPECT_EQ (channel.getRequestFlag (3), 0);
-    EXPECT_EQ (channel.answerCount.load(), 0);  // nothing answered locally while a link is installed
+    EXPECT_EQ (channel.answerCount.load(), 0); // nothing answered locally while a link is installed
 }

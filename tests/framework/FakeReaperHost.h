@@ -22,7 +22,7 @@ struct HostState
     std::string trackName;
     bool offerTake = true;
     bool offerTrack = true;
-    bool offerCursorFunction = true;  // "GetCursorPosition" resolves
+    bool offerCursorFunction = true; // "GetCursorPosition" resolves
     int lookups = 0;
 };
 
@@ -62,28 +62,41 @@ inline void* lookUp (const char* name)
 {
     ++host().lookups;
     const std::string n (name);
-    if (n == "GetCursorPosition") return host().offerCursorFunction ? (void*) &getCursorPosition : nullptr;
-    if (n == "Audio_IsRunning") return (void*) &audioIsRunning;
-    if (n == "OnPlayButton") return (void*) &onPlayButton;
-    if (n == "OnStopButton") return (void*) &onStopButton;
-    if (n == "CSurf_OnRecord") return (void*) &onRecord;
-    if (n == "CSurf_OnStop") return (void*) &onStop;
-    if (n == "CSurf_GoStart") return (void*) &goStart;
-    if (n == "SetEditCurPos") return (void*) &setEditCurPos;
-    if (n == "GetTakeName") return (void*) &getTakeName;
-    if (n == "GetSetMediaTrackInfo_String") return (void*) &getSetTrackString;
+    if (n == "GetCursorPosition")
+        return host().offerCursorFunction ? (void*) &getCursorPosition : nullptr;
+    if (n == "Audio_IsRunning")
+        return (void*) &audioIsRunning;
+    if (n == "OnPlayButton")
+        return (void*) &onPlayButton;
+    if (n == "OnStopButton")
+        return (void*) &onStopButton;
+    if (n == "CSurf_OnRecord")
+        return (void*) &onRecord;
+    if (n == "CSurf_OnStop")
+        return (void*) &onStop;
+    if (n == "CSurf_GoStart")
+        return (void*) &goStart;
+    if (n == "SetEditCurPos")
+        return (void*) &setEditCurPos;
+    if (n == "GetTakeName")
+        return (void*) &getTakeName;
+    if (n == "GetSetMediaTrackInfo_String")
+        return (void*) &getSetTrackString;
     return nullptr;
 }
 
 inline void* parentOf (int kind)
 {
-    if (kind == 1) return host().offerTrack ? (void*) &trackObject : nullptr;
-    if (kind == 2) return host().offerTake ? (void*) &takeObject : nullptr;
+    if (kind == 1)
+        return host().offerTrack ? (void*) &trackObject : nullptr;
+    if (kind == 2)
+        return host().offerTake ? (void*) &takeObject : nullptr;
     return nullptr;
 }
 
 /** The VST2 host callback with REAPER's two query codes. */
-inline juce::pointer_sized_int vst2Callback (juce::int32 opcode, juce::int32 index, juce::pointer_sized_int value, void* ptr, float)
+inline juce::pointer_sized_int vst2Callback (juce::int32 opcode, juce::int32 index, juce::pointer_sized_int value,
+                                             void* ptr, float)
 {
     if ((juce::uint32) opcode != 0xdeadbeef)
         return 0;

@@ -84,7 +84,7 @@ TEST (HistoryRing, PushAfterStepsBackDiscardsTheRedoSide)
 TEST (HistoryRing, RemoveNewestTakesBackTheLastPushOnly)
 {
     auto ring = makeRing (4);
-    ring.removeNewest();  // empty: nothing
+    ring.removeNewest(); // empty: nothing
     EXPECT_EQ (ring.top, 0);
     EXPECT_EQ (ring.redoEnd, 0);
 
@@ -97,7 +97,7 @@ TEST (HistoryRing, RemoveNewestTakesBackTheLastPushOnly)
 
     // Across the wrap: slot 0 taken back leaves top at the last slot.
     auto wrapped = makeRing (4);
-    pushNumbered (wrapped, 4);  // top wrapped to 0, bottom moved to 1
+    pushNumbered (wrapped, 4); // top wrapped to 0, bottom moved to 1
     ASSERT_EQ (wrapped.top, 0);
     wrapped.removeNewest();
     EXPECT_EQ (wrapped.top, 3);

@@ -47,8 +47,10 @@ TEST (BooleanParameter, TextsRangeAndParsing)
     EXPECT_DOUBLE_EQ (p.getMaximum(), 1.0);
     EXPECT_DOUBLE_EQ (p.displayHigh, 1.0);
 
-    expectParses (p, { { "on", true, 1.0 }, { "ON", true, 1.0 }, { "oFF", true, 0.0 }, { "1", true, 1.0 },
-                       { "yes", false, 0.0 } }, false);
+    expectParses (
+        p,
+        { { "on", true, 1.0 }, { "ON", true, 1.0 }, { "oFF", true, 0.0 }, { "1", true, 1.0 }, { "yes", false, 0.0 } },
+        false);
 
     ASSERT_TRUE (p.setValueFromText ("On"));
     EXPECT_TRUE (p.getBoolValue());
@@ -72,20 +74,22 @@ TEST (DiscreteParameter, ValueNamesTextsAndParsing)
     // clang-format off
     struct Case { double x; const char* text; };
     // clang-format on
-    for (const auto& c : std::vector<Case> { { 0.0, "Raw" }, { 1.4, "1/12 oct" }, { 1.5, "1/3 oct" }, { 2.0, "1/3 oct" },
-                                             { 3.0, "" }, { -0.6, "" } })
+    for (const auto& c : std::vector<Case> {
+             { 0.0, "Raw" }, { 1.4, "1/12 oct" }, { 1.5, "1/3 oct" }, { 2.0, "1/3 oct" }, { 3.0, "" }, { -0.6, "" } })
         EXPECT_EQ (p.getTextForValue (c.x), c.text) << c.x;
 
-    expectParses (p, {
-        { "1/3 OCT", true, 2.0 },    // the name wins over its leading 1
-        { "1/12 oct", true, 1.0 },
-        { "raw", true, 0.0 },
-        { "2", true, 2.0 },
-        { "7", true, 7.0 },          // numbers are not limited by the parser
-        { "1,5", true, 1.0 },        // no comma reading: the number stops at ","
-        { "Lin. Phase", false, 1.0 },
-        { "nan", false, 1.0 },
-    }, false);
+    expectParses (p,
+                  {
+                      { "1/3 OCT", true, 2.0 }, // the name wins over its leading 1
+                      { "1/12 oct", true, 1.0 },
+                      { "raw", true, 0.0 },
+                      { "2", true, 2.0 },
+                      { "7", true, 7.0 },   // numbers are not limited by the parser
+                      { "1,5", true, 1.0 }, // no comma reading: the number stops at ","
+                      { "Lin. Phase", false, 1.0 },
+                      { "nan", false, 1.0 },
+                  },
+                  false);
 }
 
 TEST (DiscreteParameter, NumbersWithoutNamesAndSteps)
@@ -152,25 +156,16 @@ TEST (FrequencyParameter, ParsingWithKiloAndTypedKilohertz)
 {
     FrequencyParameter p ("f", "Frequency", "Hz", 0, "", 20.0, 20000.0, 1000.0, 0);
     const std::vector<ParseCase> parsed {
-        { "2,5k", true, 2500.0 },
-        { "2.5 kHz", true, 2500.0 },
-        { "2.5K", true, 2500.0 },
-        { "2.5", true, 2.5 },
-        { "0.01", true, 0.01 },
-        { "30000", true, 30000.0 },
-        { "440 Hz", true, 440.0 },
-        { "inf", false, 1000.0 },
-        { "1e306k", false, 1000.0 },   // overflows once multiplied
+        { "2,5k", true, 2500.0 },    { "2.5 kHz", true, 2500.0 }, { "2.5K", true, 2500.0 },  { "2.5", true, 2.5 },
+        { "0.01", true, 0.01 },      { "30000", true, 30000.0 },  { "440 Hz", true, 440.0 }, { "inf", false, 1000.0 },
+        { "1e306k", false, 1000.0 }, // overflows once multiplied
         { "k", false, 1000.0 },
     };
     expectParses (p, parsed, false);
 
     const std::vector<ParseCase> typed {
-        { "2.5", true, 2500.0 },
-        { "0.01", true, 0.01 },        // 10 Hz is still below the minimum
-        { "19.9", true, 19900.0 },
-        { "25", true, 25.0 },
-        { "2,5k", true, 2500.0 },
+        { "2.5", true, 2500.0 },   { "0.01", true, 0.01 }, // 10 Hz is still below the minimum
+        { "19.9", true, 19900.0 }, { "25", true, 25.0 },   { "2,5k", true, 2500.0 },
     };
     expectParses (p, typed, true);
 
@@ -202,7 +197,7 @@ TEST (FrequencyParameter, LogarithmicMappingRoundTrips)
 TEST (FrequencyParameter, PlainSnapStepIsAGeometricSeries)
 {
     FrequencyParameter p ("f", "", "Hz", 0, "", 20.0, 20000.0, 1000.0, 0);
-    p.setSnapPoints (":20:20000:20");  // ln (40/20): each point doubles
+    p.setSnapPoints (":20:20000:20"); // ln (40/20): each point doubles
     const auto& points = p.getSnapPoints();
     ASSERT_EQ (points.size(), 10);
     for (int i = 0; i < points.size(); ++i)
@@ -219,7 +214,8 @@ TEST (FrequencyParameter, PlainSnapStepIsAGeometricSeries)
 //==============================================================================
 TEST (LowFrequencyParameter, TextsAlwaysInHertzWithFallingDecimals)
 {
-    LowFrequencyParameter p ("freq", "Frequency", "Hz", 2, "", 0.01, 1000.0, 20.0, Parameter::refreshOnSampleRateChange);
+    LowFrequencyParameter p ("freq", "Frequency", "Hz", 2, "", 0.01, 1000.0, 20.0,
+                             Parameter::refreshOnSampleRateChange);
     EXPECT_EQ (p.getTypeName(), "FrequencyParameter");
 
     // clang-format off
@@ -244,18 +240,22 @@ TEST (LowFrequencyParameter, TextsAlwaysInHertzWithFallingDecimals)
 TEST (LowFrequencyParameter, ParseIsLimitedButTypedParseIsNot)
 {
     LowFrequencyParameter p ("freq", "Frequency", "Hz", 2, "", 5.0, 50.0, 20.0, 0);
-    expectParses (p, {
-        { "100", true, 50.0 },
-        { "1", true, 5.0 },
-        { "31,5", true, 31.5 },
-        { "0.02k", true, 20.0 },
-        { "abc", false, 20.0 },
-    }, false);
-    expectParses (p, {
-        { "100", true, 100.0 },
-        { "0.02", true, 20.0 },   // kilohertz: 20 Hz lies in the range
-        { "1", true, 1.0 },       // 1000 Hz lies above it
-    }, true);
+    expectParses (p,
+                  {
+                      { "100", true, 50.0 },
+                      { "1", true, 5.0 },
+                      { "31,5", true, 31.5 },
+                      { "0.02k", true, 20.0 },
+                      { "abc", false, 20.0 },
+                  },
+                  false);
+    expectParses (p,
+                  {
+                      { "100", true, 100.0 },
+                      { "0.02", true, 20.0 }, // kilohertz: 20 Hz lies in the range
+                      { "1", true, 1.0 },     // 1000 Hz lies above it
+                  },
+                  true);
 
     ASSERT_TRUE (p.setValueFromText ("100"));
     EXPECT_DOUBLE_EQ (p.getValue(), 50.0);

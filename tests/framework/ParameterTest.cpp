@@ -101,17 +101,17 @@ TEST (Parameter, TextsFollowSpecialTextsUnitsAndRounding)
     struct Case { const Parameter* p; double x; const char* text; const char* withUnit; };
     // clang-format on
     const Case cases[] = {
-        { &withTexts, -10.0, "Off", "Off" },        // the min text carries no unit
+        { &withTexts, -10.0, "Off", "Off" }, // the min text carries no unit
         { &withTexts, -12.0, "Off", "Off" },
         { &withTexts, 10.0, "Max", "Max" },
-        { &withTexts, 0.0, "Unity", "Unity dB" },   // the centre text does
+        { &withTexts, 0.0, "Unity", "Unity dB" }, // the centre text does
         { &withTexts, 0.04, "0.0", "0.0 dB" },
         { &withTexts, 2.25, "2.3", "2.3 dB" },
         { &whole, 2.5, "3", "3" },
         { &whole, -2.5, "-2", "-2" },
         { &whole, -0.4, "0", "0" },
         { &twoDecimals, 5.25, "5.25", "5.25 ms" },
-        { &twoDecimals, 1.125, "1.13", "1.13 ms" },  // half up, where printf alone would round to even
+        { &twoDecimals, 1.125, "1.13", "1.13 ms" }, // half up, where printf alone would round to even
         { &unrounded, 1.234, "1.23", "1.23" },
     };
     for (const auto& c : cases)
@@ -131,23 +131,13 @@ TEST (Parameter, ParseTextReadsNumbersCommasAndSpecialTexts)
     struct Case { const char* text; bool ok; double expected; };
     // clang-format on
     const Case cases[] = {
-        { "1,5", true, 1.5 },
-        { "12 dB", true, 12.0 },      // not limited
-        { "  -7.25", true, -7.25 },
-        { "+2", true, 2.0 },
-        { "1e1", true, 10.0 },
-        { "off", true, -10.0 },
-        { "OFF", true, -10.0 },
-        { "Off", true, -10.0 },
-        { "unity", true, 0.0 },
-        { "MAX", true, 10.0 },
-        { "abc", false, 3.0 },        // failure reports the current value
-        { "", false, 3.0 },
-        { " Off", false, 3.0 },       // special texts compare the whole text
-        { "nan", false, 3.0 },        // not finite: no number
-        { "inf", false, 3.0 },
-        { "-infinity", false, 3.0 },
-        { "1e999", false, 3.0 },
+        { "1,5", true, 1.5 },       { "12 dB", true, 12.0 }, // not limited
+        { "  -7.25", true, -7.25 }, { "+2", true, 2.0 },         { "1e1", true, 10.0 },   { "off", true, -10.0 },
+        { "OFF", true, -10.0 },     { "Off", true, -10.0 },      { "unity", true, 0.0 },  { "MAX", true, 10.0 },
+        { "abc", false, 3.0 },                              // failure reports the current value
+        { "", false, 3.0 },         { " Off", false, 3.0 }, // special texts compare the whole text
+        { "nan", false, 3.0 },                              // not finite: no number
+        { "inf", false, 3.0 },      { "-infinity", false, 3.0 }, { "1e999", false, 3.0 },
     };
     for (const auto& c : cases)
     {
@@ -345,11 +335,8 @@ TEST (Parameter, TickIntervalPicksOneTwoFiveOrTen)
     struct Case { double min, max; int decimals; double step; };
     // clang-format on
     const Case cases[] = {
-        { 0.0, 100.0, 1, 2.0 },
-        { 20.0, 20000.0, 0, 200.0 },
-        { 5.0, 50.0, 1, 1.0 },
-        { 0.0, 1.0, 0, 1.0 / 1.0 },
-        { 0.0, 1000.0, 0, 20.0 },
+        { 0.0, 100.0, 1, 2.0 },     { 20.0, 20000.0, 0, 200.0 }, { 5.0, 50.0, 1, 1.0 },
+        { 0.0, 1.0, 0, 1.0 / 1.0 }, { 0.0, 1000.0, 0, 20.0 },
     };
     for (const auto& c : cases)
     {
@@ -400,11 +387,12 @@ TEST (Parameter, SnapPointRangesOnALinearParameter)
         { ":0:20:4S", { 0, 5, 10, 15, 20 } },
         { ":0:20:5L", { 0, 5, 10, 15, 20 } },
         { ":0:20", wholeNumbers },
-        { ":0:20:0", wholeNumbers },     // a zero step reads as 1
-        { "::", wholeNumbers },          // the display range
+        { ":0:20:0", wholeNumbers }, // a zero step reads as 1
+        { "::", wholeNumbers },      // the display range
         { ":5:12:3", { 5, 8, 11 } },
-        { ":20:0:5", {} },               // backwards: nothing
-        { ":0:1:0.1", { 0, 0.1, 0.2, 0.30000000000000004, 0.4, 0.5, 0.6000000000000001, 0.7000000000000001, 0.8, 0.9, 1 } },
+        { ":20:0:5", {} }, // backwards: nothing
+        { ":0:1:0.1",
+          { 0, 0.1, 0.2, 0.30000000000000004, 0.4, 0.5, 0.6000000000000001, 0.7000000000000001, 0.8, 0.9, 1 } },
     };
     for (const auto& c : cases)
     {
@@ -494,8 +482,7 @@ TEST (Parameter, ChangeBitsOfTwoThreadsNeverEraseEachOther)
     constexpr int rounds = 200000;
     std::atomic<int> lost { 0 };
 
-    auto worker = [&] (int bit)
-    {
+    auto worker = [&] (int bit) {
         for (int i = 0; i < rounds; ++i)
         {
             p.markChanged (bit);
@@ -518,8 +505,7 @@ TEST (Parameter, ValuesWrittenOnOneThreadAreWholeOnAnother)
     std::atomic<bool> stop { false };
     std::atomic<int> torn { 0 };
 
-    std::thread reader ([&]
-    {
+    std::thread reader ([&] {
         while (! stop.load())
         {
             const double v = p.getValue();
@@ -558,12 +544,8 @@ TEST (Parameter, SetValueFromTextLimitsAndRejects)
     struct Case { const char* text; bool ok; int expected; };
     // clang-format on
     const Case cases[] = {
-        { "150", true, 150 },
-        { "250", true, 200 },
-        { "-5", true, 1 },
-        { "fast", false, 1 },
-        { "nan", false, 1 },
-        { "inf", false, 1 },
+        { "150", true, 150 }, { "250", true, 200 }, { "-5", true, 1 },
+        { "fast", false, 1 }, { "nan", false, 1 },  { "inf", false, 1 },
     };
     for (const auto& c : cases)
     {

@@ -308,7 +308,7 @@ TEST_F (PresetCommandsTest, FailedFileWritesChangeNothing)
     {
         const char* name;
         std::function<void()> breakFile;
-        bool deletesFail;  // with no file at all there is nothing stored to delete
+        bool deletesFail; // with no file at all there is nothing stored to delete
     };
     const Failure failures[] = {
         { "settings file that does not parse",
@@ -407,23 +407,33 @@ TEST_F (PresetCommandsTest, HistoryRewriteAfterADeletion)
         std::vector<std::pair<int, int>> expected;
     };
     const std::vector<Case> cases = {
-        { "steps on the deleted preset go, the rest stays", 0,
+        { "steps on the deleted preset go, the rest stays",
+          0,
           { entryOf (K::parameterChange), entryOf (K::presetSelection, 0), entryOf (K::parameterChange),
             entryOf (K::presetSelection, 1), entryOf (K::parameterChange), entryOf (K::presetRename),
             entryOf (K::abSwitch) },
           1,
-          { { K::parameterChange, 0 }, { K::presetSelection, 0 }, { K::parameterChange, 0 },
-            { K::presetSelection, 1 }, { K::abSwitch, 0 } } },
-        { "a trailing selection back to the returned preset goes", 250,
+          { { K::parameterChange, 0 },
+            { K::presetSelection, 0 },
+            { K::parameterChange, 0 },
+            { K::presetSelection, 1 },
+            { K::abSwitch, 0 } } },
+        { "a trailing selection back to the returned preset goes",
+          250,
           { entryOf (K::presetRestore), entryOf (K::presetSelection, 0), entryOf (K::multiParameterChange),
             entryOf (K::presetSelection, 1), entryOf (K::presetRestore) },
           1,
           { { K::presetRestore, 0 }, { K::presetSelection, 0 }, { K::multiParameterChange, 0 } } },
-        { "selections into the deleted preset and those that change nothing go", 254,
+        { "selections into the deleted preset and those that change nothing go",
+          254,
           { entryOf (K::presetSelection, 1), entryOf (K::presetSelection, deleted), entryOf (K::presetSelection, 1) },
-          1, {} },
-        { "no selection in the history", 0,
-          { entryOf (K::parameterChange), entryOf (K::copyAToB) }, -1, { { K::copyAToB, 0 } } },
+          1,
+          {} },
+        { "no selection in the history",
+          0,
+          { entryOf (K::parameterChange), entryOf (K::copyAToB) },
+          -1,
+          { { K::copyAToB, 0 } } },
         { "empty history", 7, {}, -1, {} },
     };
 

@@ -33,8 +33,9 @@ std::unique_ptr<ParamManager> makeManager()
     for (int i = 0; i < (int) pm->presets.size(); ++i)
     {
         auto& slot = pm->presets[(size_t) i];
-        slot.name = i == 0 ? juce::String ("Default")
-                           : i < 9 ? juce::String::formatted ("PRST%03d", i) : juce::String::formatted ("USER%03d", i - 8);
+        slot.name = i == 0  ? juce::String ("Default")
+                    : i < 9 ? juce::String::formatted ("PRST%03d", i)
+                            : juce::String::formatted ("USER%03d", i - 8);
         for (int k = 0; k < parameterCount; ++k)
         {
             slot.values[(size_t) k] = slot.defaults[(size_t) k] = pm->getParameter (k).getValue();
@@ -47,7 +48,10 @@ std::unique_ptr<ParamManager> makeManager()
     return pm;
 }
 
-juce::File settingsFile() { return juce::File (getMakerFolderPath (productFile)); }
+juce::File settingsFile()
+{
+    return juce::File (getMakerFolderPath (productFile));
+}
 
 class Presets : public ::testing::Test
 {
@@ -162,8 +166,9 @@ TEST_F (Presets, FindFreeUserPresetSlot)
     EXPECT_EQ (pm->findFreeUserPresetSlot (productFile), 9) << "no file";
 
     juce::File (getMakerFolderPath()).createDirectory();
-    settingsFile().replaceWithText ("<MorveltLabs><presets><preset _No_=\"1000\"/><preset _No_=\"1001\"/>"
-                                    "<preset _No_=\"1002\" _Deleted_=\"1\"/><preset _No_=\"5000\"/></presets></MorveltLabs>");
+    settingsFile().replaceWithText (
+        "<MorveltLabs><presets><preset _No_=\"1000\"/><preset _No_=\"1001\"/>"
+        "<preset _No_=\"1002\" _Deleted_=\"1\"/><preset _No_=\"5000\"/></presets></MorveltLabs>");
     EXPECT_EQ (pm->findFreeUserPresetSlot (productFile), 11);
 
     juce::String all = "<MorveltLabs><presets>";
@@ -185,10 +190,10 @@ TEST_F (Presets, ReadPresetXmlFallbacks)
     record.values = { 11.0, 1.0, 1.0, 77.0, 2.0, 3.0, 4.0, 1.0 };
 
     juce::XmlElement element ("preset");
-    element.setAttribute ("freq", "25,5");          // comma reads as point
-    element.setAttribute ("phase", "Lin. Phase");   // unreadable: the live value
-    element.setAttribute ("mix", "garbage");        // unreadable, but "logical" has it
-    element.setAttribute ("level", "-3.5");         // the alternate id of gain
+    element.setAttribute ("freq", "25,5");        // comma reads as point
+    element.setAttribute ("phase", "Lin. Phase"); // unreadable: the live value
+    element.setAttribute ("mix", "garbage");      // unreadable, but "logical" has it
+    element.setAttribute ("level", "-3.5");       // the alternate id of gain
     auto* logical = element.createNewChildElement ("logical");
     logical->setAttribute ("mix", 12.25);
     logical->setAttribute ("analyzerSmoothing", "nan"); // not finite: ignored, the record's value stays
@@ -321,7 +326,9 @@ TEST_F (Presets, FailedSavesReportFailureAndChangeNothing)
     const juce::String unreadable[] = {
         "",
         "<MorveltLabs><presets><preset _No_=\"1000\" _Name_=\"Keep\" freq=\"3",
-        juce::String::fromUTF8 ("\x7f" "ELF\x02\x01\x01", 7),
+        juce::String::fromUTF8 ("\x7f"
+                                "ELF\x02\x01\x01",
+                                7),
     };
     for (const auto& content : unreadable)
     {

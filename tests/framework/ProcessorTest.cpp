@@ -93,7 +93,8 @@ TEST (Processor, BusesNameAndMidi)
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (c.in);
         layout.outputBuses.add (c.out);
-        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.supported) << c.in.getDescription() << " > " << c.out.getDescription();
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " > " << c.out.getDescription();
     }
 }
 
@@ -108,7 +109,8 @@ TEST (Processor, StateChunkIsBinaryXmlOfTheStateElement)
     EXPECT_EQ (readLittleEndian (block, 4), (uint32_t) block.getSize() - 9);
     EXPECT_EQ (static_cast<const char*> (block.getData())[block.getSize() - 1], 0);
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+    const auto text =
+        juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << text;
     EXPECT_TRUE (text.contains ("<KZRGravlow ")) << text;
     EXPECT_TRUE (text.contains ("gain=\"25.0\"")) << text;
@@ -306,7 +308,7 @@ TEST (Processor, HostBypassIsTheBlocksOuterBypass)
     runBlock (p, 64);
     EXPECT_FALSE (p.lastBypassed.load());
 
-    p.setParameterWithHistory (bypassIndex, 1.0f);  // the product's own switch
+    p.setParameterWithHistory (bypassIndex, 1.0f); // the product's own switch
     EXPECT_FLOAT_EQ (bypass->getValue(), 1.0f);
 
     juce::AudioBuffer<float> buffer (2, 64);
@@ -382,7 +384,7 @@ TEST (Processor, EditorChangesReachTheHostAndTheRefreshSendsTheRest)
     p.setParameterWithHistory (depthIndex, 0.3f);
     EXPECT_FALSE (p.getProductParameter (depthIndex).hasChanged (Parameter::host));
 
-    p.stateManager.selectPreset (1);  // changes values behind the host's back
+    p.stateManager.selectPreset (1); // changes values behind the host's back
     listener.changes.clear();
     p.refreshHostParameters();
     std::vector<int> sent;
@@ -404,8 +406,8 @@ TEST (Processor, DispatchBudgetFollowsTheBlockSize)
     struct Case { int blockSize; bool prepare; int othersHandedOver; };
     // clang-format on
     // Six product parameters; the meter is always dispatched and not counted.
-    const Case cases[] = { { 16, true, 5 }, { 64, true, 2 }, { 96, true, 3 }, { 512, true, 5 },
-                           { 0, true, 5 }, { 64, false, 5 } };
+    const Case cases[] = { { 16, true, 5 },  { 64, true, 2 }, { 96, true, 3 },
+                           { 512, true, 5 }, { 0, true, 5 },  { 64, false, 5 } };
 
     for (const auto& c : cases)
     {
@@ -435,7 +437,7 @@ TEST (Processor, LaterPassesCatchChainedChangesUpToThree)
     p.dispatchParameterChanges();
     p.clearLog();
 
-    p.chainTo[depthIndex] = gainIndex;  // depth marks gain, which pass 2 hands over
+    p.chainTo[depthIndex] = gainIndex; // depth marks gain, which pass 2 hands over
     p.getProductParameter (depthIndex).markChanged (Parameter::dsp);
     p.dispatchParameterChanges();
     EXPECT_EQ (p.changedCount[gainIndex].load(), 1);
@@ -462,7 +464,7 @@ TEST (Processor, AudioThreadRotationVisitsEveryParameter)
     TestProcessor p;
     p.setRateAndBufferSizeDetails (48000.0, 512);
     p.prepareToPlay (48000.0, 512);
-    p.dispatchParameterChanges();  // the first preparation marked "rate"
+    p.dispatchParameterChanges(); // the first preparation marked "rate"
     p.clearLog();
 
     markAllForDsp (p);
@@ -564,7 +566,7 @@ TEST (Processor, DataChannelAnswersOnTheFreePathAndOnTheAudioThread)
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
-        const juce::ScopedLock sl (p.getCallbackLock());  // one endless block
+        const juce::ScopedLock sl (p.getCallbackLock()); // one endless block
         holding = true;
         while (! stop.load())
         {
@@ -681,8 +683,13 @@ TEST (Processor, MakerWideSettingsComeFromGlobalConf)
         TestProcessor p;
         auto& settings = p.globalSettings;
         ASSERT_EQ (settings.getNumParameters(), 7);
-        const char* ids[] = { "sliderMode", "mouseSensitivity", "useOpenGL", "checkForUpdate",
-                              "showUpdateNotifications", "cacheAnalyzedAudioFiles", "id" };
+        const char* ids[] = { "sliderMode",
+                              "mouseSensitivity",
+                              "useOpenGL",
+                              "checkForUpdate",
+                              "showUpdateNotifications",
+                              "cacheAnalyzedAudioFiles",
+                              "id" };
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ (settings.getParameter (i).getID(), ids[i]);
         EXPECT_EQ (settings.getParameter (1).getValue(), 100.0);
@@ -817,7 +824,7 @@ TEST (ProcessorHost, ReaperThroughVst3DrivesNamesTransportAndBudget)
     notReaper.setVst3HostContext (&other);
     EXPECT_FALSE (notReaper.hasReaperAccess());
     notReaper.setVst3HostContext (nullptr);
-    notReaper.setVstHostCallback (fakereaper::vst2Callback);  // this host is no REAPER
+    notReaper.setVstHostCallback (fakereaper::vst2Callback); // this host is no REAPER
     EXPECT_FALSE (notReaper.hasReaperAccess());
 
     fakereaper::Vst3Host reaper (true);
@@ -828,7 +835,7 @@ TEST (ProcessorHost, ReaperThroughVst3DrivesNamesTransportAndBudget)
         EXPECT_EQ (reaper.references.load(), 2);
 
         p.setRateAndBufferSizeDetails (48000.0, 64);
-        p.prepareToPlay (48000.0, 64);  // takes the take name
+        p.prepareToPlay (48000.0, 64); // takes the take name
         EXPECT_EQ (p.getInstanceName(), "KZR Gravlow \"Intro\" (1)");
         EXPECT_FALSE (p.isNameFollowingHost());
 

@@ -14,7 +14,7 @@ TEST (ReaperExtensions, BothHooksResolveFunctionsAndParents)
 {
     juce::ReaperExtensions viaVst2 (fakereaper::vst2Callback);
     fakereaper::Vst3Host vst3Host (true);
-    vst3Host.addRef();  // the reference that queryInterface would hand over
+    vst3Host.addRef(); // the reference that queryInterface would hand over
     {
         juce::ReaperExtensions viaVst3 (&vst3Host);
 

@@ -63,8 +63,13 @@ TEST_F (SettingsFiles, FirstRunCreatesFolderAndGlobalFileWithDefaults)
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getTagName(), "MorveltLabs");
     const char* expected[] = { "velocity", "100", "no", "no", "no", "no" };
-    const char* ids[] = { "sliderMode", "mouseSensitivity", "useOpenGL", "checkForUpdate",
-                          "showUpdateNotifications", "cacheAnalyzedAudioFiles", "id" };
+    const char* ids[] = { "sliderMode",
+                          "mouseSensitivity",
+                          "useOpenGL",
+                          "checkForUpdate",
+                          "showUpdateNotifications",
+                          "cacheAnalyzedAudioFiles",
+                          "id" };
     ASSERT_EQ (root->getNumChildElements(), 7);
     for (int i = 0; i < 7; ++i)
     {
@@ -99,7 +104,8 @@ TEST_F (SettingsFiles, FilesUseUtf8HeaderCrLfAndWideLines)
         root.setAttribute ("attribute" + juce::String (i), "value" + juce::String (i));
     ASSERT_TRUE (writeXmlFile (root, makerFile ("wide.xml")));
     const auto wide = makerFile ("wide.xml").loadFileAsString();
-    EXPECT_TRUE (wide.contains ("<MorveltLabs attribute0=\"value0\" attribute1=\"value1\" attribute2=\"value2\" attribute3"));
+    EXPECT_TRUE (
+        wide.contains ("<MorveltLabs attribute0=\"value0\" attribute1=\"value1\" attribute2=\"value2\" attribute3"));
 }
 
 TEST_F (SettingsFiles, GlobalFileValuesAreParsedLimitedOrIgnored)
@@ -110,9 +116,9 @@ TEST_F (SettingsFiles, GlobalFileValuesAreParsedLimitedOrIgnored)
     for (const auto& c : { Case { "150", 150 }, Case { "250", 200 }, Case { "fast", 100 }, Case { "nan", 100 } })
     {
         makerFolder().createDirectory();
-        makerFile ("global.conf").replaceWithText (juce::String ("<?xml version=\"1.0\"?>\n<morveltlabs><MOUSESENSITIVITY>")
-                                                  + c.text + "</MOUSESENSITIVITY><USEOPENGL>yes</USEOPENGL>"
-                                                  + "<id>98765432</id></morveltlabs>");
+        makerFile ("global.conf")
+            .replaceWithText (juce::String ("<?xml version=\"1.0\"?>\n<morveltlabs><MOUSESENSITIVITY>") + c.text
+                              + "</MOUSESENSITIVITY><USEOPENGL>yes</USEOPENGL>" + "<id>98765432</id></morveltlabs>");
         auto settings = GlobalParamList::createMakerWideSettings();
         EXPECT_EQ (settings->getParameter (1).getIntValue(), c.expected) << c.text;
         EXPECT_EQ (settings->getParameter (2).getValueText(), "yes");
@@ -123,9 +129,9 @@ TEST_F (SettingsFiles, GlobalFileValuesAreParsedLimitedOrIgnored)
 TEST_F (SettingsFiles, GlobalWriteKeepsForeignContentAndReplacesOnlyTexts)
 {
     makerFolder().createDirectory();
-    makerFile ("global.conf").replaceWithText (
-        "<MorveltLabs><otherProduct mode=\"3\">keep</otherProduct>"
-        "<SliderMode>linear<note/></SliderMode></MorveltLabs>");
+    makerFile ("global.conf")
+        .replaceWithText ("<MorveltLabs><otherProduct mode=\"3\">keep</otherProduct>"
+                          "<SliderMode>linear<note/></SliderMode></MorveltLabs>");
 
     auto settings = GlobalParamList::createMakerWideSettings();
     EXPECT_EQ (settings->getParameter (0).getValueText(), "linear");
@@ -292,7 +298,7 @@ TEST_F (SettingsFiles, UnreadableProductFilesAreNeverOverwritten)
     makerFolder().createDirectory();
     const juce::String contents[] = {
         "",
-        "<MorveltLabs><presets><preset _No_=\"1000\" _Name_=\"Mine\" freq=\"30",  // truncated
+        "<MorveltLabs><presets><preset _No_=\"1000\" _Name_=\"Mine\" freq=\"30", // truncated
         juce::String::fromUTF8 ("\x01\x02\xff\xfe binary \x00", 12),
     };
     for (const auto& content : contents)
@@ -307,7 +313,8 @@ TEST_F (SettingsFiles, UnreadableProductFilesAreNeverOverwritten)
 
         ProductSettings::setSetting (productFile, productPath, "rendering", "always_highest_quality", "no");
         juce::String out;
-        EXPECT_FALSE (ProductSettings::getSetting (productFile, productPath, "rendering", "always_highest_quality", {}, out));
+        EXPECT_FALSE (
+            ProductSettings::getSetting (productFile, productPath, "rendering", "always_highest_quality", {}, out));
         EXPECT_EQ (file.loadFileAsString(), before);
     }
 }

@@ -155,7 +155,7 @@ TEST (StateManager, HistoryKeepsTheNewest255Steps)
         TestProcessor p;
         auto& sm = p.stateManager;
         for (int k = 0; k < pushes; ++k)
-            sm.selectPreset (k % 3);  // three slots in turn, one entry each
+            sm.selectPreset (k % 3); // three slots in turn, one entry each
 
         int undos = 0;
         while (sm.undo())
@@ -177,12 +177,12 @@ TEST (StateManager, GestureThatChangesNothingLeavesNoEntry)
     sm.beginGesture (gainIndex);
     EXPECT_TRUE (sm.isGestureActive (gainIndex));
     p.setParameterWithHistory (gainIndex, 0.8f);
-    p.setParameterWithHistory (gainIndex, 0.5f);  // back to where it started
+    p.setParameterWithHistory (gainIndex, 0.5f); // back to where it started
     sm.endGesture (gainIndex);
     EXPECT_FALSE (sm.isGestureActive (gainIndex));
     EXPECT_FALSE (sm.history.canUndo());
 
-    sm.beginGesture (meterIndex);  // notInHistory
+    sm.beginGesture (meterIndex); // notInHistory
     p.setParameterWithHistory (meterIndex, 1.0f);
     sm.endGesture (meterIndex);
     EXPECT_FALSE (sm.history.canUndo());
@@ -209,12 +209,12 @@ TEST (StateManager, CoupledStatesSwitchWithoutChangeUntilTheFirstCopy)
     EXPECT_FLOAT_EQ (gain.getNormalisedValue(), 0.7f) << "coupled: A and B hold the same values";
     EXPECT_EQ (sm.history.newest().kind, HistoryEntry::abSwitch);
 
-    sm.copyABState (false);  // B>A ends the coupling
+    sm.copyABState (false); // B>A ends the coupling
     EXPECT_FALSE (pm.abCoupled);
     EXPECT_TRUE (sm.abEqual.load());
     EXPECT_TRUE (pm.equalsInactiveABState());
 
-    p.setParameterWithHistory (gainIndex, 0.2f);  // B only now
+    p.setParameterWithHistory (gainIndex, 0.2f); // B only now
     EXPECT_FALSE (sm.abEqual.load());
     sm.switchABState (false);
     EXPECT_FLOAT_EQ (gain.getNormalisedValue(), 0.7f);
@@ -237,7 +237,7 @@ TEST (StateManager, PresetSelectionIsUndoneToThePreviousSlotWithItsLiveValues)
     auto& pm = sm.getParamManager();
 
     p.setParameterWithHistory (depthIndex, 0.9f);
-    const double liveDepth = p.getProductParameter (depthIndex).getValue();  // what 0.9f maps to
+    const double liveDepth = p.getProductParameter (depthIndex).getValue(); // what 0.9f maps to
     sm.selectPreset (2);
     EXPECT_EQ (pm.currentIndex, 2);
     EXPECT_EQ (p.getProductParameter (gainIndex).getValue(), 80.0);
@@ -259,13 +259,13 @@ TEST (StateManager, RenameRulesAndNames)
     auto& sm = p.stateManager;
     auto& pm = sm.getParamManager();
 
-    sm.renamePreset (0, "Mine");  // slot 0 needs an explicit choice first
+    sm.renamePreset (0, "Mine"); // slot 0 needs an explicit choice first
     EXPECT_EQ (sm.getPresetName (0), "Default");
     EXPECT_FALSE (sm.history.canUndo());
 
     sm.selectPreset (1);
     const int entries = sm.history.getNumUndoable();
-    sm.renamePreset (1, "Factory 1");  // same name: no entry, not modified
+    sm.renamePreset (1, "Factory 1"); // same name: no entry, not modified
     EXPECT_EQ (sm.history.getNumUndoable(), entries);
     sm.modified = false;
     sm.renamePreset (1, "Bright");
@@ -323,8 +323,7 @@ TEST (StateManager, DescriptionsOfEveryKind)
 
     auto three = entry (HistoryEntry::multiParameterChange);
     three.parameterValues = { { gainIndex, 0.5f }, { modeIndex, 1.0f }, { depthIndex, 0.1f } };
-    EXPECT_EQ (sm.describeHistoryEntry (three),
-               "Change \"Gain\" to 50.0 % and \"Mode\" to Max and \"Depth\" to 1.00");
+    EXPECT_EQ (sm.describeHistoryEntry (three), "Change \"Gain\" to 50.0 % and \"Mode\" to Max and \"Depth\" to 1.00");
 
     auto six = entry (HistoryEntry::multiParameterChange);
     for (int i = 0; i < numTestParameters; ++i)

@@ -36,14 +36,14 @@ TEST (UpdateCheckVersions, StoredVersionsCompareWithTheRunningOnePartByPartAsNum
         { "1.0.7", true, "1.0.7" },
         { "1.0.10", true, "1.0.10" }, // 10 > 6 as numbers, not as text
         { "1.1", true, "1.1" },
-        { "1.0", false, "1.0.6" },    // only two parts are compared
+        { "1.0", false, "1.0.6" }, // only two parts are compared
         { "1.0.6", false, "1.0.6" },
-        { "0.9.9", false, "0.9.9" },  // older, and named as the latest
-        { "", false, "1.0.6" },       // nothing stored
+        { "0.9.9", false, "0.9.9" }, // older, and named as the latest
+        { "", false, "1.0.6" },      // nothing stored
         { "1.0.6.1", true, "1.0.6.1" },
         { "1.0.007", true, "1.0.007" },
         { "1.0.99999999999999999999", true, "1.0.99999999999999999999" }, // no overflow
-        { "<html>1.0.7</html>", false, "1.0.6" }, // not a version: counts as none
+        { "<html>1.0.7</html>", false, "1.0.6" },                         // not a version: counts as none
         { "1.0.7 beta", false, "1.0.6" },
     };
 
@@ -184,7 +184,8 @@ TEST (UpdateCheckStatus, TheStatusFollowsTheErrorOrTheStoredAnswer)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.errorText) + " / " + c.version + " / " + c.time);
-        const auto status = UpdateCheck::describeStatus (c.errorText, UpdateCheck::parseStoredCheck (c.version, c.time), now);
+        const auto status =
+            UpdateCheck::describeStatus (c.errorText, UpdateCheck::parseStoredCheck (c.version, c.time), now);
         EXPECT_EQ (status.text, juce::String (c.text));
         EXPECT_EQ (status.buttons, c.buttons);
     }
@@ -202,10 +203,12 @@ TEST (UpdateCheckStatus, AStoredAnswerReadsBackThroughTheSettings)
     const auto stored = UpdateCheck::readStoredCheck (sm);
     EXPECT_EQ (stored.version, "1.0.7");
     EXPECT_EQ (stored.timeMs.value_or (-1), now - 2 * hour);
-    EXPECT_EQ (UpdateCheck::describeStatus ({}, sm, now).text, "A product update is available!\nPlease download version 1.0.7");
+    EXPECT_EQ (UpdateCheck::describeStatus ({}, sm, now).text,
+               "A product update is available!\nPlease download version 1.0.7");
 
     UpdateCheck::storeAnswer (sm, "1.0.6", now - 2 * hour);
-    EXPECT_EQ (UpdateCheck::describeStatus ({}, sm, now).text, "Product is up to date.\nSearched for updates 2 hour(s) ago.");
+    EXPECT_EQ (UpdateCheck::describeStatus ({}, sm, now).text,
+               "Product is up to date.\nSearched for updates 2 hour(s) ago.");
 }
 
 TEST (UpdateCheckStatus, TimesAreDecimalDigitsThatFitSixtyFourBits)
@@ -249,8 +252,8 @@ TEST (UpdateCheckNotice, TheNoticeIsDueMoreThanADayAfterTheLastOne)
         { juce::String (now - day - 1), true },
         { juce::String (now - 30 * day), true },
         { "garbage", true },
-        { "99999999999999999999", true },                   // not a 64-bit number
-        { juce::String (now + 5 * hour), true },            // in the future: counts as never
+        { "99999999999999999999", true },        // not a 64-bit number
+        { juce::String (now + 5 * hour), true }, // in the future: counts as never
         { "9223372036854775807", true },
         { "0", true },
     };
@@ -315,7 +318,8 @@ TEST (UpdateCheckVersions, TheEditorsBookkeepingStartsFromTheStoredVersion)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.currentVersion != nullptr ? c.currentVersion : "(none)") + " / " + c.storedVersion);
+        SCOPED_TRACE (juce::String (c.currentVersion != nullptr ? c.currentVersion : "(none)") + " / "
+                      + c.storedVersion);
         TestProcessor processor;
         auto& sm = processor.stateManager;
         sm.setSetting ("current_version", "version", c.currentVersion != nullptr ? c.currentVersion : "");
@@ -356,7 +360,8 @@ TEST (UpdateCheckSite, TheEndpointIsOnTheBuildsSiteUnlessTheEnvironmentNamesAWeb
         else
             ::unsetenv (UpdateCheck::makerUrlVariable);
 
-        const juce::String site = c.site != nullptr ? juce::String (c.site) : juce::String ("https://morveltlabs.invalid");
+        const juce::String site =
+            c.site != nullptr ? juce::String (c.site) : juce::String ("https://morveltlabs.invalid");
         EXPECT_EQ (UpdateCheck::getMakerUrl(), site);
         EXPECT_EQ (UpdateCheck::getVersionEndpoint().toString (true), site + "/api/version.php?p=KZR%20Gravlow");
         EXPECT_EQ (UpdateCheck::getProductPage().toString (true), site + "/plugins/kzr-gravlow");

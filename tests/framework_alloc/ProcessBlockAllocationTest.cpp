@@ -136,7 +136,7 @@ TEST (ProcessBlockAllocation, AnsweringTheEditorOnTheAudioThreadAllocatesNothing
             if (processor.getRequestFlag (0) == 0 && processor.getRequestFlag (1) == 0)
                 ++answeredHere;
             if (answeredHere > 100)
-                break;  // answered; should the editor still wait, it takes the lock after this scope
+                break; // answered; should the editor still wait, it takes the lock after this scope
         }
         EXPECT_EQ (counter.count(), 0);
     }

@@ -24,7 +24,10 @@ struct Levels
     double dc = 0, rumble = 0, tone = 0, rms = 0;
 };
 
-double toDecibels (double amplitude) { return amplitude > 1e-12 ? 20.0 * std::log10 (amplitude) : -240.0; }
+double toDecibels (double amplitude)
+{
+    return amplitude > 1e-12 ? 20.0 * std::log10 (amplitude) : -240.0;
+}
 
 // Amplitude of one frequency over the measured stretch (a single-bin DFT).
 double amplitudeAt (const float* samples, int count, double frequency)
@@ -66,8 +69,7 @@ juce::AudioBuffer<float> makeTestSignal()
     {
         const double t = i / sampleRate;
         const double value = 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * t)
-                           + 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 8.0 * t)
-                           + 0.2;
+                             + 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 8.0 * t) + 0.2;
         for (int channel = 0; channel < audio.getNumChannels(); ++channel)
             audio.setSample (channel, i, (float) value);
     }
@@ -76,9 +78,8 @@ juce::AudioBuffer<float> makeTestSignal()
 
 void printRow (const char* label, const Levels& levels)
 {
-    std::printf ("  %-8s DC %8.1f dB   8 Hz rumble %8.1f dB   1 kHz tone %7.2f dB   RMS %7.2f dB\n",
-                 label, toDecibels (levels.dc), toDecibels (levels.rumble), toDecibels (levels.tone),
-                 toDecibels (levels.rms));
+    std::printf ("  %-8s DC %8.1f dB   8 Hz rumble %8.1f dB   1 kHz tone %7.2f dB   RMS %7.2f dB\n", label,
+                 toDecibels (levels.dc), toDecibels (levels.rumble), toDecibels (levels.tone), toDecibels (levels.rms));
 }
 
 bool demonstrate (const juce::String& formatName, const juce::File& bundle)
@@ -103,8 +104,7 @@ bool demonstrate (const juce::String& formatName, const juce::File& bundle)
     plugin->releaseResources();
 
     std::printf ("  plug-in \"%s\", %d parameters, latency %d samples, default settings\n",
-                 plugin->getName().toRawUTF8(), (int) plugin->getParameters().size(),
-                 plugin->getLatencySamples());
+                 plugin->getName().toRawUTF8(), (int) plugin->getParameters().size(), plugin->getLatencySamples());
     printRow ("before", before);
     printRow ("after", after);
     return true;

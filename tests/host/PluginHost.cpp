@@ -10,8 +10,7 @@ namespace
 // live for the rest of the process: created once on the message thread, never deleted.
 juce::AudioPluginFormatManager& getFormatManager()
 {
-    static auto* manager = []
-    {
+    static auto* manager = [] {
         auto* created = new juce::AudioPluginFormatManager();
         created->addFormat (new juce::VST3PluginFormat());
         created->addFormat (new juce::LV2PluginFormat());
@@ -30,11 +29,8 @@ juce::AudioPluginFormat* findFormat (const juce::String& formatName)
 }
 } // namespace
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& formatName,
-                                                       const juce::File& bundle,
-                                                       double sampleRate,
-                                                       int blockSize,
-                                                       juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& formatName, const juce::File& bundle,
+                                                       double sampleRate, int blockSize, juce::String& error)
 {
     auto* format = findFormat (formatName);
     if (format == nullptr)
@@ -51,7 +47,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& forma
     juce::OwnedArray<juce::PluginDescription> found;
     if (formatName == "LV2")
     {
-        format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+        format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false,
+                                       false);
         format->findAllTypesForFile (found, lv2Uri);
     }
     else
@@ -68,8 +65,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& forma
     return getFormatManager().createPluginInstance (*found.getFirst(), sampleRate, blockSize, error);
 }
 
-void processInBlocks (juce::AudioPluginInstance& plugin,
-                      juce::AudioBuffer<float>& audio,
+void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio,
                       const std::vector<int>& blockSizes)
 {
     jassert (! blockSizes.empty());

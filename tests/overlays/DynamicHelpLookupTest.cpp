@@ -33,7 +33,8 @@ TEST (DynamicHelpLookup, LaterSourcesOverrideEarlierOnesKeyByKey)
         <alpha title="product xml"><![CDATA[from the product xml]]></alpha>
         <onlyXml title="only xml">xml text</onlyXml>
         </helpResources>)");
-    overlay.frameworkHelpXml = juce::parseXML (R"(<helpResources><ALPHA title="framework xml">fw xml</ALPHA></helpResources>)");
+    overlay.frameworkHelpXml =
+        juce::parseXML (R"(<helpResources><ALPHA title="framework xml">fw xml</ALPHA></helpResources>)");
     overlay.productHelpJson = json (R"({"help": {"alpha": {"title": "product json", "description": "pj"},
                                                  "beta":  {"title": "product beta", "description": "pb"}}})");
     overlay.frameworkHelpJson = json (R"({"help": {"alpha": {"title": "framework json", "description": "fj"}}})");
@@ -46,11 +47,11 @@ TEST (DynamicHelpLookup, LaterSourcesOverrideEarlierOnesKeyByKey)
         const char* description;
     };
     const std::vector<Case> cases = {
-        { "alpha", "framework json", "fj" },  // framework JSON over product JSON over both XMLs
-        { "beta", "user beta", "ub" },        // the user file over everything
+        { "alpha", "framework json", "fj" }, // framework JSON over product JSON over both XMLs
+        { "beta", "user beta", "ub" },       // the user file over everything
         { "onlyXml", "only xml", "xml text" },
         { "ONLYXML", "only xml", "xml text" }, // XML tags match ignoring case
-        { "gamma", "", "" },                  // in no source
+        { "gamma", "", "" },                   // in no source
         { "", "", "" },
     };
     for (const auto& c : cases)
@@ -108,7 +109,8 @@ TEST (DynamicHelpLookup, MissingPartsShowTheirFixedTextsAndMalformedEntriesAreSk
 TEST (DynamicHelpLookup, AKeyWithoutATitleShowsNoTip)
 {
     DynamicHelpOverlay overlay;
-    overlay.productHelpJson = json (R"({"help": {"empty": {"title": "", "description": "d"}, "full": {"title": "T"}}})");
+    overlay.productHelpJson =
+        json (R"({"help": {"empty": {"title": "", "description": "d"}, "full": {"title": "T"}}})");
     overlay.addHelpArea ({ 0, 0, 10, 10 }, "empty", 0);
     overlay.addHelpArea ({ 10, 0, 10, 10 }, "missing", 0);
     overlay.addHelpArea ({ 20, 0, 10, 10 }, "", 0);
@@ -139,7 +141,7 @@ TEST (DynamicHelpLookup, TheOverlayTakesNoClicksAndItsWidthBoundsTheTip)
     overlay.tip.getInterceptsMouseClicks (self, children);
     EXPECT_FALSE (self);
     EXPECT_FALSE (children);
-    EXPECT_EQ (overlay.getCachedComponentImage(), nullptr);  // not buffered to an image
+    EXPECT_EQ (overlay.getCachedComponentImage(), nullptr); // not buffered to an image
 
     struct Case
     {

@@ -20,8 +20,8 @@ void clickBanner (InfoBanner& banner, float x, float releaseX)
 
 std::unique_ptr<InfoBanner> makeBanner (const juce::String& actionKey, int timeoutMs = 0)
 {
-    auto banner = std::make_unique<InfoBanner> (juce::Colour (0xff9acd32u), "Version 2.0 now available!", actionKey,
-                                                timeoutMs);
+    auto banner =
+        std::make_unique<InfoBanner> (juce::Colour (0xff9acd32u), "Version 2.0 now available!", actionKey, timeoutMs);
     banner->setBounds (0, 0, 600, 28);
     banner->resized();
     return banner;
@@ -50,10 +50,10 @@ TEST (InfoBanner, AClickStartingInTheLastThirtyFourPixelsDoesNothing)
     {
         auto banner = makeBanner (key);
         MessageRecorder recorder (*banner);
-        clickBanner (*banner, 600.0f - 34.0f, 10.0f);   // released far from the edge
+        clickBanner (*banner, 600.0f - 34.0f, 10.0f); // released far from the edge
         clickBanner (*banner, 590.0f, 590.0f);
         EXPECT_TRUE (recorder.messages.isEmpty()) << key;
-        clickBanner (*banner, 600.0f - 35.0f, 590.0f);  // one pixel further left counts
+        clickBanner (*banner, 600.0f - 35.0f, 590.0f); // one pixel further left counts
         EXPECT_EQ (recorder.messages.size(), 1) << key;
     }
 }

@@ -71,7 +71,8 @@ std::vector<std::string> sortedNames (const juce::MemoryBlock& zip)
 std::vector<std::string> childNames (const juce::File& folder)
 {
     std::vector<std::string> names;
-    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
+    for (const auto& child :
+         folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
         names.push_back (child.getFileName().toStdString());
     for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
         names.push_back (child.getFileName().toStdString());
@@ -97,8 +98,11 @@ TEST_F (LocalData, ExportStoresEveryRegularFileUncompressedUnderItsRelativePath)
     makeTypicalData();
     maker.getChildFile ("empty folder").createDirectory();
     ASSERT_EQ (symlink (outside.getChildFile ("secret.txt").getFullPathName().toRawUTF8(),
-                        maker.getChildFile ("link-to-file").getFullPathName().toRawUTF8()), 0);
-    ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(), maker.getChildFile ("link-to-folder").getFullPathName().toRawUTF8()), 0);
+                        maker.getChildFile ("link-to-file").getFullPathName().toRawUTF8()),
+               0);
+    ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(),
+                        maker.getChildFile ("link-to-folder").getFullPathName().toRawUTF8()),
+               0);
     ASSERT_EQ (mkfifo (maker.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0644), 0);
     // Older than a zip entry can say.
     ASSERT_TRUE (maker.getChildFile ("sub/file.ext").setLastModificationTime (juce::Time ((juce::int64) 86400000)));
@@ -123,7 +127,8 @@ TEST_F (LocalData, ExportStoresEveryRegularFileUncompressedUnderItsRelativePath)
     {
         std::unique_ptr<juce::InputStream> in (reader.createStreamForEntry (i));
         ASSERT_NE (in, nullptr);
-        EXPECT_EQ (in->readEntireStreamAsString(), maker.getChildFile (reader.getEntry (i)->filename).loadFileAsString());
+        EXPECT_EQ (in->readEntireStreamAsString(),
+                   maker.getChildFile (reader.getEntry (i)->filename).loadFileAsString());
     }
     ASSERT_NE (reader.getEntry ("sub/file.ext"), nullptr);
     EXPECT_EQ (reader.getEntry ("sub/file.ext")->fileTime.getYear(), 1980);
@@ -157,8 +162,7 @@ TEST_F (LocalData, ExportWithoutGlobalConfIsRefusedAndWritesNothing)
         { "no global.conf", [this] { writeFile (maker, "KZR Gravlow.conf", "presets"); } },
         { "global.conf is a folder", [this] { maker.getChildFile ("global.conf").createDirectory(); } },
         { "global.conf is a link",
-          [this]
-          {
+          [this] {
               maker.createDirectory();
               symlink (outside.getChildFile ("secret.txt").getFullPathName().toRawUTF8(),
                        maker.getChildFile ("global.conf").getFullPathName().toRawUTF8());
@@ -188,7 +192,8 @@ TEST_F (LocalData, ExportRefusesATargetInsideTheMakerFolder)
 {
     makeTypicalData();
     ASSERT_EQ (symlink (maker.getChildFile ("sub").getFullPathName().toRawUTF8(),
-                        root.getChildFile ("alias").getFullPathName().toRawUTF8()), 0);
+                        root.getChildFile ("alias").getFullPathName().toRawUTF8()),
+               0);
     const auto before = snapshot (root);
 
     for (const auto& target : { maker.getChildFile ("export.zip"), maker.getChildFile ("sub/export.zip"),
@@ -235,7 +240,9 @@ TEST_F (LocalData, ImportRefusesUnsafeAndInvalidPackagesWithoutChangingAnything)
     const CraftedEntry global { "global.conf", "<MorveltLabs/>" };
     const auto abs = (root.getFullPathName() + "/abs-evil").toStdString();
     const auto bomb = std::string (1000, 'z');
-    auto entry = [] (std::string name, std::string data = "evil") { return CraftedEntry { std::move (name), std::move (data) }; };
+    auto entry = [] (std::string name, std::string data = "evil") {
+        return CraftedEntry { std::move (name), std::move (data) };
+    };
 
     struct Case
     {
@@ -419,7 +426,8 @@ TEST_F (LocalData, AFailedSwapLeavesThePreviousDataInPlace)
 
         EXPECT_FALSE (report.wasOk()) << failing.getFileName();
         EXPECT_EQ (report.title, "Local data import failed");
-        EXPECT_EQ (report.message, "The local data could not be replaced, so the previous local data is still in place.");
+        EXPECT_EQ (report.message,
+                   "The local data could not be replaced, so the previous local data is still in place.");
         EXPECT_EQ (snapshot (root), before) << failing.getFileName();
         EXPECT_GE (package.renames, 1);
     }
@@ -455,7 +463,9 @@ TEST_F (LocalData, ImportedSettingsAreReadAgainFromTheFile)
 TEST_F (LocalData, DeleteRemovesTheFolderButNothingALinkPointsTo)
 {
     makeTypicalData();
-    ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(), maker.getChildFile ("sub/link").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (
+        symlink (outside.getFullPathName().toRawUTF8(), maker.getChildFile ("sub/link").getFullPathName().toRawUTF8()),
+        0);
     const auto outsideBefore = snapshot (outside);
 
     const auto report = LocalDataPackage (maker).deleteLocalData();
@@ -488,8 +498,7 @@ TEST_F (LocalData, DeleteReportsWhatItCouldNotRemove)
     ASSERT_EQ (chown (folder.getFullPathName().toRawUTF8(), nobodyUid(), nobodyGid()), 0);
     ASSERT_EQ (chown (folder.getChildFile ("global.conf").getFullPathName().toRawUTF8(), nobodyUid(), nobodyGid()), 0);
 
-    const auto problem = runAsNobody ([folder]
-    {
+    const auto problem = runAsNobody ([folder] {
         const auto report = LocalDataPackage (folder).deleteLocalData();
         if (report.wasOk())
             return std::string ("reported success");

@@ -63,14 +63,14 @@ inline void writeFile (const juce::File& folder, const juce::String& relativePat
 /** One entry of a crafted archive. */
 struct CraftedEntry
 {
-    std::string name;                            ///< raw name bytes
-    std::string data;                            ///< the bytes stored (already deflated for method 8)
-    juce::uint32 attributes = 0x81a40000u;       ///< Unix regular file, rw-r--r--
+    std::string name;                      ///< raw name bytes
+    std::string data;                      ///< the bytes stored (already deflated for method 8)
+    juce::uint32 attributes = 0x81a40000u; ///< Unix regular file, rw-r--r--
     int method = 0;
-    std::optional<juce::uint32> declaredSize;    ///< uncompressed size instead of data.size()
-    std::optional<juce::uint32> declaredCrc;     ///< instead of the data's CRC
-    std::optional<std::string> plainData;        ///< for method 8: the data before deflating (for the CRC)
-    int flags = 0x800;                           ///< UTF-8 names
+    std::optional<juce::uint32> declaredSize; ///< uncompressed size instead of data.size()
+    std::optional<juce::uint32> declaredCrc;  ///< instead of the data's CRC
+    std::optional<std::string> plainData;     ///< for method 8: the data before deflating (for the CRC)
+    int flags = 0x800;                        ///< UTF-8 names
 };
 
 inline juce::uint32 referenceCrc (const std::string& data)
@@ -170,8 +170,10 @@ inline std::vector<std::pair<std::string, int>> readDirectory (const juce::Memor
     if (size < 22)
         return result;
     auto u16 = [bytes] (size_t at) { return (int) (bytes[at] | (bytes[at + 1] << 8)); };
-    auto u32 = [bytes] (size_t at)
-    { return (size_t) bytes[at] | ((size_t) bytes[at + 1] << 8) | ((size_t) bytes[at + 2] << 16) | ((size_t) bytes[at + 3] << 24); };
+    auto u32 = [bytes] (size_t at) {
+        return (size_t) bytes[at] | ((size_t) bytes[at + 1] << 8) | ((size_t) bytes[at + 2] << 16)
+               | ((size_t) bytes[at + 3] << 24);
+    };
 
     const auto end = size - 22;
     if (u32 (end) != 0x06054b50u)

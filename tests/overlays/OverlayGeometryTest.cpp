@@ -103,17 +103,17 @@ struct DialogGeometry
 {
     float scale;
     R bounds;
-    R confirm;       // the confirm (or "Ok") button
-    R cancel;        // empty for the one-button dialog
-    R nameField;     // empty for dialogs without one
+    R confirm;   // the confirm (or "Ok") button
+    R cancel;    // empty for the one-button dialog
+    R nameField; // empty for dialogs without one
 };
 
 struct DialogCase
 {
     const char* name;
     std::function<std::unique_ptr<WindowOverlay> (StateManager*, MorveltLabsAudioProcessor*)> make;
-    std::function<juce::Button* (WindowOverlay&, bool confirm)> button;
-    std::function<juce::TextEditor* (WindowOverlay&)> field;
+    std::function<juce::Button*(WindowOverlay&, bool confirm)> button;
+    std::function<juce::TextEditor*(WindowOverlay&)> field;
     bool lookAndFeelFollowsScale;
     std::vector<DialogGeometry> rows;
 };
@@ -136,14 +136,20 @@ const std::vector<DialogCase>& dialogCases()
 {
     static const std::vector<DialogCase> cases = {
         { "add user preset",
-          [] (StateManager* sm, MorveltLabsAudioProcessor*) { return std::make_unique<AddUserPresetOverlay> ("CREATE USER PRESET", sm); },
+          [] (StateManager* sm, MorveltLabsAudioProcessor*) {
+              return std::make_unique<AddUserPresetOverlay> ("CREATE USER PRESET", sm);
+          },
           confirmOrCancel<AddUserPresetOverlay>,
           [] (WindowOverlay& o) -> juce::TextEditor* { return &static_cast<AddUserPresetOverlay&> (o).nameEditor; },
           true, nameDialogRows },
         { "overwrite user preset",
-          [] (StateManager* sm, MorveltLabsAudioProcessor*) { return std::make_unique<OverwriteUserPresetOverlay> (sm); },
+          [] (StateManager* sm, MorveltLabsAudioProcessor*) {
+              return std::make_unique<OverwriteUserPresetOverlay> (sm);
+          },
           confirmOrCancel<OverwriteUserPresetOverlay>,
-          [] (WindowOverlay& o) -> juce::TextEditor* { return &static_cast<OverwriteUserPresetOverlay&> (o).nameEditor; },
+          [] (WindowOverlay& o) -> juce::TextEditor* {
+              return &static_cast<OverwriteUserPresetOverlay&> (o).nameEditor;
+          },
           true, nameDialogRows },
         { "rename instance",
           [] (StateManager*, MorveltLabsAudioProcessor* p) { return std::make_unique<EditInstanceNameOverlay> (p); },
@@ -152,19 +158,25 @@ const std::vector<DialogCase>& dialogCases()
           true, nameDialogRows },
         { "delete user preset",
           [] (StateManager* sm, MorveltLabsAudioProcessor*) { return std::make_unique<DeleteUserPresetOverlay> (sm); },
-          confirmOrCancel<DeleteUserPresetOverlay>, nullptr, false,
+          confirmOrCancel<DeleteUserPresetOverlay>,
+          nullptr,
+          false,
           { { 1.0f, R (0, 0, 320, 110), R (201, 73, 110, 26), R (119, 73, 80, 26), {} },
             { 1.25f, R (0, 0, 400, 138), R (251, 91, 138, 33), R (148, 91, 100, 33), {} },
             { 1.5f, R (0, 0, 480, 165), R (301, 109, 165, 39), R (178, 109, 120, 39), {} } } },
         { "overwrite default preset",
           [] (StateManager*, MorveltLabsAudioProcessor*) { return std::make_unique<OverwriteDefaultPresetOverlay>(); },
-          confirmOrCancel<OverwriteDefaultPresetOverlay>, nullptr, true,
+          confirmOrCancel<OverwriteDefaultPresetOverlay>,
+          nullptr,
+          true,
           { { 1.0f, R (0, 0, 330, 140), R (196, 102, 120, 26), R (114, 102, 80, 26), {} },
             { 1.25f, R (0, 0, 413, 175), R (245, 128, 150, 33), R (142, 128, 100, 33), {} },
             { 1.5f, R (0, 0, 495, 210), R (294, 152, 180, 39), R (171, 152, 120, 39), {} } } },
         { "revert default preset",
           [] (StateManager*, MorveltLabsAudioProcessor*) { return std::make_unique<RevertDefaultPresetOverlay>(); },
-          confirmOrCancel<RevertDefaultPresetOverlay>, nullptr, true,
+          confirmOrCancel<RevertDefaultPresetOverlay>,
+          nullptr,
+          true,
           { { 1.0f, R (0, 0, 360, 140), R (241, 103, 110, 26), R (159, 103, 80, 26), {} },
             { 1.25f, R (0, 0, 450, 175), R (301, 128, 138, 33), R (198, 128, 100, 33), {} },
             { 1.5f, R (0, 0, 540, 210), R (361, 154, 165, 39), R (238, 154, 120, 39), {} } } },
@@ -173,7 +185,8 @@ const std::vector<DialogCase>& dialogCases()
           [] (WindowOverlay& o, bool confirm) -> juce::Button* {
               return confirm ? &static_cast<CannotCreatePresetOverlay&> (o).okButton : nullptr;
           },
-          nullptr, true,
+          nullptr,
+          true,
           { { 1.0f, R (0, 0, 320, 110), R (226, 74, 80, 22), {}, {} },
             { 1.25f, R (0, 0, 400, 138), R (282, 92, 100, 28), {}, {} },
             { 1.5f, R (0, 0, 480, 165), R (339, 111, 120, 33), {}, {} } } },
@@ -255,11 +268,10 @@ TEST (BannerGeometry, BackgroundMovesTwoThirdsTowardWhiteInSinglePrecision)
         juce::uint32 configured, drawn;
     };
     const Row rows[] = {
-        { 0xff000000u, 0xffaaaaaau },  // 255 - 85 is exactly 170 in single precision
-        { 0xffffffffu, 0xffffffffu },
-        { 0x80000000u, 0x80aaaaaau },  // alpha stays
-        { 0xffcdff80u, 0xffeeffd4u },  // the latency notice's green-yellow
-        { 0xff9acd32u, 0xffddeebau },  // the update notice's green
+        { 0xff000000u, 0xffaaaaaau },                               // 255 - 85 is exactly 170 in single precision
+        { 0xffffffffu, 0xffffffffu }, { 0x80000000u, 0x80aaaaaau }, // alpha stays
+        { 0xffcdff80u, 0xffeeffd4u },                               // the latency notice's green-yellow
+        { 0xff9acd32u, 0xffddeebau },                               // the update notice's green
         { 0x00010203u, 0x00aaaaabu },
     };
     for (const auto& row : rows)

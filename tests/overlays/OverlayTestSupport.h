@@ -12,8 +12,7 @@ namespace gravlow::test
 {
 /** Listens to one overlay's change and action messages and records them: "change" for a change
     message, the action string for an action message. */
-class MessageRecorder : public juce::ChangeListener,
-                        public juce::ActionListener
+class MessageRecorder : public juce::ChangeListener, public juce::ActionListener
 {
 public:
     explicit MessageRecorder (AbstractOverlay& overlayToWatch) : overlay (overlayToWatch)

@@ -64,7 +64,7 @@ TEST (PresetComboBox, StateMenuItemsAndTheirEnablementFollowTheFlags)
     const Case cases[] = {
         { false, false, false, false },
         { true, false, false, false },
-        { false, true, false, false },   // an empty user slot is current
+        { false, true, false, false }, // an empty user slot is current
         { true, true, true, true },
     };
 
@@ -119,7 +119,7 @@ TEST (PresetComboBox, AScaleReachesTheMenuLookAndFeelAtTheNextLayoutAndAnUnchang
     box.setScale (1.5f);
     EXPECT_EQ (box.layouts, 1);
 
-    box.scale = 1.25f;  // written without a layout: the menu follows at the next one
+    box.scale = 1.25f; // written without a layout: the menu follows at the next one
     EXPECT_FLOAT_EQ (box.menuLookAndFeel.scale, 1.5f);
     box.setBounds (0, 0, 200, 22);
     EXPECT_FLOAT_EQ (box.menuLookAndFeel.scale, 1.25f);

@@ -25,11 +25,10 @@ TEST (AddUserPresetDialog, OpensEmptyAndEnablesCreateOnlyForANameNoPresetHas)
         bool enabled;
     };
     const Case cases[] = {
-        { "   ", false },         // blanks only
-        { "factory 1", false },   // another preset's name in other letter case
-        { " Default ", false },   // another preset's name with blanks at its ends
-        { "My Sound", true },
-        { "  My Sound  ", true },
+        { "   ", false },       // blanks only
+        { "factory 1", false }, // another preset's name in other letter case
+        { " Default ", false }, // another preset's name with blanks at its ends
+        { "My Sound", true },   { "  My Sound  ", true },
     };
     for (const auto& c : cases)
     {
@@ -106,9 +105,9 @@ TEST (OverwriteUserPresetDialog, OpensWithTheSelectedNameAndRefusesOtherPresetsN
         bool enabled;
     };
     const Case cases[] = {
-        { "user 1", false },    // only the letter case of its own name
-        { "User 2", false },    // another preset's name
-        { "User 1", true },     // its own name
+        { "user 1", false }, // only the letter case of its own name
+        { "User 2", false }, // another preset's name
+        { "User 1", true },  // its own name
         { "Brand New", true },
     };
     for (const auto& c : cases)
@@ -142,10 +141,10 @@ TEST (EditInstanceNameDialog, ValidatesTheTrimmedNameAndRenamesTheInstanceWithIt
         bool enabled;
     };
     const Case cases[] = {
-        { " ", false },         // blanks would rename it to nothing
-        { " Foo", false },      // another instance's name behind a blank
-        { "Kick ", false },     // its own name behind a blank
-        { "foo", true },        // instance names compare exactly
+        { " ", false },     // blanks would rename it to nothing
+        { " Foo", false },  // another instance's name behind a blank
+        { "Kick ", false }, // its own name behind a blank
+        { "foo", true },    // instance names compare exactly
         { " Snare", true },
     };
     for (const auto& c : cases)
@@ -179,18 +178,18 @@ TEST (PresetDialogs, ConfirmAndCancelOfTheConfirmationDialogs)
         std::function<std::unique_ptr<WindowOverlay>()> make;
         const char* title;
         const char* confirmText;
-        const char* action;  // empty: confirming sends only the change message
+        const char* action; // empty: confirming sends only the change message
     };
     auto* sm = &processor.stateManager;
     const Case cases[] = {
-        { "delete", [sm] { return std::make_unique<DeleteUserPresetOverlay> (sm); }, "DELETE USER PRESET", "Yes, Delete",
-          "deleteUserPresetOverlay_delete" },
+        { "delete", [sm] { return std::make_unique<DeleteUserPresetOverlay> (sm); }, "DELETE USER PRESET",
+          "Yes, Delete", "deleteUserPresetOverlay_delete" },
         { "overwrite default", [] { return std::make_unique<OverwriteDefaultPresetOverlay>(); },
           "OVERWRITE DEFAULT PRESET", "Yes, overwrite", "overwriteDefaultPresetOverlay_overwrite" },
         { "revert default", [] { return std::make_unique<RevertDefaultPresetOverlay>(); }, "REVERT DEFAULT PRESET",
           "Yes, Delete", "revertDefaultPresetOverlay_revert" },
-        { "cannot create", [] { return std::make_unique<CannotCreatePresetOverlay>(); },
-          "ALL USER PRESET SLOTS IN USE", "Ok", "" },
+        { "cannot create", [] { return std::make_unique<CannotCreatePresetOverlay>(); }, "ALL USER PRESET SLOTS IN USE",
+          "Ok", "" },
     };
 
     for (const auto& c : cases)

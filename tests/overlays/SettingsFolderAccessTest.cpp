@@ -52,7 +52,7 @@ struct RecordingPresenter : SettingsFolderAccess::Presenter
     void close (size_t index, bool confirmed)
     {
         if (index < closers.size() && closers[index])
-            closers[index] (confirmed);
+            closers[index](confirmed);
     }
 
     std::vector<LocalDataReport> shown;
@@ -110,7 +110,8 @@ TEST (SettingsFolderAccess, AMissingFolderIsCreatedAndNoTestFileIsLeft)
 
     EXPECT_EQ (status.state, SettingsFolderAccess::State::writable);
     EXPECT_TRUE (folder.isDirectory());
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 0);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+               0);
     EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*").isEmpty());
 }
 
@@ -147,8 +148,7 @@ TEST (SettingsFolderAccess, AStaleTestFileDoesNotPassTheWriteTest)
             setMode (folder, 0755);
         }
 
-        const auto problem = runAsNobody ([&]
-        {
+        const auto problem = runAsNobody ([&] {
             SettingsFolderAccess access (folder, product, std::make_unique<FakeRunner>());
             const bool writable = access.examine().state == SettingsFolderAccess::State::writable;
             return check (writable == c.expectWritable, writable ? "reported writable" : "reported unwritable");
@@ -222,8 +222,7 @@ TEST (SettingsFolderAccess, TheOwnershipRepairStartsOnlyAfterOkWithItsArgumentLi
         writeFile (folder, "global.conf", "g");
         setMode (folder, 0755);
 
-        const auto problem = runAsNobody ([&]
-        {
+        const auto problem = runAsNobody ([&] {
             RecordingLauncher launcher;
             const SystemLauncher::ScopedOverride scoped (launcher);
             auto runnerOwned = std::make_unique<FakeRunner>();
@@ -240,8 +239,9 @@ TEST (SettingsFolderAccess, TheOwnershipRepairStartsOnlyAfterOkWithItsArgumentLi
             const auto& warning = presenter.shown[0];
             out += check (warning.title == product, "warning title");
             out += check (warning.icon == LocalDataReport::Icon::warning, "warning icon");
-            out += check (warning.message == "Warning: The config directory is currently owned by 'root'. To function "
-                                             "properly, the owner should be 'nobody'. Press 'OK' to fix it.",
+            out += check (warning.message
+                              == "Warning: The config directory is currently owned by 'root'. To function "
+                                 "properly, the owner should be 'nobody'. Press 'OK' to fix it.",
                           "warning text: " + warning.message.toStdString());
             out += check (runner.calls.empty(), "the repair started before the box was closed");
 
@@ -249,11 +249,14 @@ TEST (SettingsFolderAccess, TheOwnershipRepairStartsOnlyAfterOkWithItsArgumentLi
 
             if (c.confirmed)
             {
-                const juce::StringArray expected { "/usr/bin/chown", "-R", "-h", "-P", "--", "+" + juce::String ((int) getuid()),
-                                                   folder.getFullPathName() };
+                const juce::StringArray expected {
+                    "/usr/bin/chown",        "-R", "-h", "-P", "--", "+" + juce::String ((int) getuid()),
+                    folder.getFullPathName()
+                };
                 out += check (runner.calls.size() == 1, "the repair did not start once after OK");
                 if (! runner.calls.empty())
-                    out += check (runner.calls[0] == expected, "arguments: " + runner.calls[0].joinIntoString ("|").toStdString());
+                    out += check (runner.calls[0] == expected,
+                                  "arguments: " + runner.calls[0].joinIntoString ("|").toStdString());
                 out += check (presenter.shown.size() == 1, "a box appeared before the repair ended");
                 runner.finish (false);
             }
@@ -267,8 +270,9 @@ TEST (SettingsFolderAccess, TheOwnershipRepairStartsOnlyAfterOkWithItsArgumentLi
             if (presenter.shown.size() == 2)
             {
                 const auto& last = presenter.shown[1];
-                out += check (last.message == "Can't get write access to config directory: " + folder.getFullPathName()
-                                                  + "\nPlease verify the access rights for your computer user.",
+                out += check (last.message
+                                  == "Can't get write access to config directory: " + folder.getFullPathName()
+                                         + "\nPlease verify the access rights for your computer user.",
                               "unwritable text");
                 out += check (last.buttonText == "OK", "unwritable button");
             }
@@ -376,7 +380,9 @@ TEST (SettingsFolderAccess, ThePkexecRunnerReturnsAtOnceAndReportsOnTheMessageTh
     const auto root = gravlow::test::makeFreshFolder ("pkexec");
     const auto gate = root.getChildFile ("gate");
     const auto tool = root.getChildFile ("fake-pkexec");
-    tool.replaceWithText ("#!/bin/sh\nwhile [ ! -e '" + gate.getFullPathName() + "' ]; do sleep 0.02; done\nexec \"$@\"\n", false, false, nullptr);
+    tool.replaceWithText ("#!/bin/sh\nwhile [ ! -e '" + gate.getFullPathName()
+                              + "' ]; do sleep 0.02; done\nexec \"$@\"\n",
+                          false, false, nullptr);
     setMode (tool, 0755);
 
     const auto folder = root.getChildFile ("Morvelt Labs");

@@ -40,7 +40,7 @@ struct RecordingLauncher : SystemLauncher
 std::unique_ptr<SettingsOverlay> makeWindow (TestProcessor& processor, int wrapperType = P::wrapperType_VST3)
 {
     return std::make_unique<SettingsOverlay> ("SETTINGS", wrapperType, &processor.stateManager,
-                                              makeFreshFolder ("maker") .getChildFile ("Morvelt Labs"),
+                                              makeFreshFolder ("maker").getChildFile ("Morvelt Labs"),
                                               std::make_unique<NoRunner>());
 }
 
@@ -93,7 +93,8 @@ TEST (SettingsWindow, SizeTabsAndPageAreaAtTheThreeScales)
         EXPECT_TRUE (window->getTab (SettingsOverlay::aaxConfigPage).getBounds().isEmpty()) << at;
         EXPECT_EQ (window->getTab (SettingsOverlay::slidersPage).getBounds(), c.firstTab) << at;
         EXPECT_EQ (window->getTab (SettingsOverlay::localDataPage).getY(),
-                   window->getTab (SettingsOverlay::processingPage).getY() + c.tabStep) << at;
+                   window->getTab (SettingsOverlay::processingPage).getY() + c.tabStep)
+            << at;
         EXPECT_EQ (window->getTab (SettingsOverlay::updatesPage).getBounds(), c.updatesTab) << at;
         EXPECT_EQ (window->getTab (SettingsOverlay::aboutPage).getY(), c.firstTab.getY() + 6 * c.tabStep) << at;
         EXPECT_EQ (window->updateMarker.getBounds(), c.marker) << at;
@@ -162,8 +163,9 @@ TEST (SettingsWindow, TheAaxPageIsLaidOutOnlyInsideAnAaxHostAndItsTabNever)
         EXPECT_TRUE (window->getTab (SettingsOverlay::aaxConfigPage).getBounds().isEmpty()) << type;
         EXPECT_EQ (window->aaxLabel.getBounds().isEmpty(), ! aax) << type;
         EXPECT_EQ (window->aaxIntroText.getBounds().isEmpty(), ! aax) << type;
-        for (juce::Component* hidden : { (juce::Component*) &window->aaxStepModeToggle, (juce::Component*) &window->aaxLegacyIdToggle,
-                                         (juce::Component*) &window->aaxStepModeText, (juce::Component*) &window->aaxPluginIdText })
+        for (juce::Component* hidden :
+             { (juce::Component*) &window->aaxStepModeToggle, (juce::Component*) &window->aaxLegacyIdToggle,
+               (juce::Component*) &window->aaxStepModeText, (juce::Component*) &window->aaxPluginIdText })
             EXPECT_TRUE (hidden->getBounds().isEmpty()) << type;
     }
 }
@@ -193,9 +195,9 @@ TEST (SettingsWindow, ControlsAndTextsAsBuilt)
     EXPECT_TRUE (w.updateStatusText.getText().isEmpty());
 
     // Every toggle off until the editor sets them.
-    for (auto* toggle : { &w.linearButton, &w.velocityButton, &w.scale100Button, &w.scale125Button, &w.scale150Button,
-                          (juce::ToggleButton*) &w.mouseButton, &w.invertButtonsToggle, &w.autoUpdateToggle,
-                          &w.highestQualityToggle })
+    for (auto* toggle :
+         { &w.linearButton, &w.velocityButton, &w.scale100Button, &w.scale125Button, &w.scale150Button,
+           (juce::ToggleButton*) &w.mouseButton, &w.invertButtonsToggle, &w.autoUpdateToggle, &w.highestQualityToggle })
         EXPECT_FALSE (toggle->getToggleState()) << toggle->getButtonText();
 }
 
@@ -316,8 +318,8 @@ TEST (SettingsWindow, LinksOpenTheMakersPagesAndTheSupportMail)
         { "manual", w.manualButton, SettingsTexts::getManualPage().toString (true) },
         { "video", w.videoButton, SettingsTexts::getVideoTutorialPage().toString (true) },
         { "bug report", w.bugReportButton, SettingsTexts::getBugReportPage().toString (true) },
-        { "support", w.supportButton, "mailto:" + SettingsTexts::getSupportAddress()
-                                          + "?subject=Technical%20support%20for%20KZR%20Gravlow" },
+        { "support", w.supportButton,
+          "mailto:" + SettingsTexts::getSupportAddress() + "?subject=Technical%20support%20for%20KZR%20Gravlow" },
         { "website", w.websiteButton, product },
         { "download", w.downloadButton, product },
         { "facebook", w.facebookButton, SettingsTexts::getFacebookPage().toString (true) },
@@ -343,7 +345,7 @@ TEST (SettingsWindow, UpdateStatusFromTheStoredAnswer)
     {
         const char* name;
         juce::String version;
-        double secondsAgo;      // the stored time, this long before the status is made
+        double secondsAgo; // the stored time, this long before the status is made
         juce::String error;
         juce::String text;
         int checkEnabled, downloadEnabled; // -1: kept
@@ -435,8 +437,8 @@ TEST (SettingsWindow, TheDrawingsHaveTheirProportions)
     const auto logo = SettingsArtwork::createLogo();
     EXPECT_NEAR (logo.getBounds().getWidth(), 546.0f, 0.5f);
     EXPECT_NEAR (logo.getBounds().getHeight(), 454.0f, 0.5f);
-    EXPECT_TRUE (logo.contains (10.0f, 227.0f));    // the frame
-    EXPECT_FALSE (logo.contains (60.0f, 227.0f));   // inside it
-    EXPECT_TRUE (logo.contains (400.0f, 132.0f));   // the pass band
-    EXPECT_TRUE (logo.contains (294.0f, 300.0f));   // a bar
+    EXPECT_TRUE (logo.contains (10.0f, 227.0f));  // the frame
+    EXPECT_FALSE (logo.contains (60.0f, 227.0f)); // inside it
+    EXPECT_TRUE (logo.contains (400.0f, 132.0f)); // the pass band
+    EXPECT_TRUE (logo.contains (294.0f, 300.0f)); // a bar
 }

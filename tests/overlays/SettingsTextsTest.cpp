@@ -67,8 +67,8 @@ TEST (SettingsTexts, TheProcessingTextGivesLatencyInSamplesAndMillisecondsAndThe
 TEST (SettingsTexts, TheMakersPagesAndTheSupportMail)
 {
     const auto site = UpdateCheck::getMakerUrl();
-    for (const auto& page : { SettingsTexts::getManualPage(), SettingsTexts::getVideoTutorialPage(),
-                              SettingsTexts::getBugReportPage() })
+    for (const auto& page :
+         { SettingsTexts::getManualPage(), SettingsTexts::getVideoTutorialPage(), SettingsTexts::getBugReportPage() })
     {
         EXPECT_TRUE (page.toString (true).startsWith (site + "/")) << page.toString (true);
         EXPECT_GT (page.toString (true).length(), site.length() + 1);
@@ -85,9 +85,8 @@ TEST (SettingsTexts, TheMakersPagesAndTheSupportMail)
 TEST (SettingsTexts, TheAaxPluginCacheIsDeletedOnlyAsAFile)
 {
     const auto cache = SettingsTexts::getAaxPluginCacheFile();
-    EXPECT_EQ (cache.getParentDirectory(),
-               juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                   .getChildFile ("Preferences/Avid/Pro Tools"));
+    EXPECT_EQ (cache.getParentDirectory(), juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                               .getChildFile ("Preferences/Avid/Pro Tools"));
     EXPECT_EQ (cache.getFileName(), "InstalledAAXPlugIns");
 
     const auto folder = gravlow::test::makeFreshFolder ("aax");
@@ -112,7 +111,7 @@ TEST (SettingsTexts, TheAaxFlagMessages)
     EXPECT_EQ (SettingsTexts::makeStepModeMessage (true), "Old step mode is now active. Please reload the affected session.");
     EXPECT_EQ (SettingsTexts::makeStepModeMessage (false), "Old step mode is now inactive. Please reload the affected session.");
     EXPECT_EQ (SettingsTexts::makeLegacyIdMessage (true),
-    // clang-format on
+               // clang-format on
                "Legacy Plugin ID support is now active. Please restart Pro Tools and reload the affected session.");
     EXPECT_EQ (SettingsTexts::makeLegacyIdMessage (false),
                "Legacy Plugin ID support is now inactive. Please restart Pro Tools and reload the affected session.");

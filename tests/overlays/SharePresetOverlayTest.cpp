@@ -20,8 +20,8 @@ void click (juce::Button& button)
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
     const auto event = [&] (juce::ModifierKeys mods) {
-        return juce::MouseEvent (source, centre, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button, &button, now, centre, now, 1,
-                                 false);
+        return juce::MouseEvent (source, centre, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button, &button, now, centre, now,
+                                 1, false);
     };
     auto& component = static_cast<juce::Component&> (button);
     component.mouseDown (event (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
@@ -57,11 +57,10 @@ TEST (SharePresetOverlay, TheShareCodePutsTheNameRightAfterTheElementName)
         // clang-format on
         // Only the attribute right after the element name is the name: one further on is part of
         // the state and stays, with everything before it.
-        { "the attribute further on",
-          "<KZRGravlow freq=\"20.0\" _preset_name=\"x\" mix=\"1.0\"/>", "Deep",
+        { "the attribute further on", "<KZRGravlow freq=\"20.0\" _preset_name=\"x\" mix=\"1.0\"/>", "Deep",
           "<KZRGravlow _preset_name=\"Deep\" freq=\"20.0\" _preset_name=\"x\" mix=\"1.0\"/>" },
-        { "the attribute further on, no name",
-          "<KZRGravlow freq=\"20.0\" _preset_name=\"x\"/>", "", "<KZRGravlow freq=\"20.0\" _preset_name=\"x\"/>" },
+        { "the attribute further on, no name", "<KZRGravlow freq=\"20.0\" _preset_name=\"x\"/>", "",
+          "<KZRGravlow freq=\"20.0\" _preset_name=\"x\"/>" },
         { "a name attribute without its closing quote", "<KZRGravlow _preset_name=\"abc", "N",
           "<KZRGravlow _preset_name=\"N\"<KZRGravlow _preset_name=\"abc" },
         { "no blank", "<KZRGravlow/>", "N", " _preset_name=\"N\"<KZRGravlow/>" },
@@ -149,10 +148,10 @@ TEST (SharePresetOverlay, TheEmailCarriesTheCodeAsShownAndTheWindowStaysOpen)
     const auto names = mail.getParameterNames(), values = mail.getParameterValues();
     ASSERT_EQ (names, juce::StringArray ({ "subject", "body" }));
     EXPECT_EQ (values[0], "KZR Gravlow Preset");
-    EXPECT_EQ (values[1], "This e-mail contains a KZR Gravlow Preset. To load it, just copy and paste the code below into a "
-                          "KZR Gravlow instance.\n\n-------- copy code below this line --------\n\n"
-                              + overlay.codeEditor.getText()
-                              + "\n\n-------- copy code above this line --------\n\n\n");
+    EXPECT_EQ (values[1],
+               "This e-mail contains a KZR Gravlow Preset. To load it, just copy and paste the code below into a "
+               "KZR Gravlow instance.\n\n-------- copy code below this line --------\n\n"
+                   + overlay.codeEditor.getText() + "\n\n-------- copy code above this line --------\n\n\n");
     EXPECT_TRUE (values[1].contains ("_preset_name=\"Deep\""));
 
     // Neither button asks the editor to close the window.

@@ -101,7 +101,8 @@ TEST_P (HostAudio, DefaultsRemoveDcAndRumbleAndKeepTheTone)
     juce::AudioBuffer<float> audio (2, 3 * second), input (2, 3 * second);
     for (int t = 0; t < audio.getNumSamples(); ++t)
     {
-        const double v = 0.2 + 0.25 * std::sin (2.0 * M_PI * 1000.0 * t / rate) + 0.25 * std::sin (2.0 * M_PI * 5.0 * t / rate);
+        const double v =
+            0.2 + 0.25 * std::sin (2.0 * M_PI * 1000.0 * t / rate) + 0.25 * std::sin (2.0 * M_PI * 5.0 * t / rate);
         for (int c = 0; c < 2; ++c)
         {
             audio.setSample (c, t, (float) v);
@@ -167,7 +168,8 @@ TEST_P (HostAudio, HostBlockSizesGiveIdenticalOutput)
 {
     const auto input = noise (second, 4);
     juce::AudioBuffer<float> reference;
-    for (const std::vector<int>& sizes : std::vector<std::vector<int>> { { 4096 }, { 1 }, { 7 }, { 32 }, { 100 }, { 512 }, { 5, 64, 1000, 33 } })
+    for (const std::vector<int>& sizes :
+         std::vector<std::vector<int>> { { 4096 }, { 1 }, { 7 }, { 32 }, { 100 }, { 512 }, { 5, 64, 1000, 33 } })
     {
         SCOPED_TRACE (sizes[0]);
         auto plugin = load();
@@ -249,8 +251,8 @@ TEST_P (HostAudio, MixAtZeroPassesTheInput)
         gravlow::host::processInBlocks (*plugin, audio, { 512 });
         return largestDifference (audio, input, 8192) <= 1e-5;
     };
-    ASSERT_TRUE (playUntil (passesTheInput)) << "the output still differs from the input by "
-                                              << largestDifference (audio, input, 8192);
+    ASSERT_TRUE (playUntil (passesTheInput))
+        << "the output still differs from the input by " << largestDifference (audio, input, 8192);
     for (int c = 0; c < 2; ++c)
         for (int t = 8192; t < audio.getNumSamples(); ++t)
             ASSERT_NEAR (audio.getSample (c, t), input.getSample (c, t), 1e-5) << t;

@@ -68,7 +68,8 @@ double dcLeftAfterTwoSeconds (juce::AudioPluginInstance& plugin)
     juce::AudioBuffer<float> audio (2, 96000);
     for (int i = 0; i < audio.getNumSamples(); ++i)
         for (int c = 0; c < 2; ++c)
-            audio.setSample (c, i, (float) (0.25 + 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0)));
+            audio.setSample (
+                c, i, (float) (0.25 + 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0)));
     gravlow::host::processInBlocks (plugin, audio, { 512 });
     double sum = 0.0;
     for (int i = 84000; i < 96000; ++i)

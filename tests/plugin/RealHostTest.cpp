@@ -50,7 +50,7 @@ protected:
         {
             const double t = i / rate;
             const double v = 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * t)
-                           + 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 8.0 * t) + 0.2;
+                             + 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 8.0 * t) + 0.2;
             for (int c = 0; c < channels; ++c)
                 audio.setSample (c, i, (float) (c == 0 ? v : -v));
         }
@@ -58,9 +58,21 @@ protected:
     }
 };
 
-const char* const parameterNames[15] = { "Frequency", "Bypass", "Bypass All", "Analyser In", "Analyser Out", "Slope",
-                                         "Mix", "Dynamic", "Sub", "Even", "Odd", "Phase", "Fixed Latency",
-                                         "Filtered Energy Factor", "Analyzer Smoothing" };
+const char* const parameterNames[15] = { "Frequency",
+                                         "Bypass",
+                                         "Bypass All",
+                                         "Analyser In",
+                                         "Analyser Out",
+                                         "Slope",
+                                         "Mix",
+                                         "Dynamic",
+                                         "Sub",
+                                         "Even",
+                                         "Odd",
+                                         "Phase",
+                                         "Fixed Latency",
+                                         "Filtered Energy Factor",
+                                         "Analyzer Smoothing" };
 } // namespace
 
 TEST_P (RealHost, FifteenParametersWithNamesAndTexts)
@@ -108,9 +120,9 @@ TEST_P (RealHost, ProgramsAreThePresets)
     for (int i = 0; i < plugin->getNumPrograms(); ++i)
         names.add (plugin->getProgramName (i));
     EXPECT_EQ (names.size(), 39);
-    for (const char* name : { "Default", "Witness the Fitness", "Hot Butter", "Inclined Plane", "Sub Harmonic Replacement",
-                              "Crime Scene Cleaner (Mixed Phase)", "Weed Out (Mixed Phase)", "DC Killer (Mixed Phase)",
-                              "Clear Cut (Mixed Phase)" })
+    for (const char* name : { "Default", "Witness the Fitness", "Hot Butter", "Inclined Plane",
+                              "Sub Harmonic Replacement", "Crime Scene Cleaner (Mixed Phase)", "Weed Out (Mixed Phase)",
+                              "DC Killer (Mixed Phase)", "Clear Cut (Mixed Phase)" })
         EXPECT_TRUE (names.contains (name)) << name;
     if (juce::String (format.name) == "VST3")
         EXPECT_EQ (names[1], "Witness the Fitness");
@@ -168,7 +180,11 @@ TEST_P (RealHost, StateRoundTripBetweenTwoInstances)
 
 TEST_P (RealHost, LatencyPerRate)
 {
-    const struct { double rate; int latency; } cases[] = { { 44100, 8192 }, { 48000, 8192 }, { 96000, 16384 } };
+    const struct
+    {
+        double rate;
+        int latency;
+    } cases[] = { { 44100, 8192 }, { 48000, 8192 }, { 96000, 16384 } };
     for (const auto& c : cases)
     {
         auto plugin = load (c.rate, 512);
@@ -228,7 +244,8 @@ TEST_P (RealHost, MonoAndStereoLayouts)
                 im += x * std::sin (w);
             }
             EXPECT_LT (std::abs (sum / count), 1e-3) << set.getDescription() << " channel " << c;
-            EXPECT_NEAR (2.0 * std::sqrt (re * re + im * im) / count, 0.25, 0.01) << set.getDescription() << " channel " << c;
+            EXPECT_NEAR (2.0 * std::sqrt (re * re + im * im) / count, 0.25, 0.01)
+                << set.getDescription() << " channel " << c;
         }
         plugin->releaseResources();
     }

@@ -149,7 +149,8 @@ TEST (SkinColourTables, EveryDifferingRowHasItsValueInEverySkin)
                 expected = row.listValue;
 
             EXPECT_EQ (lf->findColour (row.id).getARGB(), (uint32) expected)
-                << skins[column].name << " " << row.name << " got 0x" << String::toHexString (lf->findColour (row.id).getARGB());
+                << skins[column].name << " " << row.name << " got 0x"
+                << String::toHexString (lf->findColour (row.id).getARGB());
         }
     }
 }
@@ -171,7 +172,7 @@ TEST (SkinColourTables, TablesHoldTheirIdsOnceInOneOrder)
     {
         const auto& table = skin.ownTable();
         const bool shortTable = skin.ownTable == SkinColours::lfBubbleTextEditorColours
-                             || skin.ownTable == SkinColours::overlayCheckboxColours;
+                                || skin.ownTable == SkinColours::overlayCheckboxColours;
         EXPECT_EQ (table.size(), shortTable ? 79u : 98u) << skin.name;
 
         std::set<int> ids;

@@ -11,7 +11,10 @@ using namespace skintest;
 
 namespace
 {
-bool opaque (Colour c) { return c.getAlpha() > 0x80; }
+bool opaque (Colour c)
+{
+    return c.getAlpha() > 0x80;
+}
 } // namespace
 
 TEST (IconGlyph, FirstCallsFromManyThreadsShareOneTypeface)
@@ -33,9 +36,8 @@ TEST (IconGlyph, FirstCallsFromManyThreadsShareOneTypeface)
 TEST (IconGlyph, EveryCodePointTheSkinsAndWindowsDrawHasAGlyph)
 {
     // Top bar, check box, settings badge and buttons, banner close, overlay arrows.
-    const juce_wchar codePoints[] = { 0xf004, 0xf00c, 0xf00d, 0xf013, 0xf060, 0xf061, 0xf062, 0xf063,
-                                      0xf07c, 0xf099, 0xf09a, 0xf0ac, 0xf0d7, 0xf0d8, 0xf108, 0xf128,
-                                      0xf12a, 0xf1f8, 0xf27e };
+    const juce_wchar codePoints[] = { 0xf004, 0xf00c, 0xf00d, 0xf013, 0xf060, 0xf061, 0xf062, 0xf063, 0xf07c, 0xf099,
+                                      0xf09a, 0xf0ac, 0xf0d7, 0xf0d8, 0xf108, 0xf128, 0xf12a, 0xf1f8, 0xf27e };
     const auto typeface = getIconTypeface();
     ASSERT_NE (typeface, nullptr);
 
@@ -81,7 +83,8 @@ TEST (IconGlyph, HeightIsHeldToItsRangeAndTheFontStaysSelected)
     // clang-format off
     struct Case { float asked, used; };
     // clang-format on
-    for (const auto& c : { Case { 0.0f, 0.1f }, Case { -5.0f, 0.1f }, Case { 20000.0f, 10000.0f }, Case { 12.5f, 12.5f } })
+    for (const auto& c :
+         { Case { 0.0f, 0.1f }, Case { -5.0f, 0.1f }, Case { 20000.0f, 10000.0f }, Case { 12.5f, 12.5f } })
     {
         auto image = makeImage (10, 10);
         Graphics g (image);

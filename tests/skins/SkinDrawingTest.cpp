@@ -97,11 +97,11 @@ TEST (SkinDrawing, InactiveHighlightedMenuItemKeepsTheFullHighlightAndDimsItsTex
     for (const auto& c : { Case { false, true, 0x98, 0xa2 }, Case { true, true, 0x00, 0x30 } })
     {
         const auto image = render (200, 24, [&] (Graphics& g) {
-            lf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, c.active, c.highlighted, false, false,
-                                  "Menu Item", {}, nullptr, nullptr);
+            lf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, c.active, c.highlighted, false, false, "Menu Item", {},
+                                  nullptr, nullptr);
         });
 
-        EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);                     // outside the 1-px inset
+        EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);                         // outside the 1-px inset
         EXPECT_EQ (image.getPixelAt (197, 12).getARGB(), 0xffe0e0e0u) << c.active; // full-strength highlight
         const auto [darkest, lightest] = channelRange (image, textArea, red);
         EXPECT_GE (darkest, c.darkestLow) << c.active;
@@ -111,7 +111,8 @@ TEST (SkinDrawing, InactiveHighlightedMenuItemKeepsTheFullHighlightAndDimsItsTex
 
     // Not highlighted: nothing behind the item; inactive text is black at alpha 0x4c.
     const auto plain = render (200, 24, [&] (Graphics& g) {
-        lf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, false, false, false, false, "Menu Item", {}, nullptr, nullptr);
+        lf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, false, false, false, false, "Menu Item", {}, nullptr,
+                              nullptr);
     });
     EXPECT_EQ (plain.getPixelAt (197, 12).getAlpha(), 0);
     const int textAlpha = channelRange (plain, textArea, alpha).second;
@@ -126,9 +127,7 @@ TEST (SkinDrawing, PressedOverlayButtonHasAFullBodyAndOneShadow)
     button.setSize (100, 30);
 
     const auto draw = [&] (bool over, bool down) {
-        return render (100, 30, [&] (Graphics& g) {
-            lf.drawButtonBackground (g, button, Colours::red, over, down);
-        });
+        return render (100, 30, [&] (Graphics& g) { lf.drawButtonBackground (g, button, Colours::red, over, down); });
     };
 
     const auto up = draw (false, false);
@@ -138,9 +137,9 @@ TEST (SkinDrawing, PressedOverlayButtonHasAFullBodyAndOneShadow)
     // At rest the body is one row shorter, with both shadows below it.
     EXPECT_NEAR (up.getPixelAt (50, 28).getAlpha(), 0x5c, 2);
     EXPECT_EQ (up.getPixelAt (50, 28).getRed(), 0);
-    EXPECT_NEAR (up.getPixelAt (50, 29).getAlpha(), 0x1a, 2);   // the offset shadow's half row
+    EXPECT_NEAR (up.getPixelAt (50, 29).getAlpha(), 0x1a, 2); // the offset shadow's half row
     EXPECT_EQ (pressed.getPixelAt (50, 28).getARGB(), 0xffffffffu);
-    EXPECT_EQ (pressed.getPixelAt (50, 29).getAlpha(), 0x33);    // one shadow, full height
+    EXPECT_EQ (pressed.getPixelAt (50, 29).getAlpha(), 0x33); // one shadow, full height
 
     // The gradient near its top: 0xeaeaea at rest, 0xe7e7e7 pressed, 0xf9f9f9 hovered.
     EXPECT_NEAR (up.getPixelAt (50, 3).getRed(), 0xe9, 1);
@@ -196,9 +195,8 @@ TEST (SkinDrawing, TickedRoundTickBoxShowsABlackDotEnlargedByTheScale)
         const float t = 15.0f * c.scale;
 
         const auto draw = [&] (bool ticked) {
-            return render (40, 40, [&] (Graphics& g) {
-                lf.drawTickBox (g, toggle, 0.0f, 2.0f, t, t, ticked, true, true, false);
-            });
+            return render (
+                40, 40, [&] (Graphics& g) { lf.drawTickBox (g, toggle, 0.0f, 2.0f, t, t, ticked, true, true, false); });
         };
         const auto ticked = draw (true);
         const auto unticked = draw (false);
@@ -211,7 +209,7 @@ TEST (SkinDrawing, TickedRoundTickBoxShowsABlackDotEnlargedByTheScale)
         const auto dot = c.dotCentre.toInt();
         EXPECT_LT (ticked.getPixelAt (dot.x, dot.y).getRed(), 0x10);
         EXPECT_EQ (ticked.getPixelAt (dot.x, dot.y).getAlpha(), 0xff);
-        EXPECT_GT (unticked.getPixelAt (dot.x, dot.y).getRed(), 0xe0);   // the light hover gradient
+        EXPECT_GT (unticked.getPixelAt (dot.x, dot.y).getRed(), 0xe0); // the light hover gradient
         EXPECT_EQ (inkCentre (unticked, dark).x, -1.0f);
     }
 }
@@ -254,11 +252,8 @@ TEST (SkinDrawing, ABButtonsShowOneBrightAndOneDimLetterEitherSideOfTheCentre)
     struct Case { float scale; int width, height; int offset; bool brightA; bool enabled; };
     // clang-format on
     const Case cases[] = {
-        { 1.0f, 60, 24, 5, true, true },
-        { 1.0f, 60, 24, 5, false, true },
-        { 1.5f, 90, 36, 8, true, true },
-        { 1.25f, 80, 30, 6, false, true },
-        { 1.0f, 60, 24, 5, true, false },
+        { 1.0f, 60, 24, 5, true, true },   { 1.0f, 60, 24, 5, false, true }, { 1.5f, 90, 36, 8, true, true },
+        { 1.25f, 80, 30, 6, false, true }, { 1.0f, 60, 24, 5, true, false },
     };
 
     for (const auto& c : cases)
@@ -277,7 +272,8 @@ TEST (SkinDrawing, ABButtonsShowOneBrightAndOneDimLetterEitherSideOfTheCentre)
         button.setEnabled (c.enabled);
         button.setToggleState (! c.brightA, dontSendNotification); // the toggle state plays no part
 
-        const auto image = render (c.width, c.height, [&] (Graphics& g) { lf->drawToggleButton (g, button, false, false); });
+        const auto image =
+            render (c.width, c.height, [&] (Graphics& g) { lf->drawToggleButton (g, button, false, false); });
         const auto body = render (c.width, c.height, [&] (Graphics& g) {
             lf->drawToolbarButtonShape (g, false, c.enabled, Colour (0xff666666), (float) c.width, (float) c.height);
         });
@@ -305,8 +301,10 @@ TEST (SkinDrawing, ABButtonsShowOneBrightAndOneDimLetterEitherSideOfTheCentre)
         Image lightening (Image::ARGB, c.width, c.height, true, SoftwareImageType());
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                lightening.setPixelAt (x, y, Colour::greyLevel ((float) jmax (0, image.getPixelAt (x, y).getRed()
-                                                                               - body.getPixelAt (x, y).getRed()) / 255.0f));
+                lightening.setPixelAt (
+                    x, y,
+                    Colour::greyLevel (
+                        (float) jmax (0, image.getPixelAt (x, y).getRed() - body.getPixelAt (x, y).getRed()) / 255.0f));
         const auto letterWeight = [] (Colour p) { return (float) p.getRed() / 255.0f; };
         EXPECT_NEAR (inkCentre (lightening, letterWeight, left).x, (float) (middle - c.offset), 1.5f);
         EXPECT_NEAR (inkCentre (lightening, letterWeight, right).x, (float) (middle + c.offset), 1.5f);
@@ -325,14 +323,15 @@ TEST (SkinDrawing, ToolbarBodyLayersAreBrightnessMultiplesOfTheBaseColour)
     // At y 9.5: the face inside, the highlight band at x 1, the dark edge at x 38.
     const Probe probes[] = {
         { 20, 2.0f, 17.0f, 0.64f, 0.36f, "face" },
-        { 1,  1.0f, 17.0f, 1.0f,  0.7f,  "highlight" },
+        { 1, 1.0f, 17.0f, 1.0f, 0.7f, "highlight" },
         { 38, 1.0f, 19.0f, 0.52f, 0.34f, "edge" },
     };
 
     for (bool darkened : { false, true })
         for (bool enabled : { true, false })
         {
-            const auto image = render (40, 20, [&] (Graphics& g) { lf.drawToolbarButtonShape (g, darkened, enabled, c, 40.0f, 20.0f); });
+            const auto image = render (
+                40, 20, [&] (Graphics& g) { lf.drawToolbarButtonShape (g, darkened, enabled, c, 40.0f, 20.0f); });
 
             for (const auto& p : probes)
             {
@@ -385,7 +384,8 @@ TEST (SkinDrawing, ToolbarComboBoxHandsItsPopupColourToItsList)
     render (120, 24, [&] (Graphics& g) { lf.drawComboBox (g, 120, 24, false, 100, 0, 20, 24, box); });
     EXPECT_EQ (lf.findColour (PopupMenu::backgroundColourId).getARGB(), 0xff204060u);
 
-    const auto list = render (50, 50, [&] (Graphics& g) { lf.drawPopupMenuBackgroundWithOptions (g, 50, 50, PopupMenu::Options()); });
+    const auto list =
+        render (50, 50, [&] (Graphics& g) { lf.drawPopupMenuBackgroundWithOptions (g, 50, 50, PopupMenu::Options()); });
     EXPECT_EQ (list.getPixelAt (25, 25).getARGB(), 0xff204060u);
     // A dark outline all round, lightened along the top by the light rule.
     EXPECT_LT (list.getPixelAt (49, 25).getBlue(), 0x60);

@@ -99,7 +99,8 @@ TEST (SkinMetrics, OverlaySizesFollowTheScaleTruncated)
         ToggleButton toggle ("Show tips");
         toggle.setBounds (7, 9, 10, 20);
         lf.changeToggleButtonWidthToFitText (toggle);
-        EXPECT_EQ (toggle.getBounds(), Rectangle<int> (7, 9, textWidth (Font (12.0f), "Show tips") + c.toggleExtra, 20));
+        EXPECT_EQ (toggle.getBounds(),
+                   Rectangle<int> (7, 9, textWidth (Font (12.0f), "Show tips") + c.toggleExtra, 20));
     }
 }
 
@@ -156,7 +157,8 @@ TEST (SkinMetrics, ContextMenuItemHeightIsOneAndAHalfFontsCappedByTheStandardHei
     // clang-format off
     struct Separator { float scale; int standardHeight; int width, height; };
     // clang-format on
-    for (const auto& c : { Separator { 1.0f, 0, 50, 10 }, Separator { 1.0f, 24, 50, 12 }, Separator { 1.5f, 0, 50, 10 } })
+    for (const auto& c :
+         { Separator { 1.0f, 0, 50, 10 }, Separator { 1.0f, 24, 50, 12 }, Separator { 1.5f, 0, 50, 10 } })
     {
         LookAndFeelContextMenu lf;
         lf.scale = c.scale;
@@ -215,9 +217,9 @@ TEST (SkinMetrics, ToolbarSizesFollowTheScaleTruncated)
 
         // Below and to the right of the mouse, even where that leaves the parent area.
         const auto bounds = lf.getTooltipBounds (longTip, { 1590, 1190 }, { 0, 0, 1600, 1200 });
-        EXPECT_EQ (bounds, Rectangle<int> (1590 + c.tipOffset, 1190 + c.tipOffset,
-                                           (int) layout.getWidth() + c.tipExtraWidth,
-                                           (int) layout.getHeight() + c.tipExtraHeight));
+        EXPECT_EQ (bounds,
+                   Rectangle<int> (1590 + c.tipOffset, 1190 + c.tipOffset, (int) layout.getWidth() + c.tipExtraWidth,
+                                   (int) layout.getHeight() + c.tipExtraHeight));
 
         // Items keep 1.5 x the font whatever the menu's standard height.
         for (int standardHeight : { 0, 16, 40 })
@@ -253,9 +255,9 @@ TEST (SkinMetrics, ToolbarGlyphHeightsByCodePoint)
     struct Case { juce_wchar codePoint; float atOne; };
     // clang-format on
     const Case cases[] = {
-        { 0xf060, 10.0f }, { 0xf061, 10.0f }, { 0xf062, 10.0f }, { 0xf063, 10.0f }, { 0xf0d8, 10.0f },
-        { 0xf27e, 13.0f }, { 0xf004, 10.0f },
-        { 0xf128, 12.4f }, { 0xf013, 12.4f }, { 0xf0d7, 12.4f }, { 0xf108, 12.4f },
+        { 0xf060, 10.0f }, { 0xf061, 10.0f }, { 0xf062, 10.0f }, { 0xf063, 10.0f },
+        { 0xf0d8, 10.0f }, { 0xf27e, 13.0f }, { 0xf004, 10.0f }, { 0xf128, 12.4f },
+        { 0xf013, 12.4f }, { 0xf0d7, 12.4f }, { 0xf108, 12.4f },
     };
 
     for (float scale : { 1.0f, 1.25f, 1.5f })
@@ -285,7 +287,8 @@ TEST (SkinMetrics, SymbolTextButtonGlyphIsHalfTheHeightUpToEighteenScaled)
     // clang-format off
     struct Case { float scale; int height; float glyph; };
     // clang-format on
-    for (const auto& c : { Case { 1.0f, 20, 10.0f }, Case { 1.0f, 40, 18.0f }, Case { 1.5f, 40, 20.0f }, Case { 1.5f, 60, 27.0f } })
+    for (const auto& c :
+         { Case { 1.0f, 20, 10.0f }, Case { 1.0f, 40, 18.0f }, Case { 1.5f, 40, 20.0f }, Case { 1.5f, 60, 27.0f } })
     {
         LookAndFeelToolbarSymbol lf;
         lf.scale = c.scale;
@@ -319,7 +322,8 @@ TEST (SkinMetrics, OverlaySymbolToggleArrowsAreSmaller)
     lf.scale = 1.25f;
     TextButton button (String::charToString ((juce_wchar) 0xf00d));
     button.setSize (30, 30);
-    EXPECT_FLOAT_EQ (fontAfter ([&] (Graphics& g) { lf.drawButtonText (g, button, false, false); }).getHeight(), 13.75f);
+    EXPECT_FLOAT_EQ (fontAfter ([&] (Graphics& g) { lf.drawButtonText (g, button, false, false); }).getHeight(),
+                     13.75f);
 }
 
 TEST (SkinMetrics, FontsComeFromTheFontStoreAtTheirHeights)

@@ -15,7 +15,7 @@ namespace gravlow::test
 inline void sendMouseEvent (juce::Component& topLevel, juce::Point<float> position, juce::ModifierKeys buttons)
 {
     static juce::int64 time = juce::Time::currentTimeMillis();
-    time += 30;  // far enough apart that no two clicks count as a double click
+    time += 30; // far enough apart that no two clicks count as a double click
 
     // The pointer itself goes there too: popup menus and velocity drags read its real position.
     juce::Desktop::setMousePosition (topLevel.localPointToGlobal (position).roundToInt());
@@ -34,7 +34,8 @@ inline juce::Point<float> centreInTopLevel (juce::Component& c)
 }
 
 /** Moves to the component's centre, presses a button and lets it go, then pumps messages. */
-inline void clickOn (juce::Component& c, juce::ModifierKeys button = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+inline void clickOn (juce::Component& c,
+                     juce::ModifierKeys button = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
 {
     auto& top = *c.getTopLevelComponent();
     const auto at = centreInTopLevel (c);

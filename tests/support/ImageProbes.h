@@ -34,7 +34,8 @@ inline int firstMarkedRow (const juce::Image& image, int x, int y0, int y1, juce
     {
         const auto c = image.getPixelAt (x, y);
         if (std::abs (c.getRed() - background.getRed()) + std::abs (c.getGreen() - background.getGreen())
-                + std::abs (c.getBlue() - background.getBlue()) > 40)
+                + std::abs (c.getBlue() - background.getBlue())
+            > 40)
             return y;
     }
     return -1;

@@ -61,10 +61,7 @@ public:
     int getPort() const { return port; }
 
     /** "http://127.0.0.1:port" followed by path (which starts with "/"). */
-    juce::String url (const juce::String& path = {}) const
-    {
-        return "http://127.0.0.1:" + juce::String (port) + path;
-    }
+    juce::String url (const juce::String& path = {}) const { return "http://127.0.0.1:" + juce::String (port) + path; }
 
     juce::File getStaticFolder() const { return folder.getChildFile ("static"); }
 
@@ -184,10 +181,7 @@ public:
             ::close (socketHandle);
     }
 
-    juce::String url (const juce::String& path = {}) const
-    {
-        return "http://127.0.0.1:" + juce::String (port) + path;
-    }
+    juce::String url (const juce::String& path = {}) const { return "http://127.0.0.1:" + juce::String (port) + path; }
 
     int port = 0;
 

@@ -8,7 +8,7 @@ namespace juce
 {
 // JUCE's own message pump step (modal loops are off, so tests pump the queue themselves).
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+} // namespace juce
 
 namespace gravlow::test
 {

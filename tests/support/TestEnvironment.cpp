@@ -72,7 +72,8 @@ bool captureScreenPixels (int x, int y, int width, int height, std::vector<juce:
         XSync (display, False);
         if (XImage* image = XGetImage (display, root, x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap))
         {
-            const int rs = lowestBit (image->red_mask), gs = lowestBit (image->green_mask), bs = lowestBit (image->blue_mask);
+            const int rs = lowestBit (image->red_mask), gs = lowestBit (image->green_mask),
+                      bs = lowestBit (image->blue_mask);
             pixels.resize ((size_t) width * (size_t) height);
             for (int row = 0; row < height; ++row)
                 for (int column = 0; column < width; ++column)

@@ -18,8 +18,8 @@ namespace
 {
 int reportXError (Display*, XErrorEvent* event)
 {
-    std::fprintf (stderr, "X error ignored: code %d, request %d.%d\n",
-                  (int) event->error_code, (int) event->request_code, (int) event->minor_code);
+    std::fprintf (stderr, "X error ignored: code %d, request %d.%d\n", (int) event->error_code,
+                  (int) event->request_code, (int) event->minor_code);
     return 0;
 }
 

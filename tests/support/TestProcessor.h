@@ -17,12 +17,12 @@ namespace gravlow::test
 {
 enum TestParameter
 {
-    gainIndex = 0,      // 0..100 %, 1 decimal
-    modeIndex = 1,      // discrete 0..3 "Low|Mid|High|Max"
-    bypassIndex = 2,    // boolean, flagged bypass
-    meterIndex = 3,     // alwaysDispatched, notInHistory
-    rateIndex = 4,      // refreshOnSampleRateChange
-    depthIndex = 5,     // 0..10, 2 decimals
+    gainIndex = 0,   // 0..100 %, 1 decimal
+    modeIndex = 1,   // discrete 0..3 "Low|Mid|High|Max"
+    bypassIndex = 2, // boolean, flagged bypass
+    meterIndex = 3,  // alwaysDispatched, notInHistory
+    rateIndex = 4,   // refreshOnSampleRateChange
+    depthIndex = 5,  // 0..10, 2 decimals
     numTestParameters = 6
 };
 
@@ -82,8 +82,7 @@ public:
 
     explicit TestProcessor (std::vector<int32_t> order = {}, BusesProperties buses = stereoBuses())
         : MorveltLabsAudioProcessor (makeTestParamManager(), buses, std::move (order))
-    {
-    }
+    {}
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override
     {
@@ -147,7 +146,7 @@ public:
     std::atomic<int> lastChannels { 0 }, lastSamples { 0 }, blocks { 0 };
     std::atomic<long> samplesSeen { 0 };
     std::atomic<bool> lastBypassed { false };
-    std::atomic<bool> askPlayHead { false };  ///< processBlockInternal asks the play head for the tempo
+    std::atomic<bool> askPlayHead { false }; ///< processBlockInternal asks the play head for the tempo
     std::atomic<double> lastBpm { 0.0 };
 };
 } // namespace gravlow::test

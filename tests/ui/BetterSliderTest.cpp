@@ -339,8 +339,8 @@ TEST (BetterSlider, DraggingSnapsOnlyWithCtrlOrTheRightButtonWhileTheButtonIsDow
         {
             // The nearest of 0, the snap points and 1, found naively.
             double nearest = 0.0;
-            for (double hz : { 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, 11.0, 12.0, 14.0, 16.0, 18.0, 20.0, 22.0, 25.0, 28.0,
-                               31.5, 35.0, 40.0, 45.0, 50.0 })
+            for (double hz : { 5.0,  6.0,  7.0,  8.0,  9.0,  10.0, 11.0, 12.0, 14.0, 16.0,
+                               18.0, 20.0, 22.0, 25.0, 28.0, 31.5, 35.0, 40.0, 45.0, 50.0 })
                 if (std::abs (freq.norm (hz) - free) < std::abs (nearest - free))
                     nearest = freq.norm (hz);
             EXPECT_NEAR (dragged, nearest, 1e-6) << c.what;
@@ -417,14 +417,8 @@ TEST (BetterSlider, TypedTextIsReadByTheParametersParser)
         double expectedHz;
     };
     const Case cases[] = {
-        { "30", true, 30.0 },
-        { "12,5 Hz", true, 12.5 },
-        { "0.04k", true, 40.0 },
-        { "abc", false, 0.0 },
-        { "", false, 0.0 },
-        { "nan", false, 0.0 },
-        { "inf", false, 0.0 },
-        { "1e999", false, 0.0 },
+        { "30", true, 30.0 }, { "12,5 Hz", true, 12.5 }, { "0.04k", true, 40.0 }, { "abc", false, 0.0 },
+        { "", false, 0.0 },   { "nan", false, 0.0 },     { "inf", false, 0.0 },   { "1e999", false, 0.0 },
     };
 
     for (const auto& c : cases)
@@ -543,13 +537,13 @@ TEST (BetterSlider, BindsTheProductsOwnKnobParameters)
     struct Case
     {
         int index;
-        double interval;     // 0: continuous
-        double resetTo;      // normalised double-click target
-        const char* text;    // the knob's text at the default
+        double interval;  // 0: continuous
+        double resetTo;   // normalised double-click target
+        const char* text; // the knob's text at the default
     };
     const Case cases[] = {
         { P::freq, 0.0, std::log (20.0 / 5.0) / std::log (10.0), "20.0 Hz" },
-        { P::slope, 0.0, 1.0, nullptr },  // the range default is 100 %, not the preset default 50 %
+        { P::slope, 0.0, 1.0, nullptr }, // the range default is 100 %, not the preset default 50 %
         { P::mix, 0.0, 1.0, "100.0 %" },
         { P::filterEnergyFactor, 1.0 / 6.0, 0.5, nullptr },
     };

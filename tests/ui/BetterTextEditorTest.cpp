@@ -16,8 +16,7 @@ namespace
 void deliverPendingMessages()
 {
     for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
+    {}
 }
 
 struct FocusLog : juce::TextEditor::Listener

@@ -70,8 +70,8 @@ TEST (EmbeddedResources, EveryEntryIsFollowedByAZeroByteAndHasItsOwnHash)
 
 TEST (EmbeddedResources, AbsentNamesYieldNullAndSizeZero)
 {
-    const char* absent[] = { "HandleShader_shader", "authors_txt", "", nullptr,
-                             "IconFont_ttf", "readme_txt", "OpenSansRegular.ttf" };
+    const char* absent[] = { "HandleShader_shader", "authors_txt",        "", nullptr, "IconFont_ttf",
+                             "readme_txt",          "OpenSansRegular.ttf" };
 
     for (const char* name : absent)
     {
@@ -116,8 +116,8 @@ TEST (EmbeddedResources, TheHelpTextsAreThereUnderTheirNames)
     EXPECT_EQ (juce::String::fromUTF8 (EmbeddedResources::help_xml, EmbeddedResources::help_xmlSize),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<helpResources>\n</helpResources>");
     EXPECT_EQ (EmbeddedResources::help_xmlSize, 71);
-    const auto framework = juce::parseXML (juce::String::fromUTF8 (EmbeddedResources::defaultHelp_xml,
-                                                                   EmbeddedResources::defaultHelp_xmlSize));
+    const auto framework = juce::parseXML (
+        juce::String::fromUTF8 (EmbeddedResources::defaultHelp_xml, EmbeddedResources::defaultHelp_xmlSize));
     ASSERT_NE (framework, nullptr);
     EXPECT_EQ (framework->getTagName(), "helpResources");
 }

@@ -161,6 +161,8 @@ TEST (IconTypeface, IsOneSharedTypefaceWithTheIconGlyphs)
 
     // A few icons of the 4.4 set: cog, undo, repeat (redo), question circle, times.
     for (int codePoint : { 0xf013, 0xf0e2, 0xf01e, 0xf059, 0xf00d })
-        EXPECT_GT (countInkPixels (juce::Font (icons).withHeight (40.0f), juce::String::charToString ((juce::juce_wchar) codePoint)), 50)
+        EXPECT_GT (countInkPixels (juce::Font (icons).withHeight (40.0f),
+                                   juce::String::charToString ((juce::juce_wchar) codePoint)),
+                   50)
             << std::hex << codePoint;
 }

@@ -10,7 +10,10 @@ using juce::Colour;
 
 namespace
 {
-std::string hex (Colour c) { return juce::String::toHexString ((int) c.getARGB()).paddedLeft ('0', 8).toStdString(); }
+std::string hex (Colour c)
+{
+    return juce::String::toHexString ((int) c.getARGB()).paddedLeft ('0', 8).toStdString();
+}
 
 struct LookAndFeelCustomTest : ::testing::Test
 {
@@ -127,7 +130,10 @@ TEST_F (LookAndFeelCustomTest, SliderLayoutTable)
     using S = juce::Slider;
     struct Case
     {
-        const char* name; float scale; S::SliderStyle style; S::TextEntryBoxPosition position;
+        const char* name;
+        float scale;
+        S::SliderStyle style;
+        S::TextEntryBoxPosition position;
         int width, height, boxWidth, boxHeight;
         juce::Rectangle<int> textBox, sliderBounds;
     };

@@ -10,7 +10,10 @@ using namespace juce;
 
 namespace
 {
-Image makeImage (int w, int h) { return Image (Image::ARGB, w, h, true, SoftwareImageType()); }
+Image makeImage (int w, int h)
+{
+    return Image (Image::ARGB, w, h, true, SoftwareImageType());
+}
 
 template <typename Draw>
 Image render (int w, int h, Draw&& draw)
@@ -37,7 +40,10 @@ Rectangle<int> inkBounds (const Image& image, const std::function<bool (Colour)>
     return x1 < 0 ? Rectangle<int>() : Rectangle<int> (x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
 
-bool opaqueInk (Colour c) { return c.getAlpha() > 0x80; }
+bool opaqueInk (Colour c)
+{
+    return c.getAlpha() > 0x80;
+}
 
 /** Ink height of one icon glyph per unit of font height, measured at a large size. */
 float glyphHeightPerFontHeight (juce_wchar glyph)
@@ -108,7 +114,8 @@ TEST (LookAndFeelDrawing, TickedToggleDrawsItsGlyphInTheBoxAtTheSpecifiedHeight)
         const auto glyph = inkBounds (image, [] (Colour p) { return p.getRed() > 0x80 && p.getAlpha() > 0x80; });
         ASSERT_FALSE (glyph.isEmpty()) << c.radioGroup;
         EXPECT_TRUE (Rectangle<int> (0, 3, 18, 18).contains (glyph)) << glyph.toString();
-        EXPECT_NEAR ((float) glyph.getHeight(), c.fontHeight * glyphHeightPerFontHeight (c.glyph), 1.5f) << c.radioGroup;
+        EXPECT_NEAR ((float) glyph.getHeight(), c.fontHeight * glyphHeightPerFontHeight (c.glyph), 1.5f)
+            << c.radioGroup;
         EXPECT_NEAR ((float) glyph.getCentreX(), 9.0f, 1.5f);
         EXPECT_NEAR ((float) glyph.getCentreY(), 12.0f, 1.5f);
     }
@@ -160,7 +167,8 @@ TEST (LookAndFeelDrawing, DisabledComboBoxIsPaintedAtThirtyPercent)
     for (bool enabled : { true, false })
     {
         box.setEnabled (enabled);
-        const auto image = render (120, 30, [&] (Graphics& g) { lf.drawComboBox (g, 120, 30, false, 0, 0, 0, 0, box); });
+        const auto image =
+            render (120, 30, [&] (Graphics& g) { lf.drawComboBox (g, 120, 30, false, 0, 0, 0, 0, box); });
 
         const int background = enabled ? 0x45 : roundToInt (0x45 * 0.3f);
         const int triangle = enabled ? 0x80 : roundToInt (0x80 * 0.3f);
@@ -201,9 +209,8 @@ TEST (LookAndFeelDrawing, LinearBarGetsNoDrawingOtherStylesGetTheirBackground)
         slider.setLookAndFeel (&lf);
         slider.setSize (100, 20);
         slider.setColour (Slider::backgroundColourId, Colour (0xffff0000));
-        const auto image = render (100, 20, [&] (Graphics& g) {
-            lf.drawLinearSlider (g, 0, 0, 100, 20, 50.0f, 0.0f, 100.0f, style, slider);
-        });
+        const auto image = render (
+            100, 20, [&] (Graphics& g) { lf.drawLinearSlider (g, 0, 0, 100, 20, 50.0f, 0.0f, 100.0f, style, slider); });
 
         const bool drawn = ! inkBounds (image, [] (Colour c) { return c.getAlpha() > 0; }).isEmpty();
         EXPECT_EQ (drawn, style == Slider::LinearHorizontal) << style;
@@ -287,7 +294,7 @@ TEST (LookAndFeelDrawing, SymbolButtonIconHeightIsLimitedByTheScale)
     const Case cases[] = {
         { 40, 1.0f, 40 / 2.4f },
         { 40, 1.5f, 40 / 2.4f },
-        { 48, 1.0f, 17.0f },       // 48 / 2.4 = 20 is above the limit 17
+        { 48, 1.0f, 17.0f }, // 48 / 2.4 = 20 is above the limit 17
         { 48, 1.5f, 48 / 2.4f },
     };
 

@@ -38,9 +38,12 @@ Seen classify (juce::Colour c)
     if (c.getAlpha() < 40)
         return Seen::nothing;
     const int r = c.getRed(), g = c.getGreen(), b = c.getBlue();
-    if (r > 150 && g < 110 && b < 110) return Seen::arc;
-    if (g > 150 && r < 110 && b < 110) return Seen::pointer;
-    if (b > 150 && r < 110 && g < 110) return Seen::track;
+    if (r > 150 && g < 110 && b < 110)
+        return Seen::arc;
+    if (g > 150 && r < 110 && b < 110)
+        return Seen::pointer;
+    if (b > 150 && r < 110 && g < 110)
+        return Seen::track;
     return Seen::other;
 }
 
@@ -155,10 +158,9 @@ TEST (RotaryKnob, EachModePaintsArcPointerAndTrackWhereTheTravelPutsThem)
         {
             const auto image = knob.render (c.value, c.mode);
             const auto seen = classify (knob.pixelAt (image, c.degrees, knob.trackMidRadius()));
-            EXPECT_EQ (seen, c.expected)
-                << "size " << knob.size << " scale " << knob.scale << " mode " << (int) c.mode << " value "
-                << c.value << " at " << c.degrees << " degrees: saw " << toString (seen) << ", expected "
-                << toString (c.expected);
+            EXPECT_EQ (seen, c.expected) << "size " << knob.size << " scale " << knob.scale << " mode " << (int) c.mode
+                                         << " value " << c.value << " at " << c.degrees << " degrees: saw "
+                                         << toString (seen) << ", expected " << toString (c.expected);
         }
     }
 }
@@ -185,8 +187,7 @@ TEST (RotaryKnob, ValueGlowOnlyAccompaniesADrawnArc)
     const float glowOuter = (knob.knobSide() - 2.0f * (float) j) * 0.5f;
     const float glowRadius = glowOuter - 1.0f;
 
-    auto redExcess = [&] (const juce::Image& image, float degrees)
-    {
+    auto redExcess = [&] (const juce::Image& image, float degrees) {
         const auto c = knob.pixelAt (image, degrees, glowRadius);
         return (int) c.getRed() - (int) c.getGreen();
     };

@@ -111,14 +111,20 @@ TEST (RotaryVUSlider, ArcsCoverOnlyTheSpanBetweenTheirLevels)
     // RotaryVUSlider2, 100 wide, thickness 0.55 at scale 1: ring 47..50 from -70 to +70.
     // RotaryVUSlider, 100 x 120 with a 20-pixel text box: ring 44..50 from -132 to 0.
     const Case cases[] = {
-        { "vu2 quarter to three quarters", true, 0.25f, 0.75f, 47.0f, 50.0f, { -65.0f, 0.0f, 65.0f }, { -80.0f, 80.0f, 120.0f } },
+        { "vu2 quarter to three quarters",
+          true,
+          0.25f,
+          0.75f,
+          47.0f,
+          50.0f,
+          { -65.0f, 0.0f, 65.0f },
+          { -80.0f, 80.0f, 120.0f } },
         { "vu first half", false, 0.0f, 0.5f, 44.0f, 50.0f, { -128.0f, -66.0f, -4.0f }, { 6.0f, 66.0f, 140.0f } },
     };
 
     for (const auto& c : cases)
     {
-        auto check = [&] (auto& fixture)
-        {
+        auto check = [&] (auto& fixture) {
             fixture.slider.arcThickness = c.second ? 0.55f : 1.0f;
             fixture.slider.levelLow = c.low;
             fixture.slider.levelHigh = c.high;
@@ -130,7 +136,8 @@ TEST (RotaryVUSlider, ArcsCoverOnlyTheSpanBetweenTheirLevels)
             for (float d : c.inside)
             {
                 EXPECT_TRUE (fixture.redAt (image, polar (centre, mid, d))) << c.what << " at " << d;
-                EXPECT_FALSE (fixture.redAt (image, polar (centre, c.innerRadius - 2.0f, d))) << c.what << " inside the ring at " << d;
+                EXPECT_FALSE (fixture.redAt (image, polar (centre, c.innerRadius - 2.0f, d)))
+                    << c.what << " inside the ring at " << d;
             }
             for (float d : c.outside)
                 EXPECT_FALSE (fixture.redAt (image, polar (centre, mid, d))) << c.what << " at " << d;
@@ -190,7 +197,8 @@ TEST (RotaryVUSlider, ALevelChangeRepaintsOnlyTheSegmentBetweenTheOldAndNewEnd)
     const juce::Point<float> centre (50.0f, 50.0f);
     for (float degrees : { 70.0f, 77.0f, 84.0f })
         for (float radius : { 47.2f, 49.8f })
-            EXPECT_TRUE (area.toFloat().expanded (0.01f).contains (polar (centre, radius, degrees))) << degrees << " " << radius;
+            EXPECT_TRUE (area.toFloat().expanded (0.01f).contains (polar (centre, radius, degrees)))
+                << degrees << " " << radius;
     EXPECT_FALSE (area.contains (polar (centre, 48.5f, 0.0f).toInt()));
     EXPECT_FALSE (area.contains (polar (centre, 48.5f, -70.0f).toInt()));
     EXPECT_LT (area.getWidth() * area.getHeight(), 200);
@@ -262,14 +270,13 @@ TEST (RotaryVUSlider, DegenerateSizesBuildNoArcs)
         juce::Rectangle<int> bounds;
     };
     const Case cases[] = {
-        { true, { 0, 0, 0, 120 } }, { true, { 0, 0, 6, 120 } }, { false, { 0, 0, 0, 120 } },
+        { true, { 0, 0, 0, 120 } },   { true, { 0, 0, 6, 120 } },  { false, { 0, 0, 0, 120 } },
         { false, { 0, 0, 100, 20 } }, { false, { 0, 0, 100, 0 } },
     };
 
     for (const auto& c : cases)
     {
-        auto check = [&] (auto& fixture)
-        {
+        auto check = [&] (auto& fixture) {
             auto& slider = fixture.slider;
             slider.secondArcOn = true;
             slider.levelLow = slider.secondLevelLow = 0.0f;

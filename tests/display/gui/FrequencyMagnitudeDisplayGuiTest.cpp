@@ -17,9 +17,15 @@ constexpr int W = 900, H = 600;
 constexpr float flatCurveDecibels = -25.0f, spectrumDecibels = -80.0f;
 
 /** Pixel row of a level on the display's axis (-160 .. 10 dB over the height). */
-float rowOf (float decibels) { return -(decibels - 10.0f) * (float) H / 170.0f; }
+float rowOf (float decibels)
+{
+    return -(decibels - 10.0f) * (float) H / 170.0f;
+}
 /** Pixel column of a frequency on the display's axis (2 .. 250 Hz, logarithmic). */
-int columnOf (float hz) { return (int) (W * std::log (hz / 2.0f) / std::log (125.0f)); }
+int columnOf (float hz)
+{
+    return (int) (W * std::log (hz / 2.0f) / std::log (125.0f));
+}
 
 /** The whole display on screen at scale 1: a high-pass filter curve (flat at -25 dB from 30 Hz,
     falling 80 dB per octave below), a flat input spectrum at -80 dB, the output spectrum hidden,
@@ -35,7 +41,8 @@ struct DisplayOnScreen
         for (int f = 2; f <= 250; ++f)
         {
             x.push_back (f);
-            curve.push_back (f >= 30 ? flatCurveDecibels : std::max (-150.0, flatCurveDecibels + 80.0 * std::log2 (f / 30.0)));
+            curve.push_back (f >= 30 ? flatCurveDecibels
+                                     : std::max (-150.0, flatCurveDecibels + 80.0 * std::log2 (f / 30.0)));
             spectrum.push_back (spectrumDecibels);
         }
 
@@ -69,11 +76,10 @@ struct DisplayOnScreen
     bool waitUntilSettled()
     {
         auto& plot = display.plot;
-        pumpMessages (20000, [&]
-        {
+        pumpMessages (20000, [&] {
             const juce::ScopedLock sl (plot.lock);
-            return plot.lineAlpha0.current > 0.999 && plot.lineAlpha1.current > 0.999
-                   && ! plot.lineAlpha0.isMoving() && ! plot.lineAlpha1.isMoving() && ! plot.lineAlpha2.isMoving();
+            return plot.lineAlpha0.current > 0.999 && plot.lineAlpha1.current > 0.999 && ! plot.lineAlpha0.isMoving()
+                   && ! plot.lineAlpha1.isMoving() && ! plot.lineAlpha2.isMoving();
         });
         pumpMessages (500);
         const juce::ScopedLock sl (plot.lock);
@@ -93,14 +99,15 @@ struct DisplayOnScreen
         };
         auto shared = std::make_shared<Shared>();
 
-        display.plot.openGLContext.executeOnGLThread ([shared] (juce::OpenGLContext&)
-        {
-            glBindFramebuffer (GL_READ_FRAMEBUFFER, 0);
-            glReadBuffer (GL_BACK);
-            glPixelStorei (GL_PACK_ALIGNMENT, 1);
-            glReadPixels (0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, shared->pixels.data());
-            shared->done = true;
-        }, false);
+        display.plot.openGLContext.executeOnGLThread (
+            [shared] (juce::OpenGLContext&) {
+                glBindFramebuffer (GL_READ_FRAMEBUFFER, 0);
+                glReadBuffer (GL_BACK);
+                glPixelStorei (GL_PACK_ALIGNMENT, 1);
+                glReadPixels (0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, shared->pixels.data());
+                shared->done = true;
+            },
+            false);
 
         pumpMessages (10000, [&] { return shared->done.load(); });
 
@@ -123,7 +130,8 @@ struct DisplayOnScreen
 
 int channelDistance (juce::Colour a, juce::Colour b)
 {
-    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()) });
 }
 
 /** The largest channel value in an area. */
@@ -144,7 +152,8 @@ juce::Colour over (juce::Colour top, juce::Colour back)
 {
     const auto a = top.getFloatAlpha();
     const auto mix = [a] (int t, int b) { return (juce::uint8) std::lround (t * a + b * (1.0f - a)); };
-    return juce::Colour (mix (top.getRed(), back.getRed()), mix (top.getGreen(), back.getGreen()), mix (top.getBlue(), back.getBlue()));
+    return juce::Colour (mix (top.getRed(), back.getRed()), mix (top.getGreen(), back.getGreen()),
+                         mix (top.getBlue(), back.getBlue()));
 }
 
 void saveArtefact (const juce::Image& image, const juce::String& name)
@@ -155,7 +164,9 @@ void saveArtefact (const juce::Image& image, const juce::String& name)
     juce::PNGImageFormat().writeImageToStream (image, stream);
 }
 
-#define SKIP_WITHOUT_DISPLAY() if (! gravlow::test::hasDisplay()) GTEST_SKIP() << "no display"
+#define SKIP_WITHOUT_DISPLAY()                                                                                         \
+ if (! gravlow::test::hasDisplay())                                                                                    \
+ GTEST_SKIP() << "no display"
 } // namespace
 
 TEST (FrequencyMagnitudeDisplayGui, WholeDisplayScreenshot)
@@ -185,7 +196,9 @@ TEST (FrequencyMagnitudeDisplayGui, WholeDisplayScreenshot)
 
     // Below the high-pass slope (10 Hz lies at -211 dB: off the bottom) the curve is not drawn
     // where the flat part would be.
-    EXPECT_GT (channelDistance (frame.getPixelAt (columnOf (10.0f), (int) rowOf (flatCurveDecibels)), ThemeColours::accent), 60);
+    EXPECT_GT (
+        channelDistance (frame.getPixelAt (columnOf (10.0f), (int) rowOf (flatCurveDecibels)), ThemeColours::accent),
+        60);
 
     // Between the curve and the spectrum (off the 10 dB grid rows): the plain background.
     EXPECT_LE (channelDistance (frame.getPixelAt (x150, 225), background), 3);
@@ -204,7 +217,8 @@ TEST (FrequencyMagnitudeDisplayGui, WholeDisplayScreenshot)
 
     const auto marker = ruler.getMarker();
     ASSERT_TRUE (marker.has_value());
-    const auto markerPixel = frame.getPixelAt (rulerOrigin.x + (int) marker->box.getX() + 3, rulerOrigin.y + (int) marker->box.getCentreY());
+    const auto markerPixel =
+        frame.getPixelAt (rulerOrigin.x + (int) marker->box.getX() + 3, rulerOrigin.y + (int) marker->box.getCentreY());
     EXPECT_LE (channelDistance (markerPixel, Ruler::getMarkerFillColour()), 3);
 
     // The level ruler's "-20" label.

@@ -91,7 +91,10 @@ const juce::Colour curveColour (0xff80c0f0);
 const juce::Colour spectrumColour (0xffc0a070);
 constexpr float curveDecibels = -40.0f, spectrumDecibels = -100.0f;
 
-float rowOf (float decibels) { return -(decibels - 10.0f) * (float) plotH / 170.0f; }
+float rowOf (float decibels)
+{
+    return -(decibels - 10.0f) * (float) plotH / 170.0f;
+}
 
 /** A plot on screen with the display's three layers: a flat filter curve and a flat input spectrum
     shown, the output spectrum hidden. */
@@ -159,10 +162,10 @@ struct PlotOnScreen
     /** Pumps messages until no animation is running and no frame has come for a while. */
     void waitUntilSettled()
     {
-        pumpMessages (20000, [this]
-        {
+        pumpMessages (20000, [this] {
             const juce::ScopedLock sl (plot.lock);
-            return ! (plot.lineAlpha0.isMoving() || plot.lineAlpha1.isMoving() || plot.lineAlpha2.isMoving() || plot.hoverAlpha.isMoving());
+            return ! (plot.lineAlpha0.isMoving() || plot.lineAlpha1.isMoving() || plot.lineAlpha2.isMoving()
+                      || plot.hoverAlpha.isMoving());
         });
         int count = -1;
         while (count != plot.renderCount)
@@ -186,12 +189,18 @@ void saveArtefact (const juce::Image& image, const juce::String& name)
 
 int channelDistance (juce::Colour a, juce::Colour b)
 {
-    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()) });
 }
 
-double linear (juce::uint8 c) { return std::pow (c / 255.0, 2.2); }
+double linear (juce::uint8 c)
+{
+    return std::pow (c / 255.0, 2.2);
+}
 
-#define SKIP_WITHOUT_DISPLAY() if (! gravlow::test::hasDisplay()) GTEST_SKIP() << "no display"
+#define SKIP_WITHOUT_DISPLAY()                                                                                         \
+ if (! gravlow::test::hasDisplay())                                                                                    \
+ GTEST_SKIP() << "no display"
 } // namespace
 
 TEST (MagnitudePlotGui, CoreContextAndBothProgramsBuild)
@@ -248,8 +257,7 @@ TEST (MagnitudePlotGui, FlatCurveAndFilledSpectrumLandOnTheirRows)
     const double py = (fillRow + 0.5) / plotH;
     const double fill = 0.18 + std::pow (0.12 / std::max (2.0 * (0.05 + py - v), 0.01), 2.0);
     const double alpha = 0.5 * fill;
-    const auto expected = [&] (juce::uint8 spectrum, juce::uint8 back)
-    {
+    const auto expected = [&] (juce::uint8 spectrum, juce::uint8 back) {
         const auto mixed = std::pow (linear (back) * (1.0 - alpha) + linear (spectrum) * alpha, 1.0 / 2.2);
         return mixed * alpha * 255.0 + back * (1.0 - alpha);
     };
@@ -333,8 +341,7 @@ TEST (MagnitudePlotGui, CrosshairFadesWithMouseAndSetting)
     PlotOnScreen screen;
     ASSERT_GT (screen.plot.renderCount.load(), 0);
 
-    const auto setMouse = [&] (bool enabled, juce::Point<int> where)
-    {
+    const auto setMouse = [&] (bool enabled, juce::Point<int> where) {
         {
             const juce::ScopedLock sl (screen.plot.lock);
             screen.plot.crosshairEnabled = enabled;

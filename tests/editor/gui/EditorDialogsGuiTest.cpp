@@ -50,7 +50,7 @@ struct DialogScreen
         (which pass over disabled items), as a user would. */
     void chooseFromStateMenu (int command)
     {
-        frames (2);  // the menu's flags follow the state as of the last frame
+        frames (2); // the menu's flags follow the state as of the last frame
         const auto& f = editor->presetComboBox.presetMenuFlags;
         const std::pair<int, bool> items[] = {
             // clang-format off
@@ -268,7 +268,7 @@ TEST (EditorDialogsGui, ADuplicateNameIsRefusedByTheButtonAndByReturn)
     ASSERT_NE (create, nullptr);
 
     screen.clickIn (create->nameEditor);
-    screen.typeKeys (create->nameEditor, "factory 1");  // "Factory 1" in other letters
+    screen.typeKeys (create->nameEditor, "factory 1"); // "Factory 1" in other letters
     EXPECT_FALSE (create->confirmButton.isEnabled());
     screen.clickIn (create->confirmButton);
     ASSERT_EQ (screen.dialog<AddUserPresetOverlay>(), create) << "the button refused it";

@@ -40,7 +40,7 @@ struct EditorOnScreen
 
     std::unique_ptr<TestProcessor> processor;
     std::unique_ptr<TestEditor> editor;
-    juce::Image beforeFrames;  ///< the window as its first frame would find it
+    juce::Image beforeFrames; ///< the window as its first frame would find it
 };
 } // namespace
 
@@ -66,8 +66,9 @@ TEST (EditorGui, TheToolbarAppearsWhenTheCurtainLiftsAtEachScale)
 
         EXPECT_EQ (shown.getWidth(), e.scaled (680.0f));
         EXPECT_EQ (shown.getHeight(), e.scaled (510.0f) + e.toolbarHeight);
-        for (juce::Component* c : { static_cast<juce::Component*> (&e.undoButton), static_cast<juce::Component*> (&e.presetComboBox),
-                                    static_cast<juce::Component*> (&e.helpButton), static_cast<juce::Component*> (&e.settingsButton) })
+        for (juce::Component* c :
+             { static_cast<juce::Component*> (&e.undoButton), static_cast<juce::Component*> (&e.presetComboBox),
+               static_cast<juce::Component*> (&e.helpButton), static_cast<juce::Component*> (&e.settingsButton) })
             EXPECT_GT (brightestIn (shown, c->getBounds()), 60) << name << ": " << c->getBounds().toString();
 
         // The editor's own background is opaque black where nothing lies over it.
@@ -117,9 +118,9 @@ TEST (EditorGui, TheNextAndPreviousButtonsStepThroughThePresetsShownInTheBox)
     EXPECT_EQ (pm.currentIndex.load(), 2);
     screen.frames (2);
     EXPECT_EQ (e.presetComboBox.getText(), "Factory 2");
-    EXPECT_FALSE (e.nextPresetButton.isEnabled());  // no user slot is in use
+    EXPECT_FALSE (e.nextPresetButton.isEnabled()); // no user slot is in use
 
-    clickOn (e.nextPresetButton);  // disabled: nothing happens
+    clickOn (e.nextPresetButton); // disabled: nothing happens
     EXPECT_EQ (pm.currentIndex.load(), 2);
 
     clickOn (e.previousPresetButton);
@@ -140,7 +141,7 @@ TEST (EditorGui, TheStateMenuOfThePresetBoxReportsItsChoiceToTheEditor)
     struct Case
     {
         bool changeAValueFirst;
-        int expectedId;  // the first enabled item
+        int expectedId; // the first enabled item
     };
     for (const auto& c : { Case { false, saveAsNewUserPreset }, Case { true, resetToStoredPreset } })
     {
@@ -154,7 +155,7 @@ TEST (EditorGui, TheStateMenuOfThePresetBoxReportsItsChoiceToTheEditor)
         clickOn (e.presetComboBox, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
         auto* menu = findDesktopWindow ("menu");
         ASSERT_NE (menu, nullptr) << c.expectedId;
-        EXPECT_FALSE (e.presetComboBox.isPopupActive());  // the preset list stays closed
+        EXPECT_FALSE (e.presetComboBox.isPopupActive()); // the preset list stays closed
         if (c.changeAValueFirst)
             saveArtefact (menu->createComponentSnapshot (menu->getLocalBounds()), "editor-state-menu.png");
 
@@ -193,7 +194,7 @@ TEST (EditorGui, ClosingTheEditorWithTheStateMenuOpenDropsItsResult)
     clickOn (screen.editor->presetComboBox, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
     ASSERT_NE (findDesktopWindow ("menu"), nullptr);
 
-    screen.editor.reset();  // dismisses the menu; its result comes after the editor has gone
+    screen.editor.reset(); // dismisses the menu; its result comes after the editor has gone
     pumpMessages (300);
     EXPECT_EQ (findDesktopWindow ("menu"), nullptr);
 }

@@ -256,7 +256,8 @@ TEST (EditorMenusGui, TheShareWindowAtEachScaleCopiesTheCodeWithItsNameForAnothe
         const auto name = "Deep " + juce::String (juce::roundToInt (scale * 100.0f));
         screen.clickIn (share->nameEditor);
         screen.typeKeys (share->nameEditor, name);
-        const auto code = "<KZRGravlow _preset_name=\"" + name + "\"" + stateText.fromFirstOccurrenceOf (" ", true, false);
+        const auto code =
+            "<KZRGravlow _preset_name=\"" + name + "\"" + stateText.fromFirstOccurrenceOf (" ", true, false);
         EXPECT_EQ (share->codeEditor.getText(), code) << label;
 
         auto& window = *e.dialogWindow;

@@ -73,7 +73,8 @@ juce::AlertWindow* waitForBox (const juce::String& title)
 juce::TextButton* boxButton (juce::AlertWindow& box, const juce::String& text)
 {
     for (auto* child : box.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
             return button;
     return nullptr;
 }

@@ -62,7 +62,8 @@ struct HelpScreen
     /** Waits (generously) until the help tip shows or hides. */
     bool waitForTip (bool shown)
     {
-        pumpMessages (5000, [&] { return editor->helpOverlay != nullptr && editor->helpOverlay->tip.isVisible() == shown; });
+        pumpMessages (5000,
+                      [&] { return editor->helpOverlay != nullptr && editor->helpOverlay->tip.isVisible() == shown; });
         return editor->helpOverlay != nullptr && editor->helpOverlay->tip.isVisible() == shown;
     }
 
@@ -77,7 +78,10 @@ void writeUserHelpFile (const juce::String& text)
     ASSERT_TRUE (file.replaceWithText (text, false, false, "\n"));
 }
 
-int R (float v, float s) { return (int) std::floor (v * s + 0.5f); }
+int R (float v, float s)
+{
+    return (int) std::floor (v * s + 0.5f);
+}
 
 /** The editor with the tip window drawn where they stand on the screen, for a person to look at. */
 juce::Image editorWithTip (MorveltLabsEditor& editor, DynamicHelpTip& tip)
@@ -88,10 +92,10 @@ juce::Image editorWithTip (MorveltLabsEditor& editor, DynamicHelpTip& tip)
     juce::Image image (juce::Image::ARGB, all.getWidth(), all.getHeight(), true);
     juce::Graphics g (image);
     g.fillAll (juce::Colour (0xff606060));
-    g.drawImageAt (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f),
-                   editorArea.getX() - all.getX(), editorArea.getY() - all.getY());
-    g.drawImageAt (tip.createComponentSnapshot (tip.getLocalBounds(), true, 1.0f),
-                   tipArea.getX() - all.getX(), tipArea.getY() - all.getY());
+    g.drawImageAt (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), editorArea.getX() - all.getX(),
+                   editorArea.getY() - all.getY());
+    g.drawImageAt (tip.createComponentSnapshot (tip.getLocalBounds(), true, 1.0f), tipArea.getX() - all.getX(),
+                   tipArea.getY() - all.getY());
     return image;
 }
 } // namespace
@@ -136,7 +140,11 @@ TEST (HelpModeGui, TheHelpButtonStartsAndEndsHelpMode)
     };
     const std::vector<Expected> expected = {
         { "undoRedo", e.undoButton.getBounds().getUnion (e.redoButton.getBounds()), 0 },
-        { "presetManagement", e.presetComboBox.getBounds().getUnion (e.nextPresetButton.getBounds()).getUnion (e.previousPresetButton.getBounds()), 0 },
+        { "presetManagement",
+          e.presetComboBox.getBounds()
+              .getUnion (e.nextPresetButton.getBounds())
+              .getUnion (e.previousPresetButton.getBounds()),
+          0 },
         { "abStates", e.copyAToBButton.getBounds().getUnion (e.stateAButton.getBounds()), 0 },
         { "settings", e.settingsButton.getBounds(), 0 },
         { "help", e.helpButton.getBounds(), 0 },
@@ -255,7 +263,8 @@ TEST (HelpModeGui, HoveringAControlShowsItsTipBesideItAtEachScaleAndLeavingHides
             saveArtefact (picture, "help-mode-tip-" + juce::String (c.placement == 2 ? "knob" : "undo") + "-"
                                        + juce::String (s, 2) + ".png");
             const auto tipImage = tip.createComponentSnapshot (tip.getLocalBounds(), true, 1.0f);
-            EXPECT_EQ (tipImage.getPixelAt (tip.getWidth() - 2 * m, tip.getHeight() - 2 * m).getARGB(), 0xffffffffu) << what;
+            EXPECT_EQ (tipImage.getPixelAt (tip.getWidth() - 2 * m, tip.getHeight() - 2 * m).getARGB(), 0xffffffffu)
+                << what;
             EXPECT_GT (brightestIn (tipImage, tip.textField.getBounds()), 250) << what;
 
             screen.moveTo (empty);
@@ -271,12 +280,12 @@ TEST (HelpModeGui, AUserHelpFileThatDoesNotParseIsReportedAtEachStart)
 
     HelpScreen screen;
     auto& e = *screen.editor;
-    writeUserHelpFile (R"({ "help": { "undoRedo": { "title" "Mine" } } })");  // no colon
+    writeUserHelpFile (R"({ "help": { "undoRedo": { "title" "Mine" } } })"); // no colon
 
     for (int start = 1; start <= 2; ++start)
     {
         clickOn (e.helpButton);
-        EXPECT_NE (e.helpOverlay, nullptr) << start;  // help mode starts all the same
+        EXPECT_NE (e.helpOverlay, nullptr) << start; // help mode starts all the same
 
         pumpMessages (2000, [] { return findDesktopWindow ("Help.json Error") != nullptr; });
         auto* alert = dynamic_cast<juce::AlertWindow*> (findDesktopWindow ("Help.json Error"));
@@ -288,7 +297,8 @@ TEST (HelpModeGui, AUserHelpFileThatDoesNotParseIsReportedAtEachStart)
                 hasOk = hasOk || button->getButtonText() == "Ok";
         EXPECT_TRUE (hasOk);
         if (start == 1)
-            saveArtefact (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f), "help-mode-file-error.png");
+            saveArtefact (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f),
+                          "help-mode-file-error.png");
 
         const juce::Component::SafePointer<juce::Component> alertPointer (alert);
         pressKey (*alert, juce::KeyPress (juce::KeyPress::returnKey));

@@ -95,7 +95,9 @@ struct ProductOnScreen
     std::unique_ptr<AudioThread> audio;
 };
 
-#define SKIP_WITHOUT_DISPLAY() if (! hasDisplay()) GTEST_SKIP() << "no display"
+#define SKIP_WITHOUT_DISPLAY()                                                                                         \
+ if (! hasDisplay())                                                                                                   \
+ GTEST_SKIP() << "no display"
 } // namespace
 
 TEST (ProductEditorGui, LiveSpectraOfAToneOnTheScreenAtEachScale)
@@ -107,7 +109,8 @@ TEST (ProductEditorGui, LiveSpectraOfAToneOnTheScreenAtEachScale)
         ProductOnScreen screen (scale);
         auto& e = *screen.editor;
         ASSERT_TRUE (screen.pumpUntil (20000, [&] { return screen.settled(); }))
-            << "scale " << scale << ": 40 Hz at " << (e.inputSpectrum.size() > 38 ? e.inputSpectrum[38] : -999.0) << " dB";
+            << "scale " << scale << ": 40 Hz at " << (e.inputSpectrum.size() > 38 ? e.inputSpectrum[38] : -999.0)
+            << " dB";
         pumpMessages (300);
 
         const auto shot = captureScreen (e.getScreenBounds());
@@ -115,12 +118,15 @@ TEST (ProductEditorGui, LiveSpectraOfAToneOnTheScreenAtEachScale)
         saveArtefact (shot, "product-editor-" + juce::String (juce::roundToInt (scale * 100.0f)) + ".png");
 
         // Toolbar, knobs and switches are drawn.
-        for (juce::Component* c : { static_cast<juce::Component*> (&e.undoButton), static_cast<juce::Component*> (&e.presetComboBox),
-                                    static_cast<juce::Component*> (&e.analyserInButton), static_cast<juce::Component*> (&e.fullscreenButton) })
+        for (juce::Component* c :
+             { static_cast<juce::Component*> (&e.undoButton), static_cast<juce::Component*> (&e.presetComboBox),
+               static_cast<juce::Component*> (&e.analyserInButton),
+               static_cast<juce::Component*> (&e.fullscreenButton) })
             EXPECT_GT (brightestIn (shot, c->getBounds()), 60) << scale;
         const auto onPlot = [&e] (juce::Component& c) { return c.getBounds() + e.display.getPosition(); };
-        for (juce::Component* c : { static_cast<juce::Component*> (&e.frequencySlider), static_cast<juce::Component*> (&e.mixSlider),
-                                    static_cast<juce::Component*> (&e.bypassButton), static_cast<juce::Component*> (&e.minPhaseButton) })
+        for (juce::Component* c :
+             { static_cast<juce::Component*> (&e.frequencySlider), static_cast<juce::Component*> (&e.mixSlider),
+               static_cast<juce::Component*> (&e.bypassButton), static_cast<juce::Component*> (&e.minPhaseButton) })
             EXPECT_GT (brightestIn (shot, onPlot (*c)), 100) << scale;
 
         // The input spectrum near the 40 Hz tone stands above the floor: its lines run down
@@ -218,9 +224,11 @@ TEST (ProductEditorGui, TheFullscreenRestoreRunsOncePerReactivationAndNeverCycle
         { "the host's window holds the focus throughout", { { false, 150 } }, 0 },
         { "the focus leaves once and comes back", { { true, 10 }, { false, 10 }, { true, 60 } }, 1 },
         { "the restored window reaches the focus a few frames late",
-          { { true, 10 }, { false, 10 }, { true, 1 }, { false, 5 }, { true, 60 } }, 1 },
+          { { true, 10 }, { false, 10 }, { true, 1 }, { false, 5 }, { true, 60 } },
+          1 },
         { "the window reaches the focus late after every restore",
-          { { true, 10 }, { false, 10 }, { true, 1 }, { false, 5 }, { true, 1 }, { false, 5 }, { true, 60 } }, 1 },
+          { { true, 10 }, { false, 10 }, { true, 1 }, { false, 5 }, { true, 1 }, { false, 5 }, { true, 60 } },
+          1 },
         { "two separate absences", { { true, 10 }, { false, 10 }, { true, 60 }, { false, 10 }, { true, 60 } }, 2 },
     };
 

@@ -50,7 +50,9 @@ struct ProductHelpScreen
     /** Waits (generously) until the help tip shows or hides. */
     bool waitForTip (bool shown)
     {
-        const auto done = [&] { return editor->helpOverlay != nullptr && editor->helpOverlay->tip.isVisible() == shown; };
+        const auto done = [&] {
+            return editor->helpOverlay != nullptr && editor->helpOverlay->tip.isVisible() == shown;
+        };
         pumpMessages (5000, done);
         return done();
     }
@@ -101,7 +103,7 @@ TEST (ProductHelpModeGui, RestingOnAKnobOrASwitchShowsItsTipWhereItsPlacementSay
         struct Case
         {
             const char* key;
-            juce::Rectangle<int> area;  // editor coordinates
+            juce::Rectangle<int> area; // editor coordinates
             const char* title;
             int placement;
         };
@@ -161,9 +163,11 @@ TEST (ProductHelpModeGui, RestingOnAKnobOrASwitchShowsItsTipWhereItsPlacementSay
             const auto shot = captureScreen (shown);
             ASSERT_TRUE (shot.isValid()) << what;
             if (juce::String (c.key) == "frequency" || s == 1.0f)
-                saveArtefact (shot, "product-help-" + juce::String (c.key) + "-" + juce::String (juce::roundToInt (s * 100.0f)) + ".png");
+                saveArtefact (shot, "product-help-" + juce::String (c.key) + "-"
+                                        + juce::String (juce::roundToInt (s * 100.0f)) + ".png");
             const auto inShot = [&shown] (juce::Rectangle<int> r) { return r - shown.getPosition(); };
-            const auto corner = juce::Rectangle<int> (body.getRight() - screen.R (8), body.getY() + screen.R (4), screen.R (4), screen.R (4));
+            const auto corner = juce::Rectangle<int> (body.getRight() - screen.R (8), body.getY() + screen.R (4),
+                                                      screen.R (4), screen.R (4));
             EXPECT_EQ (darkestIn (shot, inShot (corner)), 255) << what;
             EXPECT_LT (darkestIn (shot, inShot (tip.textField.getScreenBounds())), 128) << what;
 

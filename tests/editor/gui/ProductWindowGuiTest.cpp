@@ -92,13 +92,14 @@ struct ProductWindowScreen
         // A menu closes itself while no window of the process has the focus. On a bare X server a
         // focus request for a window that is not mapped yet is lost, so it is repeated until it holds.
         if (auto* peer = top.getPeer())
-            pumpMessages (2000, [peer]
-            {
+            pumpMessages (2000, [peer] {
                 if (! peer->isFocused())
                     peer->grabFocus();
                 return peer->isFocused() && juce::Process::isForegroundProcess();
             });
-        const auto at = top.getLocalPoint (editor.get(), juce::Point<int> (editor->scaled (300.0f), editor->scaled (150.0f))).toFloat();
+        const auto at =
+            top.getLocalPoint (editor.get(), juce::Point<int> (editor->scaled (300.0f), editor->scaled (150.0f)))
+                .toFloat();
         sendMouseEvent (top, at, {});
         sendMouseEvent (top, at, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
         sendMouseEvent (top, at, {});
@@ -127,8 +128,7 @@ struct ProductWindowScreen
         // The menu may close itself between two events (its timer watches the button state),
         // so each event goes only to a menu window that is still there.
         juce::Component::SafePointer<juce::Component> window (&menu);
-        const auto sendIfOpen = [&] (juce::ModifierKeys buttons)
-        {
+        const auto sendIfOpen = [&] (juce::ModifierKeys buttons) {
             if (window != nullptr)
                 sendButtonEvent (*window, at, buttons);
         };
@@ -151,7 +151,9 @@ struct ProductWindowScreen
     std::unique_ptr<Editor> editor;
 };
 
-#define SKIP_WITHOUT_DISPLAY() if (! hasDisplay()) GTEST_SKIP() << "no display"
+#define SKIP_WITHOUT_DISPLAY()                                                                                         \
+ if (! hasDisplay())                                                                                                   \
+ GTEST_SKIP() << "no display"
 } // namespace
 
 TEST (ProductWindowGui, TheContextMenuAtEachScaleCarriesOutTheProductCommands)

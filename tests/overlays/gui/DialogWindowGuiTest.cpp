@@ -92,7 +92,11 @@ struct ShownDialog
         pumpMessages (300);
     }
 
-    ~ShownDialog() { window.reset(); pumpMessages (100); }
+    ~ShownDialog()
+    {
+        window.reset();
+        pumpMessages (100);
+    }
 
     /** The overlay's pixels as the window shows them (title bar excluded). */
     juce::Image contentImage() const
@@ -179,7 +183,8 @@ TEST (DialogWindowGui, EveryDialogInItsWindowAtOneAndOneAndAHalf)
                 << where << ": the shadow starts at x 0 only at scale 1.0";
 
             // The caption: black text on the first line, left-aligned at the padding.
-            const int baseline = dynamic_cast<DeleteUserPresetOverlay*> (&overlay) != nullptr ? 30 : (int) (30.5f * scale);
+            const int baseline =
+                dynamic_cast<DeleteUserPresetOverlay*> (&overlay) != nullptr ? 30 : (int) (30.5f * scale);
             int darkest = 255;
             for (int py = baseline - (int) (10 * scale); py < baseline; ++py)
                 for (int px = overlay.padding; px < overlay.padding + (int) (60 * scale); ++px)
@@ -235,7 +240,8 @@ TEST (DialogWindowGui, ReturnAndCancelThroughTheWindow)
 
     TestProcessor processor;
     {
-        ShownDialog shown (std::make_unique<AddUserPresetOverlay> ("CREATE USER PRESET", &processor.stateManager), 1.5f);
+        ShownDialog shown (std::make_unique<AddUserPresetOverlay> ("CREATE USER PRESET", &processor.stateManager),
+                           1.5f);
         auto& dialog = static_cast<AddUserPresetOverlay&> (*shown.overlay);
         MessageRecorder recorder (dialog);
         click (dialog.nameEditor);
@@ -307,7 +313,7 @@ TEST (DialogWindowGui, TheCloseButtonTellsListenersLastFirstAndStopsOnceTheWindo
     };
     shown->window->addListener (&first);
     shown->window->addListener (&deleter);
-    shown->window->addListener (&deleter);  // no duplicates
+    shown->window->addListener (&deleter); // no duplicates
 
     auto* closeButton = shown->window->getCloseButton();
     ASSERT_NE (closeButton, nullptr);

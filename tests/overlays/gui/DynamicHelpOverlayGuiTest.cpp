@@ -26,7 +26,8 @@ const char* const helpTexts = R"({ "help": {
     desktop as the editor puts it there. The timer is not started: the tests tick by hand. */
 struct HelpOnScreen
 {
-    explicit HelpOnScreen (juce::Point<int> position = { 200, 200 }, float scale = 1.0f, juce::Component* hostWindow = nullptr)
+    explicit HelpOnScreen (juce::Point<int> position = { 200, 200 }, float scale = 1.0f,
+                           juce::Component* hostWindow = nullptr)
     {
         host.setSize (764, 400);
         host.setOpaque (true);
@@ -97,7 +98,10 @@ struct HelpOnScreen
 };
 
 /** floor (v x s + 0.5). */
-int R (float v, float s) { return (int) std::floor (v * s + 0.5f); }
+int R (float v, float s)
+{
+    return (int) std::floor (v * s + 0.5f);
+}
 
 /** The alpha of a pixel of a component's own rendering. */
 int alphaAt (juce::Component& c, int x, int y)
@@ -117,7 +121,7 @@ TEST (DynamicHelpOverlayGui, ATipShowsAfterTheHoverDelayAndHidesWhenTheMouseLeav
 
     screen.idleOutside();
     screen.pointAt ({ 120, 120 });
-    screen.tick (6);  // about 0.6 s: still waiting
+    screen.tick (6); // about 0.6 s: still waiting
     EXPECT_EQ (screen.shownTitle(), "");
 
     screen.tick();
@@ -141,8 +145,8 @@ TEST (DynamicHelpOverlayGui, MovingOnToTheNextAreaSwitchesTheTipWithoutANewWait)
 
     struct Case
     {
-        int gapTicks;     // ticks spent between the areas
-        int ticksToShow;  // ticks on the next area before its tip shows
+        int gapTicks;    // ticks spent between the areas
+        int ticksToShow; // ticks on the next area before its tip shows
     };
     // Touching areas switch at once; a gap of one or two ticks too; a longer one means a new wait.
     for (const auto& c : { Case { 0, 0 }, Case { 1, 1 }, Case { 2, 1 }, Case { 3, 7 } })
@@ -150,7 +154,7 @@ TEST (DynamicHelpOverlayGui, MovingOnToTheNextAreaSwitchesTheTipWithoutANewWait)
         HelpOnScreen screen;
         auto& overlay = screen.overlay;
         overlay.addHelpArea ({ 100, 100, 60, 40 }, "left", 0);
-        overlay.addHelpArea ({ 160, 100, 60, 40 }, "right", 0);  // touches "left"
+        overlay.addHelpArea ({ 160, 100, 60, 40 }, "right", 0); // touches "left"
         overlay.addHelpArea ({ 400, 100, 60, 40 }, "far", 0);
 
         screen.idleOutside();
@@ -208,7 +212,8 @@ TEST (DynamicHelpOverlayGui, AClickOrAWheelMoveHidesTheTipUntilTheMouseReachesAn
         if (wheel)
         {
             juce::MouseWheelDetails details { 0.0f, 0.5f, false, false, false };
-            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(), details);
+            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(),
+                                    details);
         }
         else
         {
@@ -246,7 +251,7 @@ TEST (DynamicHelpOverlayGui, EnteringAnAreaWithAButtonHeldShowsNoTip)
 
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
     sendMouseEvent (screen.host, { 300.0f, 300.0f }, left);
-    sendMouseEvent (screen.host, { 120.0f, 120.0f }, left);  // dragged in
+    sendMouseEvent (screen.host, { 120.0f, 120.0f }, left); // dragged in
     screen.tick (12);
     EXPECT_EQ (screen.shownTitle(), "");
 
@@ -361,7 +366,9 @@ TEST (DynamicHelpOverlayGui, TheTipStandsBesideItsAreaAsItsPlacementSaysAtEachSc
             const auto body = overlay.localAreaToGlobal (juce::Rectangle<int> (expected.x, expected.y, W, H));
             EXPECT_EQ (tip.getScreenBounds(), body.expanded (m)) << what;
             EXPECT_EQ (tip.shift, juce::Point<int>()) << what;
-            EXPECT_EQ (tip.textField.getPosition(), juce::Point<int> (pad + R (14, s), R (18, s) + R (20, s) + R (14, s))) << what;
+            EXPECT_EQ (tip.textField.getPosition(),
+                       juce::Point<int> (pad + R (14, s), R (18, s) + R (20, s) + R (14, s)))
+                << what;
             EXPECT_EQ (tip.textField.getFont().getHeight(), std::floor (15.0f * s + 0.5f)) << what;
 
             if (s == 1.0f)
@@ -375,7 +382,8 @@ TEST (DynamicHelpOverlayGui, TheTipStandsBesideItsAreaAsItsPlacementSaysAtEachSc
             if (placement == 0 || placement == 3)
             {
                 const auto image = tip.createComponentSnapshot (tip.getLocalBounds(), true, 1.0f);
-                saveArtefact (image, "help-tip-placement" + juce::String (placement) + "-" + juce::String (s, 2) + ".png");
+                saveArtefact (image,
+                              "help-tip-placement" + juce::String (placement) + "-" + juce::String (s, 2) + ".png");
 
                 // White body, black bold title, transparent corners.
                 EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << what;
@@ -416,7 +424,7 @@ TEST (DynamicHelpOverlayGui, ATipThatWouldLeaveTheScreenFlipsOrMovesBack)
         ASSERT_EQ (screen.shownTitle(), "Short text");
         const auto body = screen.overlay.tip.getScreenBounds().reduced (m);
         EXPECT_EQ (body.getX(), screen.overlay.localPointToGlobal (juce::Point<int> (area.getRight() + c, 0)).x);
-        EXPECT_EQ (body.getCentreY(), screen.overlay.localPointToGlobal (area.getCentre()).y) ;
+        EXPECT_EQ (body.getCentreY(), screen.overlay.localPointToGlobal (area.getCentre()).y);
     }
 
     {
@@ -462,14 +470,14 @@ TEST (DynamicHelpOverlayGui, ATipInsideItsAreaHasNoArrowAndABlindTitleShowsNothi
 
     HelpOnScreen screen;
     auto& overlay = screen.overlay;
-    overlay.addHelpArea ({ 0, 0, 764, 400 }, "short", 4);  // over the area, inside it
+    overlay.addHelpArea ({ 0, 0, 764, 400 }, "short", 4); // over the area, inside it
     screen.idleOutside();
     screen.pointAt ({ 382, 100 });
     screen.tick (7);
     ASSERT_EQ (screen.shownTitle(), "Short text");
     auto& tip = overlay.tip;
     ASSERT_TRUE (overlay.getScreenBounds().contains (tip.getScreenBounds()));
-    EXPECT_EQ (alphaAt (tip, tip.getWidth() / 2, 7), 0);  // where an upward arrow would be
+    EXPECT_EQ (alphaAt (tip, tip.getWidth() / 2, 7), 0); // where an upward arrow would be
     EXPECT_EQ (alphaAt (tip, tip.getWidth() / 2, tip.getHeight() - 7), 0);
     EXPECT_FLOAT_EQ (tip.getAlpha(), 1.0f);
 

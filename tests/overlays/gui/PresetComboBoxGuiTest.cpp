@@ -66,7 +66,7 @@ TEST (PresetComboBoxGui, ARightClickOpensTheStateMenuAndALeftClickThePresetList)
     clickOn (box);
     pumpMessages (1000, [&] { return box.isPopupActive(); });
     EXPECT_TRUE (box.isPopupActive());
-    EXPECT_EQ (screen.results.size(), 1u);  // no state menu
+    EXPECT_EQ (screen.results.size(), 1u); // no state menu
     box.hidePopup();
     pumpMessages (100);
 }
@@ -88,8 +88,8 @@ TEST (PresetComboBoxGui, ADisabledSelectorOrOneInADisabledWindowOpensNoStateMenu
         const auto centre = screen.box->getLocalBounds().getCentre().toFloat();
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
-        screen.box->mouseDown (juce::MouseEvent (source, centre, rightButton, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, screen.box.get(),
-                                                 screen.box.get(), now, centre, now, 1, false));
+        screen.box->mouseDown (juce::MouseEvent (source, centre, rightButton, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                 screen.box.get(), screen.box.get(), now, centre, now, 1, false));
         pumpMessages (200);
         EXPECT_EQ (findDesktopWindow ("menu"), nullptr) << (disableParent ? "parent" : "selector");
         EXPECT_FALSE (screen.box->isPopupActive());

@@ -96,7 +96,8 @@ juce::AlertWindow* waitForBox (const juce::String& title)
 juce::TextButton* boxButton (juce::AlertWindow& box, const juce::String& text)
 {
     for (auto* child : box.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
             return button;
     return nullptr;
 }
@@ -181,17 +182,20 @@ struct RecordingLauncher : SystemLauncher
     editor sets them. */
 struct ShownSettings
 {
-    ShownSettings (TestProcessor& processor, float scale, const juce::File& makerFolder, int wrapperType = P::wrapperType_VST3)
+    ShownSettings (TestProcessor& processor, float scale, const juce::File& makerFolder,
+                   int wrapperType = P::wrapperType_VST3)
     {
-        auto owned = std::make_unique<SettingsOverlay> (SettingsOverlay::defaultTitle, wrapperType, &processor.stateManager,
-                                                        makerFolder, std::make_unique<NoRunner>());
+        auto owned =
+            std::make_unique<SettingsOverlay> (SettingsOverlay::defaultTitle, wrapperType, &processor.stateManager,
+                                               makerFolder, std::make_unique<NoRunner>());
         settings = owned.get();
         auto fake = std::make_unique<FakeChooser>();
         chooser = fake.get();
         settings->setPackageFileChooser (std::move (fake));
 
         settings->velocityButton.setToggleState (true, juce::dontSendNotification);
-        (scale == 1.5f ? settings->scale150Button : settings->scale100Button).setToggleState (true, juce::dontSendNotification);
+        (scale == 1.5f ? settings->scale150Button : settings->scale100Button)
+            .setToggleState (true, juce::dontSendNotification);
         settings->mouseButton.setToggleState (true, juce::dontSendNotification);
         settings->sensitivitySlider.setValue (100.0, juce::dontSendNotification);
         settings->processingText.setText (SettingsTexts::makeProcessingText (512, 48000.0), false);
@@ -238,8 +242,9 @@ TEST (SettingsWindowGui, EveryPageAtOneAndOneAndAHalf)
     processor.stateManager.setSetting (UpdateCheck::settingsSection, UpdateCheck::timeKey,
                                        juce::String (juce::Time::currentTimeMillis()));
 
-    const int shownPages[] = { SettingsOverlay::slidersPage, SettingsOverlay::graphicsPage, SettingsOverlay::processingPage,
-                               SettingsOverlay::localDataPage, SettingsOverlay::updatesPage, SettingsOverlay::helpPage,
+    const int shownPages[] = { SettingsOverlay::slidersPage,    SettingsOverlay::graphicsPage,
+                               SettingsOverlay::processingPage, SettingsOverlay::localDataPage,
+                               SettingsOverlay::updatesPage,    SettingsOverlay::helpPage,
                                SettingsOverlay::aboutPage };
 
     for (float scale : { 1.0f, 1.5f })
@@ -264,7 +269,8 @@ TEST (SettingsWindowGui, EveryPageAtOneAndOneAndAHalf)
             // The face, the selected tab in black, the others in grey.
             EXPECT_EQ (image.getPixelAt (2, image.getHeight() - 3).getARGB(), 0xffeeeeeeu) << where;
             EXPECT_LT (darkestIn (image, w.getTab (page).getBounds()), 0x40) << where;
-            const int other = page == SettingsOverlay::slidersPage ? SettingsOverlay::graphicsPage : SettingsOverlay::slidersPage;
+            const int other =
+                page == SettingsOverlay::slidersPage ? SettingsOverlay::graphicsPage : SettingsOverlay::slidersPage;
             EXPECT_GT (darkestIn (image, w.getTab (other).getBounds()), 0x70) << where;
             EXPECT_TRUE (hasBluePixelIn (image, w.updateMarker.getBounds())) << where << ": the update badge";
 
@@ -396,7 +402,8 @@ TEST (SettingsWindowGui, DeletionNeedsTwoClickedConfirmationsAndNoKeyGivesThem)
         auto* box = openFirst();
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (boxMessage (*box), first.message);
-        save (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f), "settings-delete-first-confirmation.png");
+        save (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f),
+              "settings-delete-first-confirmation.png");
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         EXPECT_TRUE (focused == nullptr || focused == boxButton (*box, first.cancelButton)) << "the focus is Cancel's";
 

@@ -65,10 +65,7 @@ public:
     }
 
     /** Whether some window owns the clipboard (a program that copied text). */
-    bool clipboardHasOwner()
-    {
-        return XGetSelectionOwner (display, XInternAtom (display, "CLIPBOARD", False)) != None;
-    }
+    bool clipboardHasOwner() { return XGetSelectionOwner (display, XInternAtom (display, "CLIPBOARD", False)) != None; }
 
     /** Whether the keyboard focus is in the window at this screen position or a window inside it. */
     bool focusIsAt (juce::Point<int> at)
@@ -128,7 +125,8 @@ private:
 juce::String readClipboardWithXclip (juce::String& error)
 {
     juce::ChildProcess xclip;
-    if (! xclip.start (juce::StringArray { "xclip", "-selection", "clipboard", "-o" }, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (! xclip.start (juce::StringArray { "xclip", "-selection", "clipboard", "-o" },
+                       juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
     {
         error = "xclip could not be started";
         return {};

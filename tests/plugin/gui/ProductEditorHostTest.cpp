@@ -114,9 +114,9 @@ bool storeUiScale (const juce::String& text)
 /** What a screenshot of the product editor of a size and scale shows of the live display. */
 struct DisplayReading
 {
-    bool toneShown = false;  ///< the input spectrum stands above the floor near 40 Hz
-    int dcRow = -1;          ///< where the input's DC bar starts
-    int dcRowExpected = 0;   ///< the row of -20 dB
+    bool toneShown = false; ///< the input spectrum stands above the floor near 40 Hz
+    int dcRow = -1;         ///< where the input's DC bar starts
+    int dcRowExpected = 0;  ///< the row of -20 dB
     juce::Colour background;
 };
 
@@ -171,7 +171,8 @@ protected:
     /** Opens the editor in a host window, waits until the display shows the live signal, saves a
         screenshot and returns it (invalid on failure). */
     juce::Image openAndWatch (juce::AudioPluginInstance& plugin, HostWindow& window,
-                              std::unique_ptr<juce::AudioProcessorEditor>& editor, float scale, const juce::String& name)
+                              std::unique_ptr<juce::AudioProcessorEditor>& editor, float scale,
+                              const juce::String& name)
     {
         editor.reset (plugin.createEditorIfNeeded());
         if (editor == nullptr)
@@ -207,7 +208,8 @@ protected:
             saveArtefact (captureScreen ({ 0, 0, 1600, 1200 }), "screen-at-failure-" + name);
 
         EXPECT_TRUE (reading.toneShown) << format.name << " at " << scale << ": the 40 Hz tone's spectrum";
-        EXPECT_NEAR (reading.dcRow, reading.dcRowExpected, 3) << format.name << " at " << scale << ": the DC bar at -20 dB";
+        EXPECT_NEAR (reading.dcRow, reading.dcRowExpected, 3)
+            << format.name << " at " << scale << ": the DC bar at -20 dB";
         return shot;
     }
 };
@@ -242,14 +244,16 @@ TEST_P (HostedProductEditor, OpensRendersTheLiveDisplayResizesAndClosesWhileAudi
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         const auto prefix = "plugin-" + juce::String (format.name) + "-editor-";
 
-        const auto shot = openAndWatch (*plugin, window, editor, scale, prefix + juce::String (juce::roundToInt (scale * 100.0f)) + ".png");
+        const auto shot = openAndWatch (*plugin, window, editor, scale,
+                                        prefix + juce::String (juce::roundToInt (scale * 100.0f)) + ".png");
         ASSERT_TRUE (shot.isValid());
         ASSERT_NE (editor, nullptr);
 
         // The host makes the window larger: the editor lays itself out for the new size.
         const int W = editor->getWidth() + 140, H = editor->getHeight() + 61;
         const auto R = [this] (float v) { return (int) std::floor (v * scale + 0.5f); };
-        const juce::Rectangle<int> bypassArea (W - R (90.0f), (scale == 1.5f ? 43 : 29) + H - R (146.0f) + R (22.0f), R (71.0f), R (55.0f));
+        const juce::Rectangle<int> bypassArea (W - R (90.0f), (scale == 1.5f ? 43 : 29) + H - R (146.0f) + R (22.0f),
+                                               R (71.0f), R (55.0f));
         editor->setSize (W, H);
         juce::Image resized;
         const auto deadline = juce::Time::getMillisecondCounter() + 20000;

@@ -54,11 +54,14 @@ struct ShownAlert
 /** Makes a look-and-feel the process default for its lifetime. */
 struct DefaultSkin
 {
-    explicit DefaultSkin (LookAndFeel& lf)  { LookAndFeel::setDefaultLookAndFeel (&lf); }
-    ~DefaultSkin()                          { LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    explicit DefaultSkin (LookAndFeel& lf) { LookAndFeel::setDefaultLookAndFeel (&lf); }
+    ~DefaultSkin() { LookAndFeel::setDefaultLookAndFeel (nullptr); }
 };
 
-KeyPress letter (char c) { return KeyPress ((int) c, ModifierKeys(), (juce_wchar) c); }
+KeyPress letter (char c)
+{
+    return KeyPress ((int) c, ModifierKeys(), (juce_wchar) c);
+}
 } // namespace
 
 TEST (OverlayAlertWindow, ButtonsReturnTheirValuesForReturnEscapeAndFirstLetters)
@@ -123,7 +126,8 @@ TEST (OverlayAlertWindow, ButtonsCarryTheirReturnValuesAndOtherCountsGetNone)
     // clang-format off
     struct Case { int numButtons; std::vector<int> values; };
     // clang-format on
-    for (const auto& c : { Case { 1, { 0 } }, Case { 2, { 1, 0 } }, Case { 3, { 1, 2, 0 } }, Case { 0, {} }, Case { 4, {} } })
+    for (const auto& c :
+         { Case { 1, { 0 } }, Case { 2, { 1, 0 } }, Case { 3, { 1, 2, 0 } }, Case { 0, {} }, Case { 4, {} } })
     {
         std::unique_ptr<AlertWindow> alert (lf.createAlertWindow ("T", "M", "Alpha", "Beta", "Gamma",
                                                                   MessageBoxIconType::NoIcon, c.numButtons, nullptr));
@@ -134,7 +138,7 @@ TEST (OverlayAlertWindow, ButtonsCarryTheirReturnValuesAndOtherCountsGetNone)
             if (auto* button = dynamic_cast<TextButton*> (child))
             {
                 values.push_back (button->getCommandID());
-                EXPECT_EQ (button->getHeight(), 28);   // int(22.5 x 1.25)
+                EXPECT_EQ (button->getHeight(), 28); // int(22.5 x 1.25)
             }
         EXPECT_EQ (values, c.values) << c.numButtons;
     }
@@ -168,17 +172,20 @@ TEST (OverlayAlertWindow, BoxHasFourShadowLinesAtOneAndFiveWhenScaled)
         alert.setSize (300, 160);
         TextLayout layout;
 
-        const auto image = render (300, 160, [&] (Graphics& g) { lf.drawAlertBox (g, alert, { 20, 60, 260, 40 }, layout); });
+        const auto image = render (300, 160, [&] (Graphics& g) {
+            lf.drawAlertBox (g, alert, { 20, 60, 260, 40 }, layout);
+        });
         const auto grey = [&] (int row) { return (int) image.getPixelAt (150, row).getRed(); };
 
         EXPECT_GE (grey (c.whiteRow), 0xfc);
         for (int i = 1; i < c.numLines; ++i)
             EXPECT_LT (grey (c.whiteRow + i), 0xee - 8) << "line " << i;
         EXPECT_NEAR (grey (c.whiteRow + c.numLines), 0xee, 1) << "no further line";
-        EXPECT_EQ (image.getPixelAt (150, 100).getARGB(), 0xffeeeeeeu);   // the body
+        EXPECT_EQ (image.getPixelAt (150, 100).getARGB(), 0xffeeeeeeu); // the body
 
         if (c.scale == 1.0f)
-            for (const auto& [row, expected] : { std::pair { 35, 0x9f }, std::pair { 36, 0xce }, std::pair { 37, 0xde } })
+            for (const auto& [row, expected] :
+                 { std::pair { 35, 0x9f }, std::pair { 36, 0xce }, std::pair { 37, 0xde } })
                 EXPECT_NEAR (grey (row), expected, 2) << row;
 
         // The header darkens downwards from 0xeeeeee to 0xd1d1d1.

@@ -19,7 +19,10 @@ using namespace juce;
 
 namespace
 {
-const String glyph (juce_wchar codePoint) { return String::charToString (codePoint); }
+const String glyph (juce_wchar codePoint)
+{
+    return String::charToString (codePoint);
+}
 
 /** A few pop-up menu items drawn by a look-and-feel: plain, highlighted, ticked, separator,
     inactive and highlighted, with a sub-menu and with a shortcut. */
@@ -35,9 +38,8 @@ public:
 
         const int itemHeight = (int) (22.0f * scale);
         auto r = getLocalBounds();
-        const auto item = [&] (bool separator, bool active, bool highlighted, bool ticked, bool sub,
-                               const String& text, const String& shortcut)
-        {
+        const auto item = [&] (bool separator, bool active, bool highlighted, bool ticked, bool sub, const String& text,
+                               const String& shortcut) {
             lf.drawPopupMenuItem (g, r.removeFromTop (separator ? itemHeight / 2 : itemHeight), separator, active,
                                   highlighted, ticked, sub, text, shortcut, nullptr, nullptr);
         };
@@ -80,8 +82,8 @@ public:
     void resized() override
     {
         if (close != nullptr)
-            getLookAndFeel().positionDocumentWindowButtons (window, 0, 0, getWidth(), getHeight(),
-                                                            nullptr, nullptr, close.get(), false);
+            getLookAndFeel().positionDocumentWindowButtons (window, 0, 0, getWidth(), getHeight(), nullptr, nullptr,
+                                                            close.get(), false);
     }
 
 private:
@@ -94,7 +96,11 @@ class SampleRow : public Component
 {
 public:
     SampleRow (const String& skinName, ScalableLookAndFeel& lookAndFeel, float s, Colour background, bool symbols)
-        : name (skinName), lf (lookAndFeel), scale (s), panel (background), menu (s)
+        : name (skinName),
+          lf (lookAndFeel),
+          scale (s),
+          panel (background),
+          menu (s)
     {
         lf.scale = s;
 
@@ -109,17 +115,15 @@ public:
         combo.setSelectedId (1, dontSendNotification);
         label.setText ("Label", dontSendNotification);
 
-        for (Component* c : std::initializer_list<Component*> { &button, &tickOn, &tickOff, &disabled, &field, &combo, &label, &menu, &title })
+        for (Component* c : std::initializer_list<Component*> { &button, &tickOn, &tickOff, &disabled, &field, &combo,
+                                                                &label, &menu, &title })
             addAndMakeVisible (c);
 
         // Set last, so every child hears of it (the title bar builds its close button then).
         setLookAndFeel (&lf);
     }
 
-    ~SampleRow() override
-    {
-        setLookAndFeel (nullptr);
-    }
+    ~SampleRow() override { setLookAndFeel (nullptr); }
 
     void paint (Graphics& g) override
     {
@@ -134,7 +138,11 @@ public:
     {
         auto r = getLocalBounds().reduced ((int) (6 * scale));
         r.removeFromLeft ((int) (144 * scale));
-        const auto take = [&] (int w) { auto a = r.removeFromLeft ((int) ((float) w * scale)); r.removeFromLeft ((int) (8 * scale)); return a; };
+        const auto take = [&] (int w) {
+            auto a = r.removeFromLeft ((int) ((float) w * scale));
+            r.removeFromLeft ((int) (8 * scale));
+            return a;
+        };
         const int controlHeight = (int) (24 * scale);
 
         auto column = take (100);
@@ -193,7 +201,7 @@ struct Sheet : public Component
         add ("LookAndFeelToolbarAB", toolbarAB, dark, false);
         add ("LookAndFeelToolbarBA", toolbarBA, dark, false);
 
-        setSize ((int) (1000 * s), (int) ((float) rows.size() * rowHeight() ));
+        setSize ((int) (1000 * s), (int) ((float) rows.size() * rowHeight()));
     }
 
     float rowHeight() const { return 150.0f * scale; }
@@ -268,14 +276,14 @@ TEST (SkinSheet, EverySkinDrawsItsSampleControlsAtBothScales)
         EXPECT_LT (pixel (sheet.at (sheet.rows[8]->button, 0.1f, 0.5f)).getRed(), 0x60);
 
         // The context menu's highlighted item fills with 0xffe0e0e0 near its right end.
-        const auto menuPoint = sheet.at (sheet.rows[0]->menu, 0.95f, 0.0f)
-                             + Point<int> (0, (int) (22.0f * scale * 1.5f));
+        const auto menuPoint =
+            sheet.at (sheet.rows[0]->menu, 0.95f, 0.0f) + Point<int> (0, (int) (22.0f * scale * 1.5f));
         EXPECT_EQ (pixel (menuPoint).getARGB(), 0xffe0e0e0u);
 
         // The overlay's ticked tick box has its black dot (8.5, 11.5) x scale-ish from the toggle's corner.
         const auto& tick = sheet.rows[1]->tickOn;
         const auto dot = sheet.rows[1]->getPosition() + tick.getPosition()
-                       + Point<float> (15.0f * scale / 2.0f + 1.0f, 15.0f * scale / 2.0f + 4.0f).toInt();
+                         + Point<float> (15.0f * scale / 2.0f + 1.0f, 15.0f * scale / 2.0f + 4.0f).toInt();
         EXPECT_LT (pixel (dot).getRed(), 0x40);
 
         // The overlay title bar is near white at the top, with the dark close cross at its right.
@@ -291,7 +299,8 @@ TEST (SkinSheet, EverySkinDrawsItsSampleControlsAtBothScales)
             const auto& button = sheet.rows[row]->tickOn;
             const auto origin = sheet.rows[row]->getPosition() + button.getPosition();
             for (int y = 0; y < button.getHeight(); ++y)
-                for (int x = (int) ((float) button.getWidth() * fx); x < (int) ((float) button.getWidth() * (fx + 0.5f)); ++x)
+                for (int x = (int) ((float) button.getWidth() * fx);
+                     x < (int) ((float) button.getWidth() * (fx + 0.5f)); ++x)
                     best = jmax (best, (int) image.getPixelAt (origin.x + x, origin.y + y).getRed());
             return best;
         };
