@@ -107,6 +107,26 @@ struct ProductWindowScreen
         return findDesktopWindow ("menu");
     }
 
+    /** Waits until the window has kept its place on the screen for 200 ms (or has gone). */
+    static void waitForSteadyScreenPosition (juce::Component::SafePointer<juce::Component>& window)
+    {
+        if (window == nullptr)
+            return;
+        auto last = window->getScreenPosition();
+        auto steadySince = juce::Time::getMillisecondCounter();
+        pumpMessages (3000, [&] {
+            if (window == nullptr)
+                return true;
+            const auto now = juce::Time::getMillisecondCounter();
+            if (const auto position = window->getScreenPosition(); position != last)
+            {
+                last = position;
+                steadySince = now;
+            }
+            return now - steadySince >= 200;
+        });
+    }
+
     /** Clicks the item with this id in the open menu, as a user does: the pointer onto it, a
         pause, the left button down and up (the menu watches the button between its timer
         ticks). Waits for the result to reach the editor. */
@@ -132,8 +152,10 @@ struct ProductWindowScreen
             if (window != nullptr)
                 sendButtonEvent (*window, at, buttons);
         };
-        // The pointer goes onto the item twice: a menu window may still move into its place on the
-        // screen after it opened, and the menu reads the pointer's screen position.
+        // A menu window may still move into its place on the screen after it opened, and the menu
+        // reads the pointer's screen position: the pointer goes onto the item once the window has
+        // kept its place for a while, and twice.
+        waitForSteadyScreenPosition (window);
         sendIfOpen ({});
         pumpMessages (350);
         sendIfOpen ({});
