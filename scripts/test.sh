@@ -4,8 +4,9 @@
 #      built VST3 and LV2 in a headless Ardour (tests/ardour/; GRAVLOW_ARDOUR=0 skips it);
 #   2. the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer, linked against
 #      the JUCE modules of the optimised build (only our code is instrumented);
-#   3. the framework's, the engine's and the editor's threading tests (named *Threading*) with ThreadSanitizer,
-#      in a build of their own with JUCE instrumented too. GRAVLOW_TSAN=0 skips it.
+#   3. the framework's, the engine's and the editor's threading tests (named *Threading*) with
+#      ThreadSanitizer, in a build of their own with JUCE instrumented too. GRAVLOW_TSAN=0 skips it.
+# The trees of 2 and 3 build in the background while 1 runs (scripts/build-sanitizers.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +22,43 @@ echo "== optimised build"
 # With the plug-in: its VST3, LV2 and Standalone targets and the real-host tests ("plugin.*").
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVLOW_BUILD_PLUGIN=ON
 cmake --build build/release -j "$jobs"
+
+# The sanitizer trees build in the background at the lowest priority while the optimised tree's
+# tests run (many of them wait on windows, threads or Ardour and leave cores idle); each build's
+# output goes to its log and is shown when it fails. The ThreadSanitizer tree starts once the
+# AddressSanitizer one is built, whose tests come first.
+mkdir -p build
+sanitizer_build() {
+    local kind="$1"
+    if ! nice -n 19 bash scripts/build-sanitizers.sh "$kind" > "build/sanitizer-$kind.log" 2>&1; then
+        echo "== FAILED: the $kind sanitizer build"
+        cat "build/sanitizer-$kind.log"
+        return 1
+    fi
+}
+tsan="${GRAVLOW_TSAN:-1}"
+sanitizer_build address &
+asan_build=$!
+if [[ "$tsan" == 1 ]]; then
+    (while kill -0 "$asan_build" 2> /dev/null; do sleep 1; done; sanitizer_build thread) &
+    tsan_build=$!
+fi
+# A failing stage stops the background builds too, with the compilers under them.
+kill_tree() {
+    local child
+    for child in $(pgrep -P "$1" || true); do
+        kill_tree "$child"
+    done
+    kill "$1" 2> /dev/null || true
+}
+stop_background_builds() {
+    local pid
+    for pid in $(jobs -p); do
+        kill_tree "$pid"
+    done
+}
+trap stop_background_builds EXIT
+
 (cd build/release && ctest --output-on-failure -j "$jobs" -E '\.gui($|\.)')
 # The GUI tests (the "*.gui" executables and the real-host editor sessions "plugin.gui.*") drive
 # real windows on a bare X server, one at a time: a window's placement, size or focus now and then
@@ -40,22 +78,16 @@ if [[ "${GRAVLOW_ARDOUR:-1}" == 1 ]]; then
     fi
 fi
 
-echo "== sanitizer build (address, undefined)"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DGRAVLOW_SANITIZE=address,undefined -DGRAVLOW_BUILD_PLUGIN=OFF -DGRAVLOW_BUILD_BENCH=OFF \
-    -DGRAVLOW_PREBUILT_JUCE="$PWD/build/release/libgravlow_juce.a"
-cmake --build build/asan -j "$jobs"
+echo "== sanitizer tests (address, undefined): waiting for their build"
+wait "$asan_build"
 (cd build/asan && \
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j "$jobs" -LE slow -E '\.gui$')
 
-if [[ "${GRAVLOW_TSAN:-1}" == 1 ]]; then
-    echo "== sanitizer build (thread): the threading tests"
-    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DGRAVLOW_SANITIZE=thread -DGRAVLOW_BUILD_PLUGIN=OFF -DGRAVLOW_BUILD_BENCH=OFF
-    tsan_tests=(gravlow_framework_tests gravlow_engine_tests gravlow_editor_tests)
-    cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]}"
-    for tests in "${tsan_tests[@]}"; do
+if [[ "$tsan" == 1 ]]; then
+    echo "== sanitizer tests (thread): the threading tests, once their build is done"
+    wait "$tsan_build"
+    for tests in gravlow_framework_tests gravlow_engine_tests gravlow_editor_tests; do
         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
             "build/tsan/tests/$tests" --gtest_filter='*Threading*'
     done
