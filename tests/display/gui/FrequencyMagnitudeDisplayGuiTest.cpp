@@ -164,9 +164,9 @@ void saveArtefact (const juce::Image& image, const juce::String& name)
     juce::PNGImageFormat().writeImageToStream (image, stream);
 }
 
-#define SKIP_WITHOUT_DISPLAY()                                                                                         \
- if (! gravlow::test::hasDisplay())                                                                                    \
- GTEST_SKIP() << "no display"
+// clang-format off
+#define SKIP_WITHOUT_DISPLAY() if (! gravlow::test::hasDisplay()) GTEST_SKIP() << "no display"
+// clang-format on
 } // namespace
 
 TEST (FrequencyMagnitudeDisplayGui, WholeDisplayScreenshot)

@@ -198,9 +198,9 @@ double linear (juce::uint8 c)
     return std::pow (c / 255.0, 2.2);
 }
 
-#define SKIP_WITHOUT_DISPLAY()                                                                                         \
- if (! gravlow::test::hasDisplay())                                                                                    \
- GTEST_SKIP() << "no display"
+// clang-format off
+#define SKIP_WITHOUT_DISPLAY() if (! gravlow::test::hasDisplay()) GTEST_SKIP() << "no display"
+// clang-format on
 } // namespace
 
 TEST (MagnitudePlotGui, CoreContextAndBothProgramsBuild)

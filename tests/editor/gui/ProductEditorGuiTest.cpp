@@ -95,9 +95,9 @@ struct ProductOnScreen
     std::unique_ptr<AudioThread> audio;
 };
 
-#define SKIP_WITHOUT_DISPLAY()                                                                                         \
- if (! hasDisplay())                                                                                                   \
- GTEST_SKIP() << "no display"
+// clang-format off
+#define SKIP_WITHOUT_DISPLAY() if (! hasDisplay()) GTEST_SKIP() << "no display"
+// clang-format on
 } // namespace
 
 TEST (ProductEditorGui, LiveSpectraOfAToneOnTheScreenAtEachScale)

@@ -173,9 +173,9 @@ struct ProductWindowScreen
     std::unique_ptr<Editor> editor;
 };
 
-#define SKIP_WITHOUT_DISPLAY()                                                                                         \
- if (! hasDisplay())                                                                                                   \
- GTEST_SKIP() << "no display"
+// clang-format off
+#define SKIP_WITHOUT_DISPLAY() if (! hasDisplay()) GTEST_SKIP() << "no display"
+// clang-format on
 } // namespace
 
 TEST (ProductWindowGui, TheContextMenuAtEachScaleCarriesOutTheProductCommands)
