@@ -3,6 +3,7 @@
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 #include "support/WaitUntil.h"
+#include "support/ProductParameterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -118,21 +119,7 @@ TEST_F (ProductProcessor, HostParametersNamesTextsAndLabels)
 {
     Processor processor;
     const auto& parameters = processor.getParameters();
-    const char* names[15] = { "Frequency",
-                              "Bypass",
-                              "Bypass All",
-                              "Analyser In",
-                              "Analyser Out",
-                              "Slope",
-                              "Mix",
-                              "Dynamic",
-                              "Sub",
-                              "Even",
-                              "Odd",
-                              "Phase",
-                              "Fixed Latency",
-                              "Filtered Energy Factor",
-                              "Analyzer Smoothing" };
+    const auto& names = gravlow::test::productParameterNames;
     const char* texts[15] = { "20.0", "Off", "Off", "On",         "On",  "50.0", "100.0",   "Off",
                               "Off",  "Off", "Off", "Min. Phase", "Off", "100",  "1/12 oct" };
     for (int i = 0; i < 15; ++i)

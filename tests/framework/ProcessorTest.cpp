@@ -5,6 +5,7 @@
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 #include "support/TestProcessor.h"
+#include "support/GlobalSettingIds.h"
 
 #include <random>
 #include <thread>
@@ -683,13 +684,7 @@ TEST (Processor, MakerWideSettingsComeFromGlobalConf)
         TestProcessor p;
         auto& settings = p.globalSettings;
         ASSERT_EQ (settings.getNumParameters(), 7);
-        const char* ids[] = { "sliderMode",
-                              "mouseSensitivity",
-                              "useOpenGL",
-                              "checkForUpdate",
-                              "showUpdateNotifications",
-                              "cacheAnalyzedAudioFiles",
-                              "id" };
+        const auto& ids = gravlow::test::globalSettingIds;
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ (settings.getParameter (i).getID(), ids[i]);
         EXPECT_EQ (settings.getParameter (1).getValue(), 100.0);

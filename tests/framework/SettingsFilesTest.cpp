@@ -5,6 +5,7 @@
 #include "framework/ParamManager.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
+#include "support/GlobalSettingIds.h"
 
 #include <thread>
 
@@ -63,13 +64,7 @@ TEST_F (SettingsFiles, FirstRunCreatesFolderAndGlobalFileWithDefaults)
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getTagName(), "MorveltLabs");
     const char* expected[] = { "velocity", "100", "no", "no", "no", "no" };
-    const char* ids[] = { "sliderMode",
-                          "mouseSensitivity",
-                          "useOpenGL",
-                          "checkForUpdate",
-                          "showUpdateNotifications",
-                          "cacheAnalyzedAudioFiles",
-                          "id" };
+    const auto& ids = gravlow::test::globalSettingIds;
     ASSERT_EQ (root->getNumChildElements(), 7);
     for (int i = 0; i < 7; ++i)
     {

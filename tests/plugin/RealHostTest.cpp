@@ -2,6 +2,7 @@
 
 #include "PluginHost.h"
 #include "support/WaitUntil.h"
+#include "support/ProductParameterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -58,21 +59,7 @@ protected:
     }
 };
 
-const char* const parameterNames[15] = { "Frequency",
-                                         "Bypass",
-                                         "Bypass All",
-                                         "Analyser In",
-                                         "Analyser Out",
-                                         "Slope",
-                                         "Mix",
-                                         "Dynamic",
-                                         "Sub",
-                                         "Even",
-                                         "Odd",
-                                         "Phase",
-                                         "Fixed Latency",
-                                         "Filtered Energy Factor",
-                                         "Analyzer Smoothing" };
+using gravlow::test::productParameterNames;
 } // namespace
 
 TEST_P (RealHost, FifteenParametersWithNamesAndTexts)
@@ -88,7 +75,7 @@ TEST_P (RealHost, FifteenParametersWithNamesAndTexts)
     const auto& all = plugin->getParameters();
     EXPECT_GE (all.size(), 15);
     EXPECT_LE (all.size(), 16);
-    for (const char* name : parameterNames)
+    for (const char* name : productParameterNames)
     {
         int found = 0;
         for (auto* p : all)
