@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace fakereaper
 {
@@ -64,24 +65,20 @@ inline void* lookUp (const char* name)
     const std::string n (name);
     if (n == "GetCursorPosition")
         return host().offerCursorFunction ? (void*) &getCursorPosition : nullptr;
-    if (n == "Audio_IsRunning")
-        return (void*) &audioIsRunning;
-    if (n == "OnPlayButton")
-        return (void*) &onPlayButton;
-    if (n == "OnStopButton")
-        return (void*) &onStopButton;
-    if (n == "CSurf_OnRecord")
-        return (void*) &onRecord;
-    if (n == "CSurf_OnStop")
-        return (void*) &onStop;
-    if (n == "CSurf_GoStart")
-        return (void*) &goStart;
-    if (n == "SetEditCurPos")
-        return (void*) &setEditCurPos;
-    if (n == "GetTakeName")
-        return (void*) &getTakeName;
-    if (n == "GetSetMediaTrackInfo_String")
-        return (void*) &getSetTrackString;
+    const std::pair<const char*, void*> functions[] = {
+        { "Audio_IsRunning", (void*) &audioIsRunning },
+        { "OnPlayButton", (void*) &onPlayButton },
+        { "OnStopButton", (void*) &onStopButton },
+        { "CSurf_OnRecord", (void*) &onRecord },
+        { "CSurf_OnStop", (void*) &onStop },
+        { "CSurf_GoStart", (void*) &goStart },
+        { "SetEditCurPos", (void*) &setEditCurPos },
+        { "GetTakeName", (void*) &getTakeName },
+        { "GetSetMediaTrackInfo_String", (void*) &getSetTrackString },
+    };
+    for (const auto& [functionName, function] : functions)
+        if (n == functionName)
+            return function;
     return nullptr;
 }
 
