@@ -18,7 +18,8 @@ case "${1:-}" in
     thread)
         cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DGRAVLOW_SANITIZE=thread -DGRAVLOW_BUILD_PLUGIN=OFF -DGRAVLOW_BUILD_BENCH=OFF
-        cmake --build build/tsan -j "$jobs" --target gravlow_framework_tests gravlow_engine_tests gravlow_editor_tests
+        # The tree holds only the test executables of folders with threading tests.
+        cmake --build build/tsan -j "$jobs"
         ;;
     *)
         echo "usage: $0 address|thread" >&2

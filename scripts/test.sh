@@ -87,8 +87,7 @@ wait "$asan_build"
 if [[ "$tsan" == 1 ]]; then
     echo "== sanitizer tests (thread): the threading tests, once their build is done"
     wait "$tsan_build"
-    for tests in gravlow_framework_tests gravlow_engine_tests gravlow_editor_tests; do
-        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-            "build/tsan/tests/$tests" --gtest_filter='*Threading*'
+    for tests in build/tsan/tests/gravlow_*_tests; do
+        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tests" --gtest_filter='*Threading*'
     done
 fi

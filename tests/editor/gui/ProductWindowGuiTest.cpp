@@ -153,8 +153,8 @@ struct ProductWindowScreen
                 sendButtonEvent (*window, at, buttons);
         };
         // A menu window may still move into its place on the screen after it opened, and the menu
-        // reads the pointer's screen position: the pointer goes onto the item once the window has
-        // kept its place for a while, and twice.
+        // reads the pointer's screen position: once the window has kept its place for a while,
+        // the pointer goes onto the item twice.
         waitForSteadyScreenPosition (window);
         sendIfOpen ({});
         pumpMessages (350);
