@@ -2,6 +2,7 @@
 #include "overlays/SharePresetOverlay.h"
 #include "support/DesktopInput.h"
 #include "support/PendingWindowEvents.h"
+#include "support/WaitUntil.h"
 #include "ui/TextClipboard.h"
 
 // The context menu, the state on the clipboard and the share window as a user meets them: a right
@@ -209,7 +210,12 @@ TEST (EditorMenusGui, CtrlCAndCtrlVCarryTheStateThroughTheSystemClipboard)
     // Ctrl+C: another program reads exactly the state text.
     gain.setValue (true, 33.3);
     EXPECT_TRUE (pressKey (e, commandC));
-    EXPECT_EQ (readClipboardFromOutside(), e.makeStateText());
+    // The clipboard passes from the program that served it to this process through the X server,
+    // after the key: on a busy machine a first read may still reach the old owner.
+    const auto copied = e.makeStateText();
+    juce::String readOutside;
+    pumpMessages (generousTimeoutMs, [&] { return (readOutside = readClipboardFromOutside()) == copied; });
+    EXPECT_EQ (readOutside, copied);
 
     // The menu's copy and paste do the same.
     gain.setValue (true, 44.4);
