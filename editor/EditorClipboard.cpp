@@ -1,5 +1,6 @@
 #include "editor/MorveltLabsEditor.h"
 
+#include "framework/OutsideXml.h"
 #include "overlays/PresetDialogs.h"
 #include "overlays/SharePresetOverlay.h"
 #include "ui/TextClipboard.h"
@@ -35,8 +36,8 @@ std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text)
     if (! trimmed.startsWith ("<" + name) || trimmed.contains ("<!") || trimmed.contains ("<?"))
         return nullptr;
 
-    juce::XmlDocument document (trimmed);
-    auto element = document.getDocumentElement();
+    // One element and nothing after it, nested no deeper than the XML check allows.
+    auto element = OutsideXml::parse (trimmed, nullptr, OutsideXml::Extent::singleElement);
     if (element == nullptr || element->getTagName() != name)
         return nullptr;
     return element;

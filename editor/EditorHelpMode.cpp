@@ -2,13 +2,10 @@
 
 // Help mode: the help overlay's life, its help texts and the toolbar's help areas.
 
+#include "framework/OutsideFile.h"
 #include "framework/SettingsXml.h"
 #include "overlays/DynamicHelpOverlay.h"
 #include "ui/EmbeddedResources.h"
-
-#if ! JUCE_WINDOWS
- #include <sys/stat.h>
-#endif
 
 namespace
 {
@@ -37,17 +34,6 @@ std::unique_ptr<juce::XmlElement> parseEmbeddedXml (const char* data, int size)
     if (data == nullptr || size <= 0)
         return nullptr;
     return juce::parseXML (juce::String::fromUTF8 (data, size));
-}
-
-/** True for a plain file (not a directory, pipe or device, which reading could hang on). */
-bool isRegularFile (const juce::File& file)
-{
-#if JUCE_WINDOWS
-    return file.existsAsFile();
-#else
-    struct stat info = {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-#endif
 }
 
 /** How deeply objects and arrays nest in a JSON text, brackets inside strings not counted; stops
@@ -94,17 +80,16 @@ int jsonNestingDepth (const juce::String& text, int limit)
 juce::Result readUserHelpText (const juce::File& file, juce::String& text)
 {
     text.clear();
-    if (file.getFullPathName().isEmpty() || ! isRegularFile (file))
+    if (file.getFullPathName().isEmpty())
         return juce::Result::ok();
 
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return juce::Result::fail ("The file cannot be read.");
-
+    // Something other than a file in its place (a folder, a pipe, a device) counts as no file.
     juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes, maximumUserHelpBytes + 1);
-    if ((juce::int64) bytes.getSize() > maximumUserHelpBytes)
-        return juce::Result::fail ("The file is larger than 1 MB.");
+    const auto read = OutsideFile::readBytes (file, maximumUserHelpBytes, bytes);
+    if (read.isMissing() || read.isNotAFile())
+        return juce::Result::ok();
+    if (read.wasRefused())
+        return juce::Result::fail ("The file cannot be used. " + read.reason);
 
     const auto* data = static_cast<const char*> (bytes.getData());
     const auto size = (int) bytes.getSize();

@@ -128,6 +128,15 @@ bool MorveltLabsEditor::handleSettingsMessage (const juce::String& message)
     }
 
     if (! stored)
-        showInfoBanner (settingFailureColour, settingNotSavedText, {}, 0);
+    {
+        // A maker-wide settings file that cannot be read is kept as it is rather than replaced:
+        // the user learns why, and can mend or remove it.
+        const auto& problem = globals.getReadProblem();
+        showInfoBanner (settingFailureColour,
+                        problem.isEmpty() ? juce::String (settingNotSavedText)
+                                          : "The setting could not be saved: \"" + globals.fileName
+                                                + "\" cannot be read, so it was left as it is. " + problem,
+                        {}, 0);
+    }
     return true;
 }

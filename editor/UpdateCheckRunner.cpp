@@ -78,7 +78,7 @@ void UpdateCheckRunner::asyncUrlTextLoaded (AsyncUrl* source, const juce::String
 
 void UpdateCheckRunner::asyncUrlFailed (AsyncUrl* source, const juce::String&)
 {
-    finish (UpdateCheck::describeHttpFailure (source->getStatusCode()));
+    finish (UpdateCheck::describeFailedFetch (source->getStatusCode()));
 }
 
 void UpdateCheckRunner::finish (const juce::String& errorText)

@@ -1,4 +1,7 @@
 #include "framework/AsyncUrl.h"
+#include "framework/OutsideFile.h"
+
+#include <cstring>
 
 #include <curl/curl.h>
 
@@ -280,13 +283,17 @@ void AsyncUrl::run()
         bool overflow = false;
         const auto address = url.toString (true);
         const bool complete = isWebAddress (address) && fetch (address, maxTextBytes, true, body, overflow);
+        // A body beyond the limit is not the short text asked for, and one holding a NUL byte is
+        // not text: either fails whole rather than being read up to where it was cut.
+        const bool wholeText =
+            ! overflow && (body.getSize() == 0 || std::memchr (body.getData(), 0, body.getSize()) == nullptr);
         text = bodyToText (body);
         {
             const juce::ScopedLock sl (textLock);
             responseText = text;
         }
         const auto status = statusCode.load();
-        textAnswered = complete && status >= 200 && status <= 299;
+        textAnswered = complete && wholeText && status >= 200 && status <= 299;
     }
     else
     {
@@ -391,6 +398,7 @@ bool AsyncUrl::fetch (const juce::String& startAddress, size_t limit, bool withP
         if (! complete || shouldStop())
             return false;
 
+        overflow = transfer.overflow;
         statusCode = (int) juce::jlimit (0L, 999L, code);
 
         if (code >= 300 && code <= 399 && next.isNotEmpty())
@@ -412,8 +420,7 @@ juce::Image AsyncUrl::fetchImage()
 
     if (url.isLocalFile())
     {
-        const auto file = url.getLocalFile();
-        if (! file.existsAsFile() || file.getSize() > (juce::int64) maxImageBytes || ! file.loadFileAsData (data))
+        if (! OutsideFile::readBytes (url.getLocalFile(), (juce::int64) maxImageBytes, data).wasRead())
             return {};
     }
     else

@@ -11,15 +11,17 @@
 
     A fetch is one GET over http or https. Redirects are followed here, one hop at a time, at most
     maxRedirects of them, each to an http or https address; a redirect from https to http is
-    refused. A text fetch keeps at most maxTextBytes of the body, an image fetch at most
-    maxImageBytes (more is a failure). The connection must open within the connection time-out and
-    the whole fetch end within the transfer time-out.
+    refused. A text fetch reads at most maxTextBytes of the body, an image fetch at most
+    maxImageBytes: a longer body is a failure, and so is a text body that holds a NUL byte. The
+    connection must open within the connection time-out and the whole fetch end within the
+    transfer time-out.
 
     When the fetch ends, the thread takes the message-manager lock and tells the listeners, the
     last added first (a listener may remove itself meanwhile):
-      - text: asyncUrlTextLoaded with the body after a 2xx answer, else asyncUrlFailed with the
-        status as decimal text ("0" when no answer came: no connection, a time-out, a refused
-        redirect ends on its 3xx status);
+      - text: asyncUrlTextLoaded with the body after a 2xx answer whose body is whole text, else
+        asyncUrlFailed with the status as decimal text ("0" when no answer came: no connection, a
+        time-out, a refused redirect ends on its 3xx status; a 2xx status when the body was too
+        long or not text);
       - image: asyncUrlImageLoaded with the decoded PNG, JPEG or GIF, or a null image.
     A cancelled fetch tells nobody.
 

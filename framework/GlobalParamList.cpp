@@ -1,18 +1,25 @@
 #include "framework/GlobalParamList.h"
 
 #include "framework/DiscreteParameter.h"
+#include "framework/OutsideXml.h"
 #include "framework/SettingsXml.h"
 
 namespace
 {
 const char* const rootName = "MorveltLabs";
 
-std::unique_ptr<juce::XmlElement> parseFile (const juce::String& path)
+/** The file as a settings document: missing, read (root set), or refused with the reason. A
+    document with another root is refused too: it is not ours to replace. */
+OutsideXml::FileResult readSettingsFile (const juce::String& path)
 {
-    const juce::File file (path);
-    if (! file.existsAsFile())
-        return nullptr;
-    return juce::parseXML (file);
+    auto result = OutsideXml::readFile (juce::File (path));
+    if (result.root != nullptr && ! result.root->getTagName().equalsIgnoreCase (rootName))
+    {
+        result.root.reset();
+        result.file.state = OutsideFile::ReadResult::State::refused;
+        result.file.reason = "Its root element is not \"" + juce::String (rootName) + "\".";
+    }
+    return result;
 }
 } // namespace
 
@@ -43,16 +50,18 @@ void GlobalParamList::readFile (const juce::String& fileNameToRead)
     const auto path = getMakerFolderPath (fileNameToRead);
     if (path.isEmpty())
         return;
-    if (! juce::File (path).exists())
+
+    const auto file = readSettingsFile (path);
+    readProblem = file.file.reason;
+    if (file.isMissing())
     {
         writeFile (fileNameToRead);
         return;
     }
-
-    const auto root = parseFile (path);
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootName) || getNumParameters() == 0)
+    if (file.root == nullptr || getNumParameters() == 0)
         return;
 
+    const auto& root = file.root;
     for (int i = 0; i < getNumParameters(); ++i)
     {
         auto& p = getParameter (i);
@@ -67,10 +76,14 @@ bool GlobalParamList::writeFile (const juce::String& fileNameToWrite)
         return false;
 
     const auto path = getMakerFolderPath (fileNameToWrite);
-    auto root = parseFile (path);
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootName))
-        root = std::make_unique<juce::XmlElement> (rootName);
+    auto file = readSettingsFile (path);
+    readProblem = file.file.reason;
+    // A file that is there but cannot be read holds the user's values and other products'
+    // entries: it is left exactly as it is, and nothing is written until it reads again.
+    if (file.wasRefused())
+        return false;
 
+    auto root = file.isMissing() ? std::make_unique<juce::XmlElement> (rootName) : std::move (file.root);
     writeToXml (*root);
     return writeXmlFile (*root, juce::File (path));
 }

@@ -27,10 +27,12 @@ public:
     static std::unique_ptr<GlobalParamList> createMakerWideSettings();
 
     /** Loads the settings from the file in the maker folder; a missing file is written with the
-        current values. A file that does not parse, or has another root, changes nothing. */
+        current values. A file that cannot be read (not a regular file, too large, not XML, nested
+        too deeply, another root) changes nothing and sets getReadProblem(). */
     void readFile (const juce::String& fileNameToRead);
 
-    /** Writes every saved setting into the file, keeping its other children; true when written. */
+    /** Writes every saved setting into the file, keeping its other children; true when written.
+        A file that is there but cannot be read is never overwritten: false, with getReadProblem(). */
     bool writeFile (const juce::String& fileNameToWrite);
 
     /** Puts every saved setting into root (replacing the text of existing elements). */
@@ -43,8 +45,15 @@ public:
     /** At most once a second: rereads the file when its modification time changed. */
     void reloadIfModified (juce::int64 nowMs);
 
+    /** Why the file could not be read at the last read or write; empty when it could (or was
+        missing). */
+    const juce::String& getReadProblem() const noexcept { return readProblem; }
+
     juce::String fileName;          ///< "global.conf"
     juce::String fullPath;          ///< full path of the file in the maker folder
     juce::int64 lastModifiedMs = 0; ///< file time (ms) when last read or written here; 0 when unknown
     juce::int64 lastCheckMs = 0;    ///< wall-clock time (ms) of the last modification check
+
+private:
+    juce::String readProblem;
 };

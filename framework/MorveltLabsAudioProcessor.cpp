@@ -1,5 +1,6 @@
 #include "framework/MorveltLabsAudioProcessor.h"
 #include "framework/DiscreteParameter.h"
+#include "framework/OutsideXml.h"
 #include "framework/ProcessorRegistry.h"
 #include "framework/ReaperApi.h"
 #include "framework/ProductSettingsDocument.h"
@@ -20,6 +21,23 @@ constexpr int manufacturerStepQuery = 8;
 constexpr int manufacturerTextQuery = 27;
 constexpr juce::pointer_sized_int manufacturerAnswer = 0xbeef;
 constexpr int textAnswerBytes = 256;
+
+/** The element of a host state chunk in the framework's binary form (magic number, 32-bit length,
+    UTF-8 text), as AudioProcessor::getXmlFromBinary reads it; the text is outside input (a session
+    from someone else), so it passes the XML check before it is parsed. Null when it is not such
+    a chunk or is refused. */
+std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+        return nullptr;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return nullptr;
+    return OutsideXml::parse (
+        juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length)));
+}
 } // namespace
 
 MorveltLabsAudioProcessor::MorveltLabsAudioProcessor (ParamManager* paramManager, const BusesProperties& buses,
@@ -332,9 +350,7 @@ void MorveltLabsAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 void MorveltLabsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     updateInstanceNameFromHost();
-    std::unique_ptr<juce::XmlElement> state;
-    if (data != nullptr && sizeInBytes >= 9)
-        state = getXmlFromBinary (data, sizeInBytes);
+    const auto state = readStateChunk (data, sizeInBytes);
     stateManager.restoreHostState (state.get(), stateTag);
     announceValuesToLv2Host();
 }

@@ -164,9 +164,10 @@ public:
     Parameter& getProductParameter (int index) const;
 
     //==============================================================================
-    StateManager stateManager;                                       ///< parameters, presets, history, settings store
-    GlobalParamList globalSettings;                                  ///< the maker-wide settings of "global.conf"
-    double sampleRate = 44100.0;                                     ///< rate of the last prepareToPlay
+    StateManager stateManager;      ///< parameters, presets, history, settings store
+    GlobalParamList globalSettings; ///< the maker-wide settings of "global.conf"
+    /** Rate of the last prepareToPlay: written on the host's thread, read by the editor's frames. */
+    std::atomic<double> sampleRate { 44100.0 };
     MorveltLabsAudioProcessorParameter* bypassAdapter = nullptr;     ///< host adapter of the bypass parameter
     std::vector<MorveltLabsAudioProcessorParameter*> hostParameters; ///< adapters in host order
     std::atomic<bool> prepared { false };                            ///< between prepareToPlay and releaseResources

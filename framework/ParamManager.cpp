@@ -1,5 +1,6 @@
 #include "framework/ParamManager.h"
 
+#include "framework/OutsideXml.h"
 #include "framework/SettingsXml.h"
 
 namespace
@@ -13,12 +14,16 @@ const char* const nameKey = "_Name_";
 const char* const deletedKey = "_Deleted_";
 const char* const partialKey = "_Partial_";
 
+/** The settings file in the maker folder, read as outside input: missing, read, or refused. */
+OutsideXml::FileResult readSettingsFile (const juce::String& fileName)
+{
+    return OutsideXml::readFile (juce::File (getMakerFolderPath (fileName)));
+}
+
+/** The settings file's document; null when it is missing or cannot be read. */
 std::unique_ptr<juce::XmlElement> parseExistingFile (const juce::String& fileName)
 {
-    const juce::File file (getMakerFolderPath (fileName));
-    if (! file.existsAsFile())
-        return nullptr;
-    return juce::parseXML (file);
+    return readSettingsFile (fileName).root;
 }
 
 bool extrasEqual (const std::map<juce::String, juce::String>& a, const std::map<juce::String, juce::String>& b)
@@ -245,17 +250,10 @@ bool ParamManager::saveUserPreset (const juce::String& fileName)
         return false;
 
     const juce::File file (getMakerFolderPath (fileName));
-    std::unique_ptr<juce::XmlElement> document;
-    if (file.exists())
-    {
-        document = juce::parseXML (file);
-        if (document == nullptr)
-            return false; // never overwrite a file that cannot be read: it holds the user's presets
-    }
-    else
-    {
-        document = std::make_unique<juce::XmlElement> (rootName);
-    }
+    auto read = readSettingsFile (fileName);
+    if (read.wasRefused())
+        return false; // never overwrite a file that cannot be read: it holds the user's presets
+    auto document = read.isMissing() ? std::make_unique<juce::XmlElement> (rootName) : std::move (read.root);
 
     // The record as it will be after storing the live values; the slot itself changes only once
     // the file is written.
@@ -336,9 +334,7 @@ void ParamManager::restoreCurrentSlot (const juce::String& fileName)
 bool ParamManager::deleteUserPreset (const juce::String& fileName, int index)
 {
     const juce::File file (getMakerFolderPath (fileName));
-    if (! file.existsAsFile())
-        return false;
-    const auto document = juce::parseXML (file);
+    const auto document = parseExistingFile (fileName);
     if (document == nullptr)
         return false;
 

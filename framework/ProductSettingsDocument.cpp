@@ -1,5 +1,6 @@
 #include "framework/ProductSettingsDocument.h"
 
+#include "framework/OutsideXml.h"
 #include "framework/SettingsXml.h"
 
 std::unique_ptr<juce::XmlElement> productSettingsDocument;
@@ -52,14 +53,17 @@ void refreshSettingsDocument (const juce::String& settingsFileName, juce::String
 
     std::unique_ptr<juce::XmlElement> loadedDocument;
     bool loaded = false;
-    if (! file.exists())
+    auto read = OutsideXml::readFile (file);
+    if (read.isMissing())
     {
         loadedDocument = std::make_unique<juce::XmlElement> (rootName);
         loaded = true;
     }
     else
     {
-        loadedDocument = juce::parseXML (file);
+        // A file that is not a regular file, too large, or nested too deeply is refused like one
+        // that does not parse.
+        loadedDocument = std::move (read.root);
         loaded = isSettingsRoot (loadedDocument.get());
     }
 

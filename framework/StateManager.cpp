@@ -1,4 +1,6 @@
 #include "framework/StateManager.h"
+
+#include "framework/OutsideXml.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 
@@ -115,12 +117,14 @@ void StateManager::restorePresetValues()
     changeFlags |= presetRestored;
 }
 
-void StateManager::saveUserPreset()
+bool StateManager::saveUserPreset()
 {
     const juce::ScopedLock sl (mutex);
     const juce::ScopedLock fl (settingsFileLock);
-    paramManager->saveUserPreset (settingsFileName);
+    if (! paramManager->saveUserPreset (settingsFileName))
+        return false;
     modified = false;
+    return true;
 }
 
 void StateManager::renamePreset (int index, const juce::String& name)
@@ -288,8 +292,8 @@ void StateManager::restoreHostState (const juce::XmlElement* element, const juce
 
         // A user slot holds a preset only when the file still has it (one deleted since the load
         // stays deleted); a file that exists but cannot be read leaves the slots as they were.
-        const juce::File file (getMakerFolderPath (settingsFileName));
-        if (! file.existsAsFile() || juce::parseXML (file) != nullptr)
+        const auto file = OutsideXml::readFile (juce::File (getMakerFolderPath (settingsFileName)));
+        if (! file.wasRefused())
             for (size_t i = (size_t) juce::jmax (0, (int) pm.factoryCount); i < pm.presets.size(); ++i)
                 pm.presets[i].defined = false;
 

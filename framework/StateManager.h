@@ -72,8 +72,9 @@ public:
     /** Goes back to the current preset as saved. */
     void restorePresetValues();
 
-    /** Writes the current preset into the settings file. */
-    void saveUserPreset();
+    /** Writes the current preset into the settings file; true when it was written. The modified
+        mark is cleared only then: a save that failed leaves the preset marked as changed. */
+    bool saveUserPreset();
 
     /** Renames a slot; renaming the current slot is undoable, renaming slot 0 needs an explicit
         preset choice first. An index outside the slots does nothing. */

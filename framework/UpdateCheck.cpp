@@ -16,6 +16,7 @@
 namespace
 {
 constexpr const char* productPagePath = "/plugins/kzr-gravlow";
+constexpr const char* notAVersionText = "the answer is not a version";
 
 bool isDigits (const juce::String& text)
 {
@@ -119,6 +120,13 @@ juce::String describeHttpFailure (int statusCode)
     return "http error status: " + juce::String (statusCode);
 }
 
+juce::String describeFailedFetch (int statusCode)
+{
+    if (statusCode >= 200 && statusCode <= 299)
+        return notAVersionText;
+    return describeHttpFailure (statusCode);
+}
+
 Answer classifyAnswer (int statusCode, const juce::String& body)
 {
     Answer answer;
@@ -140,7 +148,7 @@ Answer classifyAnswer (int statusCode, const juce::String& body)
     answer.version = parseVersionText (body);
     if (answer.version.isEmpty())
     {
-        answer.errorText = "the answer is not a version";
+        answer.errorText = notAVersionText;
         return answer;
     }
 

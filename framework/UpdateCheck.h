@@ -75,6 +75,10 @@ struct Answer
 /** "http error status: " and the status: the reason for a fetch that got no 2xx answer. */
 juce::String describeHttpFailure (int statusCode);
 
+/** The reason for a failed fetch: describeHttpFailure, except after a 2xx answer whose body was
+    refused (longer than a version answer can be, or not text): "the answer is not a version". */
+juce::String describeFailedFetch (int statusCode);
+
 /** Classifies an answer: statusCode as the fetch reported it (0: no answer at all), body as read. */
 Answer classifyAnswer (int statusCode, const juce::String& body);
 

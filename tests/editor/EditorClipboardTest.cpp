@@ -161,6 +161,9 @@ TEST_F (EditorClipboard, PastedTextsFromElsewhereApplyOnlyWhatIsValid)
         { "unknown attributes", "<KZRGravlow colour=\"red\" _Partial_=\"1\" _No_=\"1000\" gain=\"10.0\"/>", 10.0, 7.25, 2 },
         { "raw values in a logical child", "<KZRGravlow><logical gain=\"nan\" depth=\"3.0\"/></KZRGravlow>", 12.3, 7.25, 2 },
         { "surrounded by blanks", "\n  <KZRGravlow mode=\"Low\"/>  \n", 12.3, 7.25, 0 },
+        { "a second element", "<KZRGravlow gain=\"10.0\"/><KZRGravlow gain=\"20.0\"/>", 12.3, 7.25, 2 },
+        { "text after the element", "<KZRGravlow gain=\"10.0\"/> and a page", 12.3, 7.25, 2 },
+        { "nested deeply", "<KZRGravlow gain=\"10.0\">" + juce::String::repeatedString ("<a>", 20000), 12.3, 7.25, 2 },
         // clang-format on
     };
 
@@ -298,4 +301,43 @@ TEST_F (EditorClipboard, WithoutADisplayCopyAndPasteDoNothing)
     parameter (gainIndex).setValue (true, 50.0);
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('v', command, 'v'), editor.get()));
     EXPECT_EQ (parameter (gainIndex).getValue(), 50.0);
+}
+
+// A pasted text nested far deeper than a state text could be is refused before it is parsed: on a
+// thread with a small stack (holding the message manager's lock, as a host's message thread does)
+// the paste comes back with nothing changed, and the editor works on.
+TEST_F (EditorClipboard, ADeeplyNestedPasteIsRefusedOnASmallStack)
+{
+    setDistinctValues();
+    const auto deep = "<KZRGravlow gain=\"10.0\">" + juce::String::repeatedString ("<a>", 20000);
+    ASSERT_LE (deep.length(), MorveltLabsEditor::maximumStateTextLength);
+
+    struct PasteThread : juce::Thread
+    {
+        PasteThread (TestEditor& e, const juce::String& t)
+            : juce::Thread ("small stack", 256 * 1024),
+              editor (e),
+              text (t)
+        {}
+        void run() override
+        {
+            const juce::MessageManagerLock lock (this);
+            if (lock.lockWasGained())
+                editor.applyStateText (text);
+            done = true;
+        }
+        TestEditor& editor;
+        const juce::String text;
+        std::atomic<bool> done { false };
+    };
+
+    PasteThread paste (*editor, deep);
+    ASSERT_TRUE (paste.startThread());
+    pumpMessages (60000, [&] { return paste.done.load(); });
+    ASSERT_TRUE (paste.done.load()) << "the paste did not come back within 60 s";
+    paste.stopThread (-1);
+
+    EXPECT_EQ (parameter (gainIndex).getValue(), 12.3);
+    editor->applyStateText ("<KZRGravlow gain=\"10.0\"/>");
+    EXPECT_EQ (parameter (gainIndex).getValue(), 10.0);
 }

@@ -7,6 +7,7 @@
 #include "framework/SettingsXml.h"
 #include "support/MessagePump.h"
 #include "support/TestProcessor.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -136,39 +137,6 @@ inline void dragUp (juce::Slider& knob, float pixels)
         knob.mouseDrag (mouseEventOn (knob, centre.translated (0.0f, -moved), left));
     knob.mouseUp (mouseEventOn (knob, centre.translated (0.0f, -pixels), juce::ModifierKeys()));
 }
-
-/** Aborts the test process with a message when a step does not finish within its deadline: a
-    hang fails clearly instead of running into the test time-out. */
-class Watchdog
-{
-public:
-    Watchdog (const char* what, int seconds)
-        : thread ([this, what, seconds] {
-              std::unique_lock<std::mutex> lock (mutex);
-              if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
-              {
-                  std::fprintf (stderr, "Watchdog: %s did not finish within %d s\n", what, seconds);
-                  std::abort();
-              }
-          })
-    {}
-
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            done = true;
-        }
-        finished.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread thread;
-};
 
 /** Each test starts with no maker folder and no settings document in memory. */
 class EditorFixture : public ::testing::Test

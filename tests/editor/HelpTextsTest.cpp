@@ -5,6 +5,7 @@
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 using namespace gravlow::test;
@@ -250,6 +251,19 @@ TEST_F (HelpTexts, ANamedPipeInPlaceOfTheFileIsNotOpened)
 
     // Opening a pipe with no writer would block: loading must come back at once.
     Watchdog watchdog ("loading help texts with a pipe for the user file", 20);
+    DynamicHelpOverlay overlay;
+    EXPECT_EQ (MorveltLabsEditor::loadHelpSources (overlay), "");
+    EXPECT_EQ (lookUp (overlay, "undoRedo").title, "Undo/Redo");
+}
+
+TEST_F (HelpTexts, ALinkToADeviceInPlaceOfTheFileIsNotRead)
+{
+    const auto file = MorveltLabsEditor::getUserHelpFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_EQ (::symlink ("/dev/zero", file.getFullPathName().toRawUTF8()), 0);
+
+    // An endless stream: reading it would never end (or end only when memory does).
+    Watchdog watchdog ("loading help texts with a link to a device for the user file", 20);
     DynamicHelpOverlay overlay;
     EXPECT_EQ (MorveltLabsEditor::loadHelpSources (overlay), "");
     EXPECT_EQ (lookUp (overlay, "undoRedo").title, "Undo/Redo");

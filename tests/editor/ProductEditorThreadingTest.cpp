@@ -72,3 +72,35 @@ TEST_F (ProductEditorThreading, OpeningAndClosingTheEditorWhileTheAudioThreadRun
     EXPECT_GE (blocks.load(), before + 10);
     EXPECT_GT (framesWithSpectrum, 0);
 }
+
+// A host prepares again at other rates from its own thread (as some do on a rate change) while
+// the editor's frames read the rate for the display. Run under ThreadSanitizer by the test script.
+TEST_F (ProductEditorThreading, FramesReadTheSampleRateWhileTheHostPreparesOnAnotherThread)
+{
+    KzrHighmereAudioProcessor processor;
+    processor.prepareToPlay (ProductRig::rate, ProductRig::block);
+    KzrHighmereAudioProcessorEditor editor (processor);
+
+    constexpr double rates[] = { 44100.0, 96000.0 };
+    std::atomic<bool> hostDone { false };
+    std::thread host ([&] {
+        for (int round = 0; round < 20; ++round)
+            processor.prepareToPlay (rates[round % 2], ProductRig::block);
+        hostDone = true;
+    });
+
+    {
+        Watchdog watchdog ("editor frames while the host prepares", 120);
+        while (! hostDone)
+        {
+            editor.timerThreadCallback();
+            pumpMessages (1);
+        }
+    }
+    host.join();
+
+    // The last rate the host prepared for is what the next frame shows.
+    editor.timerThreadCallback();
+    pumpMessages (1);
+    EXPECT_EQ (editor.display.horizontalRuler.nyquistFrequency, 48000.0f);
+}

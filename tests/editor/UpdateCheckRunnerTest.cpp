@@ -92,6 +92,9 @@ TEST_F (UpdateCheckRunnerTest, EachAnswerIsStoredOrReportedAsTheReasonItFailed)
         { "/empty", "the server named no version", "1.0.5", false },
         { "/notfound", "http error status: 404", "1.0.5", false },
         { "/html", "the answer is not a version", "1.0.5", false },
+        { "/padded", "the answer is not a version", "1.0.5", false }, // a version, then more than fits
+        { "/nul", "the answer is not a version", "1.0.5", false },    // a version, a NUL, a page
+        { "/fill", "", "1.0.7", true },                               // a version and blanks up to the limit
         { "/redirect/5/version", "", "1.0.7", true },
         { "/redirect/6/version", "http error status: 302", "1.0.5", false },
         { nullptr, "http error status: 0", "1.0.5", false },

@@ -86,7 +86,10 @@ TEST_F (AsyncUrlTest, TextFetchesReportTheAnswerOrTheStatus)
         { "/unknown", true, 200, "Unknown" },
         { "/empty", true, 200, "" },
         { "/notfound", false, 404, nullptr },
-        { "/html", true, 200, nullptr },
+        { "/html", false, 200, nullptr },               // longer than a text answer may be
+        { "/padded", false, 200, nullptr },             // a version, blanks to the limit, and more
+        { "/fill", true, 200, nullptr },                // exactly the limit is whole
+        { "/nul", false, 200, nullptr },                // a NUL byte: not text
         { "/redirect/5/version", true, 200, "1.0.7" },  // five redirects are followed
         { "/redirect/6/version", false, 302, nullptr }, // the sixth is not
         { "/tofile", false, 302, nullptr },             // a redirect off the web is refused
@@ -113,7 +116,7 @@ TEST_F (AsyncUrlTest, TextFetchesReportTheAnswerOrTheStatus)
     }
 }
 
-TEST_F (AsyncUrlTest, ALongAnswerIsReadOnlyUpToTheTextLimit)
+TEST_F (AsyncUrlTest, AnAnswerLongerThanTheTextLimitIsReadOnlyUpToItAndFails)
 {
     AsyncUrl fetcher;
     Recorder recorder;
@@ -122,8 +125,11 @@ TEST_F (AsyncUrlTest, ALongAnswerIsReadOnlyUpToTheTextLimit)
     ASSERT_TRUE (fetcher.startFetch (juce::URL (server->url ("/html")), AsyncUrl::textMode));
     ASSERT_TRUE (waitForResult (fetcher, recorder));
 
-    EXPECT_EQ (recorder.lastText.length(), (int) AsyncUrl::maxTextBytes);
-    EXPECT_TRUE (recorder.lastText.startsWith ("<!DOCTYPE html>"));
+    EXPECT_EQ (recorder.failures.load(), 1);
+    EXPECT_EQ (recorder.texts.load(), 0);
+    EXPECT_EQ (recorder.lastStatus, "200");
+    EXPECT_EQ (fetcher.getResponseText().length(), (int) AsyncUrl::maxTextBytes);
+    EXPECT_TRUE (fetcher.getResponseText().startsWith ("<!DOCTYPE html>"));
     EXPECT_GT (recorder.progressReports.load(), 0);
 }
 
@@ -322,6 +328,14 @@ TEST_F (AsyncUrlTest, ImageFetchesDecodeImagesAndNothingElse)
     server->getStaticFolder().getChildFile ("huge.png").replaceWithData (huge.getData(), huge.getSize());
     server->getStaticFolder().getChildFile ("text.png").replaceWithText ("not an image at all");
 
+    // A whole picture, then padding past the image limit: a body cut at the limit would decode.
+    {
+        juce::FileOutputStream out (server->getStaticFolder().getChildFile ("padded.png"));
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+        const juce::MemoryBlock padding (AsyncUrl::maxImageBytes, true);
+        out.write (padding.getData(), padding.getSize());
+    }
+
     struct ImageCase
     {
         juce::URL url;
@@ -330,7 +344,7 @@ TEST_F (AsyncUrlTest, ImageFetchesDecodeImagesAndNothingElse)
     const ImageCase cases[] = {
         { juce::URL (server->url ("/static/picture.png")), 12 }, { juce::URL (pngFile), 12 },
         { juce::URL (server->url ("/static/huge.png")), 0 },     { juce::URL (server->url ("/static/text.png")), 0 },
-        { juce::URL (server->url ("/static/missing.png")), 0 },
+        { juce::URL (server->url ("/static/missing.png")), 0 },  { juce::URL (server->url ("/static/padded.png")), 0 },
     };
 
     for (const auto& c : cases)

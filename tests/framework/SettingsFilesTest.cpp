@@ -145,10 +145,10 @@ TEST_F (SettingsFiles, GlobalWriteKeepsForeignContentAndReplacesOnlyTexts)
     EXPECT_NE (slider->getChildByName ("note"), nullptr) << "element children stay";
     EXPECT_EQ (root->getNumChildElements(), 8) << "no second sliderMode element";
 
-    // A file of another kind is replaced by a fresh one.
+    // A file that cannot be read is the user's to mend: it is never replaced.
     makerFile ("global.conf").replaceWithText ("this is not xml");
-    ASSERT_TRUE (settings->save());
-    EXPECT_EQ (elementText (makerFile ("global.conf"), "sliderMode"), "velocity");
+    EXPECT_FALSE (settings->save());
+    EXPECT_EQ (makerFile ("global.conf").loadFileAsString(), "this is not xml");
 }
 
 TEST_F (SettingsFiles, AnotherWritersChangeIsPickedUpAtTheNextCheckButOwnSaveIsNot)

@@ -6,6 +6,8 @@
 //   /version      200 "1.0.7"             /newline    200 "1.0.7\n"
 //   /unknown      200 "Unknown"           /empty      200 ""
 //   /notfound     404 and an HTML page    /html       200 and a long HTML page (a captive portal)
+//   /padded       200 "1.0.7", blanks up to 512 bytes, then a page (longer than a text answer)
+//   /fill         200 "1.0.7" and blanks: exactly 512 bytes    /nul   200 "1.0.7", a NUL, a page
 //   /slow         accepts and never answers
 //   /redirect/N/rest   302 to /redirect/N-1/rest; N = 0 answers as /rest would
 //   /tofile, /toftp    302 to a file: or an ftp: address
@@ -125,6 +127,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif name == "empty": self.answer(200, "")
         elif name == "notfound": self.answer(404, "<html><body><h1>404 Not Found</h1></body></html>", "text/html")
         elif name == "html": self.answer(200, html, "text/html")
+        elif name == "padded": self.answer(200, "1.0.7".ljust(512) + html)
+        elif name == "fill": self.answer(200, "1.0.7".ljust(512))
+        elif name == "nul": self.answer(200, "1.0.7\0" + html)
         elif name == "slow": time.sleep(3600)
         elif name == "tofile": self.redirect("file:///etc/passwd")
         elif name == "toftp": self.redirect("ftp://127.0.0.1/version")

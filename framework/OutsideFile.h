@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    The one reader of files this plug-in did not just write: the settings files and presets in the
+    maker folder, the user's help file and the files of a local data package. Any of them may have
+    been replaced by something that is not a file (a FIFO, which blocks a plain open, or a link to
+    a device, which never ends), or grown far beyond what its format holds.
+
+    A file is opened without blocking (O_NONBLOCK), checked on its open descriptor to be a regular
+    file (a link is followed to its target unless noFollow is asked for) and read up to a size cap;
+    anything else is refused with a reason the caller can show, and nothing is read from it.
+
+    Any thread; no shared state.
+*/
+namespace OutsideFile
+{
+/** The settings files and presets are kilobytes; a file beyond this is not one of them. */
+constexpr juce::int64 maximumSettingsFileBytes = (juce::int64) 8 * 1024 * 1024;
+
+struct ReadResult
+{
+    enum class State
+    {
+        read,     ///< the whole file is in the bytes
+        missing,  ///< nothing at the path (a dangling link counts as missing)
+        notAFile, ///< a folder, pipe, device, socket (or a link, when not followed) is there: see reason
+        refused   ///< a file is there, but it cannot be read within the cap or used: see reason
+    };
+
+    State state = State::missing;
+    juce::String reason; ///< for refused: why, as a sentence the user can be shown
+    juce::int64 modifiedMs = 0;
+
+    bool wasRead() const noexcept { return state == State::read; }
+    bool isMissing() const noexcept { return state == State::missing; }
+    /** Something is there that cannot be used: it must be left as it is. */
+    bool wasRefused() const noexcept { return state == State::refused || state == State::notAFile; }
+    bool isNotAFile() const noexcept { return state == State::notAFile; }
+};
+
+/** Reads name (relative to the folder descriptor folderDescriptor, or AT_FDCWD for a path) into
+    bytes; noFollow refuses a link instead of reading its target. bytes is empty unless read. */
+ReadResult readBytesAt (int folderDescriptor, const char* name, bool noFollow, juce::int64 maxBytes,
+                        juce::MemoryBlock& bytes);
+
+/** readBytesAt for a path, following links. */
+ReadResult readBytes (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes);
+
+/** Reads the file as text: UTF-16 with its byte order mark, else UTF-8 (a UTF-8 byte order mark
+    skipped), as the framework's own file reading decodes it. text is empty unless read. */
+ReadResult readText (const juce::File& file, juce::int64 maxBytes, juce::String& text);
+
+/** The text of bytes as readText decodes a file. */
+juce::String decodeText (const juce::MemoryBlock& bytes);
+} // namespace OutsideFile
