@@ -261,6 +261,23 @@ TEST_F (EditorSettings, AWriteThatFailsIsShownInABanner)
     juce::File (getMakerFolderPath()).deleteFile();
 }
 
+TEST_F (EditorSettings, AMakerWideSettingThatCannotBeSavedOverAnUnreadableFileSaysWhyAndKeepsTheFile)
+{
+    Rig rig;
+    auto* w = rig.open();
+    ASSERT_NE (w, nullptr);
+    // Another program (or a slip of the user's) broke the file after this instance read it.
+    const juce::File file (getMakerFolderPath ("global.conf"));
+    const juce::String broken ("<MorveltLabs><sliderMode>linear</sliderMode><otherProduct>keep</MorveltLabs>");
+    ASSERT_TRUE (file.replaceWithText (broken));
+
+    press (w->linearButton);
+    ASSERT_NE (rig.editor->infoBanner, nullptr);
+    EXPECT_TRUE (rig.editor->infoBanner->text.contains ("\"global.conf\" cannot be read"))
+        << rig.editor->infoBanner->text;
+    EXPECT_EQ (file.loadFileAsString(), broken);
+}
+
 TEST_F (EditorSettings, AMessageFromAWindowThatHasGoneDoesNothing)
 {
     Rig rig;
