@@ -23,9 +23,17 @@ target_link_libraries(juce_lv2_helper PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
 
 set(GRAVLOW_LV2_URI "https://morveltlabs.invalid/plugins/kzr-gravlow")
 
+# The maker's site and support address as the settings window shows them: the site without a
+# trailing "/", and "support@" with the site's host. Hosts show them as the plug-in's maker.
+string(REGEX REPLACE "/+$" "" GRAVLOW_MAKER_HOMEPAGE "${GRAVLOW_MAKER_SITE}")
+string(REGEX REPLACE "^[A-Za-z]+://([^/:]+).*$" "\\1" gravlow_maker_host "${GRAVLOW_MAKER_HOMEPAGE}")
+set(GRAVLOW_MAKER_EMAIL "support@${gravlow_maker_host}")
+
 juce_add_plugin(GravlowPlugin
     PRODUCT_NAME "KZR Gravlow"
     COMPANY_NAME "Morvelt Labs"
+    COMPANY_WEBSITE "${GRAVLOW_MAKER_HOMEPAGE}"
+    COMPANY_EMAIL "${GRAVLOW_MAKER_EMAIL}"
     BUNDLE_ID "com.morveltlabs.kzrgravlow"
     VERSION 1.0.6
     PLUGIN_MANUFACTURER_CODE Mrvl
@@ -42,6 +50,12 @@ juce_add_plugin(GravlowPlugin
 
 # Debian's JUCE writes a relative URI whatever LV2URI says, so the client gets ours directly.
 target_compile_definitions(GravlowPlugin PUBLIC JucePlugin_LV2URI="${GRAVLOW_LV2_URI}")
+
+# The LV2 manifest's foaf:mbox is an IRI, and a bare address would be read relative to the
+# manifest's own file: the LV2 client writes the mailto: form, the VST3 factory the plain address.
+# Compile options follow the definitions on the command line, so these replace the shared one.
+target_compile_options(GravlowPlugin_LV2 PRIVATE -UJucePlugin_ManufacturerEmail
+    "-DJucePlugin_ManufacturerEmail=\"mailto:${GRAVLOW_MAKER_EMAIL}\"")
 
 # The JUCE modules come compiled from gravlow_juce (through the layers), the one build that the
 # tests and benchmarks link too; it gets the plug-in's definitions here, as the plug-in's own copy

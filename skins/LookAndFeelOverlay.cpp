@@ -2,6 +2,7 @@
 
 #include "skins/SkinColourTables.h"
 #include "skins/SkinDrawing.h"
+#include "skins/WindowTitleSpace.h"
 
 #include <cmath>
 
@@ -414,7 +415,7 @@ void LookAndFeelOverlay::drawTooltip (Graphics& g, const String& text, int width
 
 //==============================================================================
 void LookAndFeelOverlay::drawDocumentWindowTitleBar (DocumentWindow& window, Graphics& g, int w, int h, int titleSpaceX,
-                                                     int, const Image*, bool)
+                                                     int titleSpaceW, const Image*, bool)
 {
     const float s = scale;
 
@@ -426,12 +427,14 @@ void LookAndFeelOverlay::drawDocumentWindowTitleBar (DocumentWindow& window, Gra
     g.fillRect (Rectangle<float> (0.5f, 33.0f * s + 0.5f, jmax (0.0f, (float) w - 2.0f), 2.0f * (float) h));
 
     g.setFont (FontStore::getBoldFont (16.0f * s));
-    const int tx = truncated (10.5f, s) + titleSpaceX;
+    const auto space = WindowTitleSpace::clearOfControls (window, titleSpaceX, titleSpaceW);
+    const int tx = truncated (10.5f, s) + space.getStart();
+    const int tw = jmax (0, space.getEnd() - tx);
 
     g.setColour (Colours::white);
-    g.drawText (window.getName(), Rectangle<int> (tx, 1, w, h), Justification::centredLeft, true);
+    g.drawText (window.getName(), Rectangle<int> (tx, 1, tw, h), Justification::centredLeft, true);
     g.setColour (Colour (0xff111111));
-    g.drawText (window.getName(), Rectangle<int> (tx, 0, w, h), Justification::centredLeft, true);
+    g.drawText (window.getName(), Rectangle<int> (tx, 0, tw, h), Justification::centredLeft, true);
 }
 
 Button* LookAndFeelOverlay::createDocumentWindowButton (int buttonType)

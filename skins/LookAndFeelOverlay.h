@@ -88,6 +88,8 @@ public:
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
+    /** A light gradient with the title left-aligned in bold, kept clear of any control that the
+        window holds in its title bar (WindowTitleSpace::clearOfControls). */
     void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
                                      int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
     /** A dark cross for the close button; no minimise or maximise buttons. */

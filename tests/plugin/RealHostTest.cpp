@@ -1,12 +1,16 @@
 // The built VST3 and LV2 bundles loaded through JUCE's own plug-in hosting, as a DAW loads them.
 
 #include "PluginHost.h"
+#include "PluginMakerFields.h"
+#include "framework/UpdateCheck.h"
+#include "overlays/SettingsTexts.h"
 #include "support/WaitUntil.h"
 #include "support/ProductParameterNames.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -96,6 +100,29 @@ TEST_P (RealHost, FifteenParametersWithNamesAndTexts)
     EXPECT_EQ (findParameter (*plugin, "Filtered Energy Factor")->getCurrentValueAsText(), "100");
     EXPECT_EQ (findParameter (*plugin, "Analyzer Smoothing")->getCurrentValueAsText(), "1/12 oct");
     EXPECT_EQ (findParameter (*plugin, "Bypass")->getCurrentValueAsText(), "Off");
+}
+
+TEST_P (RealHost, TheMakerComesWithTheSiteAndAddressOfTheSettingsWindow)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getPluginDescription().manufacturerName, "Morvelt Labs");
+
+    // The build's own site, as a user's settings window shows it (no override from the tests).
+    ::unsetenv (UpdateCheck::makerUrlVariable);
+    const auto site = UpdateCheck::getMakerUrl();
+    const auto address = SettingsTexts::getSupportAddress();
+    ASSERT_TRUE (site.startsWith ("https://")) << site;
+
+    // An LV2 manifest names the maker's mailbox by a mailto: IRI; a VST3 factory by the address.
+    const bool vst3 = juce::String (format.name) == "VST3";
+    juce::String error;
+    const auto maker = vst3 ? gravlow::test::readVst3Maker (format.bundle, error)
+                            : gravlow::test::readLv2Maker (format.bundle, gravlow::host::lv2Uri, error);
+    ASSERT_TRUE (error.isEmpty()) << error;
+    EXPECT_EQ (maker.name, "Morvelt Labs");
+    EXPECT_EQ (maker.homepage, site);
+    EXPECT_EQ (maker.email, vst3 ? address : "mailto:" + address);
 }
 
 TEST_P (RealHost, ProgramsAreThePresets)

@@ -10,9 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+// Xlib's macros (None, Bool, Status) after every other header.
+#include "XConnection.h"
 #include <X11/keysym.h>
 
 #include <optional>
@@ -23,102 +22,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 480;
-
-/** A connection of the test's own to the X server, for input and window look-ups. */
-class XConnection
-{
-public:
-    XConnection() : display (XOpenDisplay (nullptr)) {}
-    ~XConnection()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    bool isOpen() const { return display != nullptr; }
-
-    /** The pointer moves to a screen position and the left button is pressed and let go there. */
-    void click (juce::Point<int> at)
-    {
-        XTestFakeMotionEvent (display, -1, at.x, at.y, CurrentTime);
-        XFlush (display);
-        pumpMessages (100);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XFlush (display);
-        pumpMessages (60);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XFlush (display);
-        pumpMessages (300);
-    }
-
-    /** Control held while a letter key is pressed and let go, as the user types Ctrl+A. */
-    void pressWithControl (KeySym letter)
-    {
-        const auto control = XKeysymToKeycode (display, XK_Control_L);
-        const auto key = XKeysymToKeycode (display, letter);
-        XTestFakeKeyEvent (display, control, True, CurrentTime);
-        XTestFakeKeyEvent (display, key, True, CurrentTime);
-        XTestFakeKeyEvent (display, key, False, CurrentTime);
-        XTestFakeKeyEvent (display, control, False, CurrentTime);
-        XFlush (display);
-        pumpMessages (300);
-    }
-
-    /** Whether some window owns the clipboard (a program that copied text). */
-    bool clipboardHasOwner() { return XGetSelectionOwner (display, XInternAtom (display, "CLIPBOARD", False)) != None; }
-
-    /** Whether the keyboard focus is in the window at this screen position or a window inside it. */
-    bool focusIsAt (juce::Point<int> at)
-    {
-        ::Window focus = 0;
-        int revert = 0;
-        XGetInputFocus (display, &focus, &revert);
-        if (focus == None || focus == PointerRoot)
-            return false;
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes (display, focus, &attributes) == 0)
-            return false;
-        int x = 0, y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates (display, focus, DefaultRootWindow (display), 0, 0, &x, &y, &child);
-        return juce::Rectangle<int> (x, y, attributes.width, attributes.height).contains (at);
-    }
-
-    /** The screen bounds of the shown top-level window with this title, if there is one. */
-    std::optional<juce::Rectangle<int>> findWindow (const juce::String& title)
-    {
-        const auto root = DefaultRootWindow (display);
-        ::Window rootReturn = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        std::optional<juce::Rectangle<int>> found;
-        if (XQueryTree (display, root, &rootReturn, &parent, &children, &count) == 0)
-            return found;
-
-        for (unsigned int i = 0; i < count && ! found; ++i)
-        {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes (display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
-                continue;
-            XTextProperty name;
-            if (XGetWMName (display, children[i], &name) == 0 || name.value == nullptr)
-                continue;
-            const juce::String windowTitle (juce::CharPointer_UTF8 ((const char*) name.value), name.nitems);
-            XFree (name.value);
-            if (windowTitle != title)
-                continue;
-            int x = 0, y = 0;
-            ::Window child = 0;
-            XTranslateCoordinates (display, children[i], root, 0, 0, &x, &y, &child);
-            found = juce::Rectangle<int> (x, y, attributes.width, attributes.height);
-        }
-        if (children != nullptr)
-            XFree (children);
-        return found;
-    }
-
-private:
-    ::Display* display;
-};
 
 /** The X clipboard's text as another program reads it; the message loop runs meanwhile, because
     the owner of the clipboard (the plug-in) answers on it. */

@@ -1,6 +1,8 @@
 // The built Standalone app, started as a user starts it: its window shows the product editor
-// (the spectrum display's plot background fills most of it), not JUCE's generic editor.
+// (the spectrum display's plot background fills most of it), not JUCE's generic editor, and its
+// title whole, clear of the "Options" button that JUCE's Standalone window puts in the title bar.
 
+#include "skins/LookAndFeelOverlay.h"
 #include "support/DesktopInput.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,9 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+
+// Xlib's macros (None, Bool, Status) after every other header.
+#include "XConnection.h"
 
 using namespace gravlow::test;
 
@@ -26,6 +31,34 @@ int pixelsNear (const juce::Image& shot, juce::Colour colour)
                 ++count;
         }
     return count;
+}
+
+/** The columns of the area that hold a pixel darker than 100 in every channel, from the first to
+    the last (empty when none does). */
+juce::Range<int> darkColumnsIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Range<int> columns;
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            if (const auto c = image.getPixelAt (x, y); c.getRed() < 100 && c.getGreen() < 100 && c.getBlue() < 100)
+            {
+                columns = columns.isEmpty() ? juce::Range<int> (x, x + 1) : columns.withEnd (x + 1);
+                break;
+            }
+    return columns;
+}
+
+/** How wide the title's letters are when the product's look-and-feel draws it in a title bar of
+    JUCE's default height with nothing else in it. */
+int drawnTitleWidth (const juce::String& title, int titleBarHeight)
+{
+    LookAndFeelOverlay lookAndFeel;
+    juce::DocumentWindow window (title, juce::Colours::grey, 0, false);
+    juce::Image bar (juce::Image::RGB, 400, titleBarHeight, true);
+    juce::Graphics g (bar);
+    lookAndFeel.drawDocumentWindowTitleBar (window, g, bar.getWidth(), bar.getHeight(), 6, bar.getWidth() - 12, nullptr,
+                                            true);
+    return darkColumnsIn (bar, bar.getBounds()).getLength();
 }
 } // namespace
 
@@ -53,6 +86,9 @@ TEST (StandaloneApp, OpensTheProductEditor)
             break;
     }
 
+    XConnection x;
+    ASSERT_TRUE (x.isOpen());
+    const auto window = x.findWindow ("KZR Gravlow");
     const bool stillRunning = app.isRunning();
     app.kill();
 
@@ -60,4 +96,16 @@ TEST (StandaloneApp, OpensTheProductEditor)
     saveArtefact (shot, "standalone-app.png");
     EXPECT_TRUE (stillRunning) << "the app quit: " << app.readAllProcessOutput();
     EXPECT_GT (matching, 680 * 510 / 3) << "the plot's background on the screen";
+
+    // JUCE's Standalone window: a title bar of 26 pixels inside a border of at most 4, and the
+    // "Options" button from x 8 to 68 in it. The title's letters lie in the rows 6 to 26 whatever
+    // the border; the close button is in the window's right half.
+    ASSERT_TRUE (window) << "the app's window on the screen";
+    constexpr int titleBarHeight = 26, optionsButtonRight = 68;
+    const juce::Rectangle<int> rightOfTheButton (window->getX() + optionsButtonRight, window->getY() + 6,
+                                                 window->getWidth() / 2 - optionsButtonRight, 20);
+    const auto title = darkColumnsIn (shot, rightOfTheButton);
+    ASSERT_FALSE (title.isEmpty()) << "the title is drawn";
+    EXPECT_GE (title.getStart(), rightOfTheButton.getX() + 4) << "the title keeps clear of the button";
+    EXPECT_EQ (title.getLength(), drawnTitleWidth ("KZR Gravlow", titleBarHeight)) << "the whole title shows";
 }
