@@ -45,6 +45,30 @@ ReadResult notAFile (mode_t mode)
     return refused (describeKind (mode), ReadResult::State::notAFile);
 }
 
+/** Reads the open file to its end into bytes; the reason when it cannot be read within the cap.
+    The size can change while the file is read: the cap holds for what is actually read. */
+juce::String readWhole (int fd, size_t expectedSize, juce::int64 maxBytes, juce::MemoryBlock& bytes)
+{
+    juce::MemoryOutputStream out (bytes, false);
+    out.preallocate (expectedSize);
+    char buffer[16384];
+    for (;;)
+    {
+        const auto got = ::read (fd, buffer, sizeof (buffer));
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return "It cannot be read: " + juce::String (std::strerror (errno)) + ".";
+        }
+        if (got == 0)
+            return {};
+        if ((juce::int64) out.getDataSize() + got > maxBytes)
+            return "It is larger than " + describeSize (maxBytes) + ".";
+        out.write (buffer, (size_t) got);
+    }
+}
+
 struct Descriptor
 {
     explicit Descriptor (int fd) noexcept : fd (fd) {}
@@ -99,27 +123,11 @@ ReadResult readBytesAt (int folderDescriptor, const char* name, bool noFollow, j
     if ((juce::int64) info.st_size > maxBytes)
         return refused ("It is larger than " + describeSize (maxBytes) + ".");
 
-    // The size can change while the file is read: the cap holds for what is actually read.
-    char buffer[16384];
-    for (;;)
+    const auto problem = readWhole (file.fd, (size_t) info.st_size, maxBytes, bytes);
+    if (problem.isNotEmpty())
     {
-        const auto got = ::read (file.fd, buffer, sizeof (buffer));
-        if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            const juce::String reason = std::strerror (errno);
-            bytes.reset();
-            return refused ("It cannot be read: " + reason + ".");
-        }
-        if (got == 0)
-            break;
-        if ((juce::int64) bytes.getSize() + got > maxBytes)
-        {
-            bytes.reset();
-            return refused ("It is larger than " + describeSize (maxBytes) + ".");
-        }
-        bytes.append (buffer, (size_t) got);
+        bytes.reset();
+        return refused (problem);
     }
 
     ReadResult result;
