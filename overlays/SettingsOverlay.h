@@ -97,6 +97,10 @@ public:
     SettingsOverlay (const juce::String& title, int wrapperType, StateManager* stateManager,
                      const juce::File& makerFolder = LocalDataPackage::getDefaultMakerFolder(),
                      std::unique_ptr<AdministratorRunner> administratorRunner = std::make_unique<PkexecRunner>());
+    /** The same with a settings-folder check of the caller's, which examines makerFolder (tests
+        put in a stand-in for a folder of another user). */
+    SettingsOverlay (const juce::String& title, int wrapperType, StateManager* stateManager,
+                     const juce::File& makerFolder, std::unique_ptr<SettingsFolderAccess> folderAccess);
     ~SettingsOverlay() override;
 
     void resized() override;
@@ -256,7 +260,7 @@ public:
 private:
     LocalDataPackage localData;
     std::unique_ptr<PackageFileChooser> fileChooser;
-    SettingsFolderAccess folderAccess;
+    std::unique_ptr<SettingsFolderAccess> folderAccess;
     juce::OwnedArray<juce::AlertWindow> openBoxes; ///< last: closed before anything their answers use
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsOverlay)
