@@ -214,8 +214,6 @@ SettingsOverlay::SettingsOverlay (const juce::String& titleToUse, int wrapperTyp
 
     setSize (units (460.0f), units (360.0f));
     selectPage (lastPage);
-
-    folderAccess->run (*this);
 }
 
 SettingsOverlay::~SettingsOverlay() = default;
