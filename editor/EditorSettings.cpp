@@ -39,7 +39,8 @@ void MorveltLabsEditor::openSettingsWindow()
     const int latency = audioProcessor.latencyNotice.load() ? (int) audioProcessor.wantedLatency.load()
                                                             : audioProcessor.getLatencySamples();
 
-    auto* window = new SettingsOverlay (SettingsOverlay::defaultTitle, (int) audioProcessor.wrapperType, stateManager);
+    auto* window = new SettingsOverlay (SettingsOverlay::defaultTitle, (int) audioProcessor.wrapperType, stateManager,
+                                        LocalDataPackage::getDefaultMakerFolder(), makeSettingsFolderAccess());
 
     const int sliderMode = globals.getParameter (0).getIntValue();
     if (sliderMode == 1 || sliderMode == 0)
@@ -74,6 +75,12 @@ void MorveltLabsEditor::openSettingsWindow()
     updateChecker.compareVersions();
 
     showDialog (window);
+}
+
+std::unique_ptr<SettingsFolderAccess> MorveltLabsEditor::makeSettingsFolderAccess()
+{
+    return std::make_unique<SettingsFolderAccess> (LocalDataPackage::getDefaultMakerFolder(),
+                                                   MorveltLabsAudioProcessor::productName);
 }
 
 bool MorveltLabsEditor::handleSettingsMessage (const juce::String& message)

@@ -21,8 +21,10 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 class DynamicHelpOverlay;
+class SettingsFolderAccess;
 
 /**
     The editor base under every product editor: the toolbar (undo, redo, preset box and stepping,
@@ -207,6 +209,10 @@ public:
     /** The toolbar's settings button: the settings window in a dialog, its controls showing the
         current settings, its "Processing" and "About" texts and its update status written. */
     void openSettingsWindow();
+
+    /** The settings window's check of the maker folder, with the system's elevation tool (a test
+        puts in a stand-in). */
+    virtual std::unique_ptr<SettingsFolderAccess> makeSettingsFolderAccess();
 
     /** The context-menu id of "Instance: " (the rename-instance dialog). */
     static constexpr int renameInstanceMenuItem = 99;

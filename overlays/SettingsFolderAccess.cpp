@@ -236,6 +236,11 @@ juce::Result SettingsFolderAccess::writeTestFile (const juce::File& folder)
     return juce::Result::ok();
 }
 
+bool SettingsFolderAccess::readFolderOwner (uid_t& owner) const
+{
+    return readOwner (makerFolder, owner);
+}
+
 bool SettingsFolderAccess::makeWritable()
 {
     const auto path = makerFolder.getFullPathName();
@@ -257,7 +262,7 @@ SettingsFolderAccess::Status SettingsFolderAccess::examine()
     // Only a real folder is offered the ownership repair; a link or a file in its place is
     // reported as unwritable.
     uid_t owner = 0;
-    if (! FolderWalk::isRealFolder (makerFolder) || ! readOwner (makerFolder, owner) || owner == status.userId)
+    if (! FolderWalk::isRealFolder (makerFolder) || ! readFolderOwner (owner) || owner == status.userId)
         return status;
 
     status.ownerName = userNameOf (owner);
@@ -289,7 +294,7 @@ juce::Result SettingsFolderAccess::startOwnershipRepair (std::function<void (boo
         return juce::Result::fail ("The settings folder is a link or not a folder");
 
     uid_t owner = 0;
-    if (! readOwner (makerFolder, owner))
+    if (! readFolderOwner (owner))
         return juce::Result::fail ("The settings folder cannot be examined");
     if (owner == getuid())
         return juce::Result::fail ("The settings folder already belongs to the user");
@@ -302,7 +307,7 @@ juce::Result SettingsFolderAccess::startOwnershipRepair (std::function<void (boo
             return;
         self->repairRunning = false;
         uid_t ownerAfter = 0;
-        const bool corrected = readOwner (self->makerFolder, ownerAfter) && ownerAfter == getuid();
+        const bool corrected = self->readFolderOwner (ownerAfter) && ownerAfter == getuid();
         if (onFinished)
             onFinished (corrected);
     });

@@ -105,14 +105,14 @@ public:
     /** productName: the title of the messages. runner: the elevation tool (pkexec by default). */
     SettingsFolderAccess (const juce::File& makerFolder, const juce::String& productName,
                           std::unique_ptr<AdministratorRunner> runner = std::make_unique<PkexecRunner>());
-    ~SettingsFolderAccess();
+    virtual ~SettingsFolderAccess();
 
     /** The whole check (steps 1 to 4) with its messages. presenter must outlive this object. */
     void run (Presenter& presenter);
 
     //==============================================================================
     /** Steps 1 and 2: true when the folder can be written (and exists) afterwards. */
-    bool makeWritable();
+    virtual bool makeWritable();
 
     /** makeWritable, and when it fails whether the folder belongs to another user. */
     Status examine();
@@ -140,6 +140,11 @@ public:
     /** Creates folder when missing, then a test file with a fresh name in it (created exclusively,
         never through a link), writes it, closes and deletes it; fails at the first step that does. */
     static juce::Result writeTestFile (const juce::File& folder);
+
+protected:
+    /** The maker folder's own owner (not through a link); false when it cannot be examined.
+        Virtual, like makeWritable, for tests: a folder of another user takes root to make. */
+    virtual bool readFolderOwner (uid_t& owner) const;
 
 private:
     void finish();

@@ -89,12 +89,22 @@ bool SystemPackageFileChooser::choose (bool forSaving, std::function<void (const
 SettingsOverlay::SettingsOverlay (const juce::String& titleToUse, int wrapperTypeToUse, StateManager* stateManagerToUse,
                                   const juce::File& makerFolder,
                                   std::unique_ptr<AdministratorRunner> administratorRunner)
+    : SettingsOverlay (titleToUse, wrapperTypeToUse, stateManagerToUse, makerFolder,
+                       std::make_unique<SettingsFolderAccess> (makerFolder, MorveltLabsAudioProcessor::productName,
+                                                               std::move (administratorRunner)))
+{}
+
+SettingsOverlay::SettingsOverlay (const juce::String& titleToUse, int wrapperTypeToUse, StateManager* stateManagerToUse,
+                                  const juce::File& makerFolder,
+                                  std::unique_ptr<SettingsFolderAccess> folderAccessToUse)
     : WindowOverlay (titleToUse),
       wrapperType (wrapperTypeToUse),
       stateManager (stateManagerToUse),
       localData (makerFolder),
       fileChooser (std::make_unique<SystemPackageFileChooser>()),
-      folderAccess (makerFolder, MorveltLabsAudioProcessor::productName, std::move (administratorRunner))
+      folderAccess (folderAccessToUse != nullptr
+                        ? std::move (folderAccessToUse)
+                        : std::make_unique<SettingsFolderAccess> (makerFolder, MorveltLabsAudioProcessor::productName))
 {
     auto& sliders = pages[slidersPage];
     setUpLabel (sliders, dragModeLabel, "Continuous Drag");
@@ -204,8 +214,6 @@ SettingsOverlay::SettingsOverlay (const juce::String& titleToUse, int wrapperTyp
 
     setSize (units (460.0f), units (360.0f));
     selectPage (lastPage);
-
-    folderAccess.run (*this);
 }
 
 SettingsOverlay::~SettingsOverlay() = default;

@@ -2,6 +2,7 @@
 
 #include "framework/AsyncUrl.h"
 #include "framework/StateManager.h"
+#include "overlays/AfterShown.h"
 #include "overlays/LocalDataPackage.h"
 #include "overlays/SettingsControls.h"
 #include "overlays/SettingsFolderAccess.h"
@@ -54,7 +55,9 @@ private:
     back (the controls are public for that). The window itself writes only the two AAX flags of
     the product settings, opens the maker's pages through SystemLauncher, and runs the local data
     operations (LocalDataPackage) behind its file choosers and confirmations. Each window checks
-    at the end of its construction that the settings folder can be written (SettingsFolderAccess).
+    that the settings folder can be written (SettingsFolderAccess) once it is first shown, on a
+    message after the code that showed it: the check's boxes then come after the window's own
+    modal state and take the input, and a window closed before that checks nothing.
 
     The update status is computed from the stored answer of the last update check
     (UpdateCheck::describeStatus), and so is the badge on the "Updates" tab: the window needs
@@ -93,10 +96,14 @@ public:
 
     /** The window for a processor: its wrapper type (a juce::AudioProcessor::WrapperType) and
         its state manager. makerFolder and administratorRunner are the local data's folder and the
-        ownership repair's elevation tool (tests replace both). Runs the settings-folder check. */
+        ownership repair's elevation tool (tests replace both). */
     SettingsOverlay (const juce::String& title, int wrapperType, StateManager* stateManager,
                      const juce::File& makerFolder = LocalDataPackage::getDefaultMakerFolder(),
                      std::unique_ptr<AdministratorRunner> administratorRunner = std::make_unique<PkexecRunner>());
+    /** The same with a settings-folder check of the caller's, which examines makerFolder (tests
+        put in a stand-in for a folder of another user). */
+    SettingsOverlay (const juce::String& title, int wrapperType, StateManager* stateManager,
+                     const juce::File& makerFolder, std::unique_ptr<SettingsFolderAccess> folderAccess);
     ~SettingsOverlay() override;
 
     void resized() override;
@@ -256,7 +263,8 @@ public:
 private:
     LocalDataPackage localData;
     std::unique_ptr<PackageFileChooser> fileChooser;
-    SettingsFolderAccess folderAccess;
+    std::unique_ptr<SettingsFolderAccess> folderAccess;
+    AfterShown folderCheck { *this, [this] { folderAccess->run (*this); } };
     juce::OwnedArray<juce::AlertWindow> openBoxes; ///< last: closed before anything their answers use
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsOverlay)

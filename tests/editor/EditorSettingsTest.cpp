@@ -247,6 +247,7 @@ TEST_F (EditorSettings, AWriteThatFailsIsShownInABanner)
     Rig rig;
     auto* w = rig.open();
     ASSERT_NE (w, nullptr);
+    settle(); // the window's folder check, which runs once it is shown, finds the folder as it was
     blockMakerFolder();
 
     for (auto* button : std::initializer_list<juce::Button*> { &w->linearButton, &w->highestQualityToggle })

@@ -5,6 +5,7 @@
 #include "editor/MorveltLabsEditor.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
+#include "overlays/SettingsFolderAccess.h"
 #include "support/MessagePump.h"
 #include "support/TestProcessor.h"
 #include "support/Watchdog.h"
@@ -98,10 +99,17 @@ public:
         MorveltLabsEditor::pasteStateFromClipboard();
     }
 
+    std::unique_ptr<SettingsFolderAccess> makeSettingsFolderAccess() override
+    {
+        return settingsFolderAccess ? settingsFolderAccess() : MorveltLabsEditor::makeSettingsFolderAccess();
+    }
+
     TestProcessor& testProcessor;
     BetterSlider gainKnob;
     int framesRun = 0;
     std::function<void()> onFrame; ///< run at the end of every frame
+    /** When set, makes the folder check of the settings windows. */
+    std::function<std::unique_ptr<SettingsFolderAccess>()> settingsFolderAccess;
     std::vector<int> chosenMenuItems;
     int contextMenuRequests = 0, copyRequests = 0, pasteRequests = 0;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FolderAccessStandIn.h"
 #include "OverlayTestSupport.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SystemLauncher.h"
@@ -402,6 +403,31 @@ TEST (SettingsWindow, TheUpdatesBadgeShowsAtOpeningOnlyWithAnUpdateStored)
         auto window = makeWindow (processor);
         EXPECT_EQ (window->updateMarker.isVisible(), juce::String (version) == "1.0.7") << version;
     }
+}
+
+TEST (SettingsWindow, AWindowClosedBeforeItWasShownChecksNothing)
+{
+    // A window that never reaches the screen: inside a parent of its own that is on no window,
+    // then closed. Its check, which counts its write tests, never runs.
+    TestProcessor processor;
+    RecordingLauncher launcher;
+    const SystemLauncher::ScopedOverride scoped (launcher);
+    const auto folder = makeFreshFolder ("unshown").getChildFile ("Morvelt Labs");
+    auto owned =
+        std::make_unique<StandInFolderAccess> (folder, false, std::make_unique<NoRunner>(), [] { return true; });
+    auto& check = *owned;
+
+    {
+        SettingsOverlay window ("SETTINGS", P::wrapperType_VST3, &processor.stateManager, folder, std::move (owned));
+        juce::Component parent;
+        parent.addAndMakeVisible (window);
+        pumpMessages (200);
+        EXPECT_EQ (check.writeTests, 0) << "checked before it was shown";
+        parent.removeChildComponent (&window);
+    }
+    pumpMessages (200);
+    EXPECT_TRUE (launcher.started.isEmpty());
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
 }
 
 TEST (SettingsWindow, AaxFlagsChangeNothingOutsideAnAaxHost)

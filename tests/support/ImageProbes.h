@@ -41,3 +41,26 @@ inline int firstMarkedRow (const juce::Image& image, int x, int y0, int y1, juce
     return -1;
 }
 } // namespace gravlow::test
+
+namespace gravlow::test
+{
+/** The share (0 to 1) of pixels two images of one size have alike, each channel within
+    tolerance: how much of a window's own drawing a capture of the screen shows. */
+inline double shareOfMatchingPixels (const juce::Image& a, const juce::Image& b, int tolerance = 8)
+{
+    if (a.getBounds() != b.getBounds() || a.getBounds().isEmpty())
+        return 0.0;
+    int alike = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            alike += std::abs (p.getRed() - q.getRed()) <= tolerance
+                             && std::abs (p.getGreen() - q.getGreen()) <= tolerance
+                             && std::abs (p.getBlue() - q.getBlue()) <= tolerance
+                         ? 1
+                         : 0;
+        }
+    return (double) alike / (double) (a.getWidth() * a.getHeight());
+}
+} // namespace gravlow::test

@@ -1,13 +1,15 @@
 #include "../EditorTestSupport.h"
 #include "overlays/SettingsOverlay.h"
 #include "support/DesktopInput.h"
+#include "support/ImageProbes.h"
 #include "support/PendingWindowEvents.h"
 
+#include "../../overlays/FolderAccessStandIn.h"
 #include "../../overlays/LocalDataTestSupport.h"
 
 // The settings window as a user meets it over the editor: opened with the toolbar's button,
-// changing the scale, and the deletion of the local data refused at its second question, all
-// through the windows' peers.
+// changing the scale, the deletion of the local data refused at its second question, and the
+// settings folder's ownership warning answered, all through the windows' peers.
 
 using namespace gravlow::test;
 
@@ -56,18 +58,37 @@ struct SettingsScreen
     std::unique_ptr<TestEditor> editor;
 };
 
-juce::AlertWindow* waitForBox (const juce::String& title)
+/** Whether the box's text (its one label holds the title and the message) has words in it. */
+bool boxSays (juce::AlertWindow& box, const juce::String& words)
+{
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText().contains (words))
+            return true;
+    return false;
+}
+
+/** The box with that title (and, when given, those words in its text), once it shows. */
+juce::AlertWindow* waitForBox (const juce::String& title, const juce::String& saying = {})
 {
     juce::AlertWindow* found = nullptr;
     pumpMessages (2000, [&] {
         auto& desktop = juce::Desktop::getInstance();
         for (int i = desktop.getNumComponents(); --i >= 0;)
             if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
-                box != nullptr && box->isShowing() && box->getName() == title)
+                box != nullptr && box->isShowing() && box->getName() == title
+                && (saying.isEmpty() || boxSays (*box, saying)))
                 found = box;
         return found != nullptr;
     });
     return found;
+}
+
+int countBoxes()
+{
+    int n = 0;
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        n += dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr ? 1 : 0;
+    return n;
 }
 
 juce::TextButton* boxButton (juce::AlertWindow& box, const juce::String& text)
@@ -164,4 +185,124 @@ TEST (EditorSettingsGui, CancellingTheSecondConfirmationKeepsEverything)
     for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
         EXPECT_EQ (dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)), nullptr);
     EXPECT_EQ (localdata_test::snapshot (maker), before);
+}
+
+//==============================================================================
+namespace
+{
+const juce::String product (MorveltLabsAudioProcessor::productName);
+constexpr const char* ownershipWords = "is currently owned by 'nobody'";
+
+/** The editor's settings windows check a maker folder of another user (a stand-in: making one
+    takes root) with a stand-in for pkexec; once that ran, the folder is the user's again. */
+void checkWithForeignFolder (TestEditor& e, const StandInElevationTool& tool)
+{
+    e.settingsFolderAccess = [&tool] {
+        return std::make_unique<StandInFolderAccess> (juce::File (getMakerFolderPath()), true, tool.makeRunner(),
+                                                      [&tool] { return tool.record.exists(); });
+    };
+}
+} // namespace
+
+TEST (EditorSettingsGui, TheOwnershipWarningOverTheWindowTakesItsOkAndTheRepairIsAskedFor)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    const NothingOpened launcher;
+    SettingsScreen screen;
+    auto& e = *screen.editor;
+    const StandInElevationTool tool (makeFreshFolder ("elevation"));
+    checkWithForeignFolder (e, tool);
+
+    SettingsScreen::clickIn (e.settingsButton);
+    auto* settings = screen.settings();
+    ASSERT_NE (settings, nullptr);
+    auto* warning = waitForBox (product, ownershipWords);
+    ASSERT_NE (warning, nullptr) << "no ownership warning";
+    EXPECT_TRUE (boxSays (*warning, "the owner should be '" + juce::String (getpwuid (getuid())->pw_name) + "'"));
+    EXPECT_TRUE (boxSays (*warning, "Press 'OK' to fix it."));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), warning) << "the settings window takes the input";
+
+    // What the user sees: the warning whole, over the settings window.
+    const auto seen = captureScreen (warning->getScreenBounds());
+    saveArtefact (captureScreen (warning->getScreenBounds().getUnion (e.dialogWindow->getScreenBounds())),
+                  "editor-settings-ownership-warning.png");
+    EXPECT_GT (shareOfMatchingPixels (seen, warning->createComponentSnapshot (warning->getLocalBounds(), true, 1.0f)),
+               0.95)
+        << "the warning is hidden";
+
+    SettingsScreen::clickIn (*boxButton (*warning, "OK"));
+    pumpMessages (5000, [&] { return ! tool.getArguments().isEmpty(); });
+    const auto repair = SettingsFolderAccess (juce::File (getMakerFolderPath()), product).getOwnershipRepairArguments();
+    EXPECT_EQ (tool.getArguments().joinIntoString (" "), repair.joinIntoString (" ")) << "the repair was not asked for";
+
+    auto* corrected = waitForBox (product, "has been corrected");
+    ASSERT_NE (corrected, nullptr) << "no word of the corrected owner";
+    const auto correctedShot = corrected->createComponentSnapshot (corrected->getLocalBounds(), true, 1.0f);
+    saveArtefact (correctedShot, "editor-settings-ownership-corrected.png");
+    EXPECT_GT (shareOfMatchingPixels (captureScreen (corrected->getScreenBounds()), correctedShot), 0.95);
+    SettingsScreen::clickIn (*boxButton (*corrected, "OK"));
+    EXPECT_EQ (countBoxes(), 0);
+    EXPECT_TRUE (launcher.started.isEmpty()) << "a repaired folder was shown as unwritable";
+
+    // The settings window answers again.
+    SettingsScreen::clickIn (settings->getTab (SettingsOverlay::helpPage));
+    EXPECT_EQ (settings->getCurrentPage(), (int) SettingsOverlay::helpPage);
+}
+
+TEST (EditorSettingsGui, ClosingTheEditorAtAnyStepOfTheCheckLeavesNothingBehind)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    // clang-format off
+    enum class Step { beforeTheCheck, warningOpen, toolAtItsPrompt };
+    struct Case { const char* label; Step step; };
+    const Case cases[] = {
+        { "the window just opened, its check still to come", Step::beforeTheCheck },
+        { "the ownership warning open",                      Step::warningOpen },
+        { "the elevation tool at its password prompt",       Step::toolAtItsPrompt },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        const NothingOpened launcher;
+        SettingsScreen screen;
+        auto& e = *screen.editor;
+        const StandInElevationTool tool (makeFreshFolder ("elevation"), true);
+        checkWithForeignFolder (e, tool);
+
+        if (c.step == Step::beforeTheCheck)
+        {
+            // A click with no message let through after it.
+            auto& top = *e.getTopLevelComponent();
+            const auto at = centreInTopLevel (e.settingsButton);
+            sendMouseEvent (top, at, {});
+            sendMouseEvent (top, at, juce::ModifierKeys::leftButtonModifier);
+            sendMouseEvent (top, at, {});
+            ASSERT_NE (screen.settings(), nullptr) << c.label;
+        }
+        else
+        {
+            SettingsScreen::clickIn (e.settingsButton);
+            auto* warning = waitForBox (product, ownershipWords);
+            ASSERT_NE (warning, nullptr) << c.label;
+            if (c.step == Step::toolAtItsPrompt)
+            {
+                SettingsScreen::clickIn (*boxButton (*warning, "OK"));
+                pumpMessages (5000, [&] { return tool.record.exists(); });
+                ASSERT_TRUE (tool.record.exists()) << c.label;
+            }
+        }
+
+        screen.editor.reset();
+        tool.gate.create();
+        pumpMessages (600);
+
+        EXPECT_EQ (countBoxes(), 0) << c.label;
+        EXPECT_EQ (tool.record.exists(), c.step == Step::toolAtItsPrompt) << c.label;
+        EXPECT_TRUE (launcher.started.isEmpty()) << c.label;
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../FolderAccessStandIn.h"
 #include "../LocalDataTestSupport.h"
 #include "../OverlayTestSupport.h"
 #include "support/PendingWindowEvents.h"
@@ -10,6 +11,8 @@
 #include "overlays/KZRDialog.h"
 #include "overlays/SettingsOverlay.h"
 #include "overlays/SettingsTexts.h"
+#include "support/DesktopInput.h"
+#include "support/ImageProbes.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 #include "support/TestProcessor.h"
@@ -179,15 +182,17 @@ struct RecordingLauncher : SystemLauncher
 };
 
 /** The settings window in its dialog window, as the editor shows it, with the controls set as the
-    editor sets them. */
+    editor sets them; its folder check is folderAccess when given. */
 struct ShownSettings
 {
     ShownSettings (TestProcessor& processor, float scale, const juce::File& makerFolder,
-                   int wrapperType = P::wrapperType_VST3)
+                   int wrapperType = P::wrapperType_VST3, std::unique_ptr<SettingsFolderAccess> folderAccess = {})
     {
-        auto owned =
-            std::make_unique<SettingsOverlay> (SettingsOverlay::defaultTitle, wrapperType, &processor.stateManager,
-                                               makerFolder, std::make_unique<NoRunner>());
+        if (folderAccess == nullptr)
+            folderAccess =
+                std::make_unique<SettingsFolderAccess> (makerFolder, "KZR Gravlow", std::make_unique<NoRunner>());
+        auto owned = std::make_unique<SettingsOverlay> (SettingsOverlay::defaultTitle, wrapperType,
+                                                        &processor.stateManager, makerFolder, std::move (folderAccess));
         settings = owned.get();
         auto fake = std::make_unique<FakeChooser>();
         chooser = fake.get();
@@ -549,4 +554,62 @@ TEST (SettingsWindowGui, AaxFlagsAreStoredAndConfirmedOrTheFailureIsShown)
 
     folder.deleteFile();
     ASSERT_TRUE (saved.moveFileTo (folder));
+}
+
+TEST (SettingsWindowGui, TheFolderWarningsComeOverTheShownWindowAndTakeAClickOnOk)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    // Without an elevation tool the ownership warning says what to run, and the unwritable
+    // warning follows it. A stand-in gives the folder to another user: that takes root.
+    // clang-format off
+    struct Case { const char* label; bool ownedByAnotherUser; const char* words; const char* shot; };
+    const Case cases[] = {
+        { "another user's folder, no elevation tool", true,  "run this command as an administrator", "settings-ownership-warning-no-tool.png" },
+        { "a folder that cannot be written",          false, "Can't get write access to config",     "settings-unwritable-warning.png" },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        TestProcessor processor;
+        const NothingOpened launcher;
+        const auto maker = makeLocalData ("warned");
+        ShownSettings shown (
+            processor, 1.0f, maker, P::wrapperType_VST3,
+            std::make_unique<StandInFolderAccess> (maker, c.ownedByAnotherUser, std::make_unique<NoRunner>()));
+        auto& w = *shown.settings;
+
+        auto* box = waitForBox ("KZR Gravlow");
+        ASSERT_NE (box, nullptr) << c.label;
+        EXPECT_TRUE (boxMessage (*box).contains (c.words)) << c.label << ": " << boxMessage (*box);
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), box) << c.label << ": the window takes the input";
+
+        // The box is drawn whole over the window it overlaps (both sit in the screen's middle).
+        const auto drawn = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
+        save (drawn, c.shot);
+        EXPECT_TRUE (box->getScreenBounds().intersects (shown.window->getScreenBounds())) << c.label;
+        EXPECT_GT (shareOfMatchingPixels (captureScreen (box->getScreenBounds()), drawn), 0.95) << c.label;
+        EXPECT_LT (darkestIn (drawn, boxButton (*box, "OK")->getBounds()), 0x60) << c.label << ": the button's text";
+
+        // A click on a tab meanwhile goes nowhere.
+        const int page = w.getCurrentPage();
+        click (w.getTab (SettingsOverlay::helpPage));
+        EXPECT_EQ (w.getCurrentPage(), page) << c.label;
+
+        click (*boxButton (*box, "OK"));
+        if (c.ownedByAnotherUser)
+        {
+            box = waitForBox ("KZR Gravlow");
+            ASSERT_NE (box, nullptr) << c.label << ": no unwritable warning after the ownership warning";
+            EXPECT_TRUE (boxMessage (*box).startsWith ("Can't get write access to config")) << c.label;
+            click (*boxButton (*box, "OK"));
+        }
+        EXPECT_EQ (countBoxes(), 0) << c.label;
+        EXPECT_EQ (launcher.started.joinIntoString (","), "xdg-open|" + maker.getFullPathName()) << c.label;
+
+        click (w.getTab (SettingsOverlay::helpPage));
+        EXPECT_EQ (w.getCurrentPage(), (int) SettingsOverlay::helpPage) << c.label << ": the window answers again";
+    }
 }
