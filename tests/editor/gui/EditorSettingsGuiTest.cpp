@@ -3,7 +3,7 @@
 #include "support/DesktopInput.h"
 #include "support/PendingWindowEvents.h"
 
-#include "../../overlays/LocalDataTestSupport.h"
+#include "../../framework/LocalDataTestSupport.h"
 
 // The settings window as a user meets it over the editor: opened with the toolbar's button,
 // changing the scale, and the deletion of the local data refused at its second question, all

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../LocalDataTestSupport.h"
+#include "../../framework/LocalDataTestSupport.h"
 #include "../OverlayTestSupport.h"
 #include "support/PendingWindowEvents.h"
 #include "framework/ProductSettingsDocument.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "framework/LocalDataPackage.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SystemLauncher.h"
-#include "overlays/LocalDataPackage.h"
 #include "support/TestEnvironment.h"
 #include "LocalDataTestSupport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "overlays/LocalDataReport.h"
-#include "overlays/PackageArchive.h"
+#include "framework/LocalDataReport.h"
+#include "framework/PackageArchive.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,9 +1,9 @@
-#include "overlays/LocalDataPackage.h"
+#include "framework/LocalDataPackage.h"
 
+#include "framework/FolderWalk.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 #include "framework/SystemLauncher.h"
-#include "overlays/FolderWalk.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "overlays/PackageArchive.h"
+#include "framework/PackageArchive.h"
 
-#include "overlays/FolderWalk.h"
+#include "framework/FolderWalk.h"
 
 #include <array>
 #include <cerrno>

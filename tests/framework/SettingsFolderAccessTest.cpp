@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "framework/SettingsFolderAccess.h"
 #include "framework/SystemLauncher.h"
-#include "overlays/SettingsFolderAccess.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 #include "LocalDataTestSupport.h"
