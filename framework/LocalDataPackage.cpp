@@ -1,6 +1,7 @@
 #include "framework/LocalDataPackage.h"
 
 #include "framework/FolderWalk.h"
+#include "framework/OutsideFile.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 #include "framework/SystemLauncher.h"
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -77,39 +77,15 @@ struct PackageFile
 // Reads the regular file name in folder descriptor (never through a link) whole.
 juce::Result readRegularFile (int folderDescriptor, const char* name, juce::int64 maxBytes, PackageFile& file)
 {
-    const int descriptor = openat (folderDescriptor, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return juce::Result::fail (quoted (file.name)
-                                   + " could not be opened: " + juce::String (std::strerror (errno)));
-
-    struct stat info = {};
-    juce::Result result = juce::Result::ok();
-    if (fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
-        result = juce::Result::fail (quoted (file.name) + " is no longer a regular file");
-
-    char buffer[16384];
-    while (result.wasOk())
+    const auto read = OutsideFile::readBytesAt (folderDescriptor, name, true, maxBytes, file.data);
+    if (read.wasRead())
     {
-        const auto got = ::read (descriptor, buffer, sizeof (buffer));
-        if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            result =
-                juce::Result::fail (quoted (file.name) + " could not be read: " + juce::String (std::strerror (errno)));
-            break;
-        }
-        if (got == 0)
-            break;
-        if ((juce::int64) file.data.getSize() + got > maxBytes)
-            result = juce::Result::fail ("The local data is larger than a package may be");
-        else
-            file.data.append (buffer, (size_t) got);
+        file.modifiedMs = read.modifiedMs;
+        return juce::Result::ok();
     }
-
-    file.modifiedMs = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
-    close (descriptor);
-    return result;
+    if (read.isMissing())
+        return juce::Result::fail (quoted (file.name) + " is gone");
+    return juce::Result::fail (quoted (file.name) + " could not be read. " + read.reason);
 }
 
 // A zip entry's time holds the years 1980 to 2107 only (and the writer's arithmetic goes wrong
@@ -232,6 +208,8 @@ LocalDataReport LocalDataPackage::exportTo (const juce::File& target)
             check = names.addFile (file.name);
         if (check.wasOk() && (int) files.size() >= limits.maxEntries)
             check = juce::Result::fail ("The local data holds more files than a package may");
+        if (check.wasOk() && (juce::int64) entry.info.st_size > limits.maxTotalBytes - totalBytes)
+            check = juce::Result::fail ("The local data is larger than a package may be");
         if (check.wasOk())
             check = readRegularFile (entry.folderDescriptor, entry.name, limits.maxTotalBytes - totalBytes, file);
 
@@ -287,8 +265,10 @@ LocalDataReport LocalDataPackage::importFrom (const juce::File& packageFile)
     if (archive.getScanResult().failed())
         return openingFailed (archive.getScanResult().getErrorMessage());
     if (! archive.hasFile (packageMarker))
-        return invalidPackage (archive.isArchive() ? "The package has no \"global.conf\" at its top"
-                                                   : "The file is not a zip archive");
+        return invalidPackage (archive.getReadProblem().isNotEmpty()
+                                   ? "The file was not read. " + archive.getReadProblem()
+                                   : (archive.isArchive() ? "The package has no \"global.conf\" at its top"
+                                                          : "The file is not a zip archive"));
     if (makerFolder == juce::File())
         return importFailed (importFailedKeepingData, "No local data folder is known");
 
@@ -403,6 +383,7 @@ LocalDataReport LocalDataPackage::deleteLocalData()
 
         ProductSettings::releaseSettingsDocument();
     }
+
     return deleted;
 }
 

@@ -1,6 +1,7 @@
 #include "framework/PackageArchive.h"
 
 #include "framework/FolderWalk.h"
+#include "framework/OutsideFile.h"
 
 #include <array>
 #include <cerrno>
@@ -176,18 +177,14 @@ juce::Result PackageArchive::NameSet::addFolder (const juce::String& path)
 //==============================================================================
 PackageArchive::PackageArchive (const juce::File& packageFile, Limits limitsToUse) : limits (limitsToUse)
 {
-    // Only a regular file is read: a folder, a device or a pipe is no archive (and a pipe would
-    // block the reader). A link to a file is followed; reading through it writes nothing.
-    if (packageFile.existsAsFile())
-    {
-        struct stat info = {};
-        if (stat (packageFile.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
-        {
-            input = std::make_unique<juce::FileInputStream> (packageFile);
-            if (! input->openedOk())
-                input.reset();
-        }
-    }
+    // Read whole, and only when it is a regular file: a folder, a device or a pipe is no archive
+    // (a pipe would block the reader, a device never end). A link to a file is followed; reading
+    // through it writes nothing.
+    const auto read = OutsideFile::readBytes (packageFile, limits.maxPackageBytes, packageBytes);
+    if (read.wasRead())
+        input = std::make_unique<juce::MemoryInputStream> (packageBytes, false);
+    else
+        readProblem = read.reason;
 
     if (input != nullptr)
         scanResult = scan();
