@@ -188,7 +188,7 @@ LocalDataReport LocalDataPackage::exportTo (const juce::File& target)
     // would refuse, and data beyond the package limits, stop the export: a package that cannot be
     // imported again would be a backup that fails when it is needed.
     std::vector<PackageFile> files;
-    PackageArchive::NameSet names;
+    PackageArchive::NameSet names (limits.maxFolders);
     juce::int64 totalBytes = 0;
     juce::String failure;
 

@@ -6,12 +6,15 @@
 #include <set>
 #include <vector>
 
-/** Generous bounds of a local data package: the real local data is a few kilobytes. The export
-    keeps to the same bounds, so that every package it writes can be imported again. */
+/** Generous bounds of a local data package: the real local data is a few kilobytes in a few
+    folders. The export keeps to the same bounds, so that every package it writes can be imported
+    again; no entry may lie deeper than FolderWalk::maximumDepth folders. */
 struct PackageLimits
 {
     int maxEntries = 10000;
     juce::int64 maxTotalBytes = (juce::int64) 64 * 1024 * 1024;
+    /** The folders the entries' paths imply, all counted once. */
+    int maxFolders = 10000;
     /** The package file itself: the data within maxTotalBytes with the headers and names. */
     juce::int64 maxPackageBytes = (juce::int64) 128 * 1024 * 1024;
 };
@@ -27,8 +30,9 @@ struct PackageLimits
     it is given. The constructor refuses the whole package when any entry is a link or another
     non-regular file, has an absolute path, a "." or ".." part, a backslash, an empty part, a NUL
     or text that is not UTF-8, repeats a name after case folding, clashes a file with a folder of
-    the same name, is encrypted, uses a method other than stored or deflate, or when the entry
-    count or the total size is beyond the limits. extractTo then writes every entry into a fresh folder,
+    the same name, lies deeper than FolderWalk::maximumDepth folders, is encrypted, uses a method
+    other than stored or deflate, or when the entry count, the folders the entries imply or the
+    total size are beyond the limits. extractTo then writes every entry into a fresh folder,
     creating each file exclusively and never through a link, and checks every entry's size and
     CRC-32 against the directory.
 
@@ -81,17 +85,21 @@ public:
         empty, "." or ".." part, no backslash, no NUL. The export applies them too. */
     static juce::Result checkEntryPath (const juce::String& path);
 
-    /** The names of one package, compared after case folding: refuses a repeated name and a file
-        whose name is also a folder of another entry. */
+    /** The names of one package, compared after case folding: refuses a repeated name, a file
+        whose name is also a folder of another entry, a path deeper than FolderWalk::maximumDepth
+        folders and more folders in all than maxFolders. */
     class NameSet
     {
     public:
+        explicit NameSet (int maxFolders);
+
         juce::Result addFile (const juce::String& path);
         juce::Result addFolder (const juce::String& path);
 
     private:
         juce::Result addParents (const juce::String& foldedPath, const juce::String& path);
 
+        int maxFolders;
         std::set<juce::String> files, folders, folderEntries;
     };
 

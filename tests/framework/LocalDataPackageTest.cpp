@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "framework/FolderWalk.h"
 #include "framework/LocalDataPackage.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SystemLauncher.h"
+#include "support/Watchdog.h"
 #include "LocalDataFixture.h"
 
 #include <sys/stat.h>
@@ -12,6 +14,15 @@ using namespace localdata_test;
 
 namespace
 {
+// name below the given number of nested folders ("d/d/.../name").
+std::string belowFolders (int folders, const std::string& name)
+{
+    std::string path;
+    for (int i = 0; i < folders; ++i)
+        path += "d/";
+    return path + name;
+}
+
 std::vector<std::string> sortedNames (const juce::MemoryBlock& zip)
 {
     std::vector<std::string> names;
@@ -162,12 +173,18 @@ TEST_F (LocalData, ExportRefusesATargetInsideTheMakerFolder)
 TEST_F (LocalData, ExportReportsWhatItCannotWriteOrCarryBack)
 {
     // clang-format off
-    struct Case { const char* label; std::function<void()> prepare; juce::String target; };
+    struct Case { const char* label; std::function<void()> prepare; juce::String target; PackageArchive::Limits limits = {}; };
     // clang-format on
     const Case cases[] = {
         { "target folder missing", [] {}, "missing folder/export.zip" },
         { "names equal after case folding", [this] { writeFile (maker, "Sub/FILE.EXT", "other"); }, "export.zip" },
         { "a backslash in a name", [this] { writeFile (maker, "back\\slash", "x"); }, "export.zip" },
+        { "folders deeper than a package may hold",
+          [this] { writeFile (maker, belowFolders (FolderWalk::maximumDepth + 1, "x.txt"), "x"); }, "export.zip" },
+        { "more folders than a package may hold",
+          [this] { writeFile (maker, "a/b/x.txt", "x"); },
+          "export.zip",
+          { 100, 100000, 3 } },
     };
 
     for (const auto& c : cases)
@@ -177,7 +194,7 @@ TEST_F (LocalData, ExportReportsWhatItCannotWriteOrCarryBack)
         c.prepare();
         const auto before = snapshot (root);
 
-        const auto report = LocalDataPackage (maker).exportTo (root.getChildFile (c.target));
+        const auto report = LocalDataPackage (maker, c.limits).exportTo (root.getChildFile (c.target));
 
         EXPECT_FALSE (report.wasOk()) << c.label;
         EXPECT_EQ (report.title, "Local data export failed") << c.label;
@@ -226,6 +243,14 @@ TEST_F (LocalData, ImportRefusesUnsafeAndInvalidPackagesWithoutChangingAnything)
     inflated.plainData = bomb;
     CraftedEntry folderGlobal = entry ("global.conf/", "");
     folderGlobal.attributes = 0x41ed0010u;
+    auto folderEntry = [&entry] (std::string name) {
+        auto folder = entry (std::move (name), "");
+        folder.attributes = 0x41ed0010u;
+        return folder;
+    };
+    std::vector<CraftedEntry> manyDeepEntries { global };
+    for (int i = 0; i < 36; ++i)
+        manyDeepEntries.push_back (entry (std::to_string (i) + "/" + belowFolders (2000, "x")));
 
     juce::MemoryBlock text;
     text.append ("not a zip at all, only text", 27);
@@ -256,9 +281,16 @@ TEST_F (LocalData, ImportRefusesUnsafeAndInvalidPackagesWithoutChangingAnything)
         { "a damaged entry (its CRC differs)", craftZip ({ global, damaged }), failed, "checksum" },
         { "an entry shorter than its size", craftZip ({ global, shortData }), failed, "shorter" },
         { "an encrypted entry", craftZip ({ global, encrypted }), failed, "encrypted" },
+        { "a file deeper than the export walks", craftZip ({ global, entry (belowFolders (65, "x")) }), failed, "more than 64 folders deep" },
+        { "a folder deeper than the export walks", craftZip ({ global, folderEntry (belowFolders (65, "")) }), failed, "more than 64 folders deep" },
+        { "an entry 2000 folders deep", craftZip ({ global, entry (belowFolders (2000, "x")) }), failed, "more than 64 folders deep" },
+        { "three dozen entries 2000 folders deep", craftZip (manyDeepEntries), failed, "more than 64 folders deep" },
+        { "more folders than the limit", craftZip ({ global, entry ("a/b/x"), entry ("c/d/x") }), failed, "more than 3 folders", { 100, 1000, 3 } },
         // clang-format on
     };
 
+    // Thousands of nested folders take seconds each to make and to remove.
+    const gravlow::test::Watchdog watchdog ("refusing the unsafe packages", 120);
     makeTypicalData();
     int index = 0;
     for (const auto& c : cases)
@@ -347,6 +379,24 @@ TEST_F (LocalData, ImportAcceptsCompressedEntriesAndFolderEntries)
             EXPECT_EQ (maker.getChildFile (name).loadFileAsString().toStdString(), content) << c.label << " " << name;
     }
     EXPECT_TRUE (maker.getChildFile ("empty").isDirectory());
+}
+
+TEST_F (LocalData, APackageAsDeepAsTheExportWalksImportsAndExportsAgain)
+{
+    CraftedEntry deepFolder { belowFolders (FolderWalk::maximumDepth, ""), "" };
+    deepFolder.attributes = 0x41ed0010u;
+    const CraftedEntry deepFile { "e/" + belowFolders (FolderWalk::maximumDepth - 1, "x.txt"), "deep" };
+    const auto file = writePackage ("deep.zip", craftZip ({ { "global.conf", newGlobal }, deepFolder, deepFile }));
+
+    LocalDataPackage package (maker);
+    const auto imported = package.importFrom (file);
+    ASSERT_TRUE (imported.wasOk()) << imported.detail;
+    EXPECT_EQ (maker.getChildFile (deepFile.name).loadFileAsString(), "deep");
+
+    const auto exported = package.exportTo (packages.getChildFile ("again.zip"));
+    ASSERT_TRUE (exported.wasOk()) << exported.detail;
+    EXPECT_EQ (sortedNames (loadBytes (packages.getChildFile ("again.zip"))),
+               (std::vector<std::string> { deepFile.name, "global.conf" }));
 }
 
 TEST_F (LocalData, AFailedSwapLeavesThePreviousDataInPlace)
