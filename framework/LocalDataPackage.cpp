@@ -1,6 +1,7 @@
 #include "framework/LocalDataPackage.h"
 
 #include "framework/FolderWalk.h"
+#include "framework/LocalDataFiles.h"
 #include "framework/OutsideFile.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
@@ -56,6 +57,16 @@ LocalDataReport invalidPackage (const juce::String& detail)
                        "The file doesn't appear to be a valid local data package. Only packages created via the "
                        "export function can be imported.",
                        detail);
+}
+
+LocalDataReport unreadableFile (const juce::String& fileName, const juce::String& reason)
+{
+    return makeReport (false, "Invalid local data package",
+                       "The file " + quoted (fileName)
+                           + " in the local data package can't be read, so nothing was "
+                             "imported. "
+                           + reason,
+                       quoted (fileName) + ": " + reason);
 }
 
 LocalDataReport importFailed (const juce::String& message, const juce::String& detail)
@@ -295,6 +306,15 @@ LocalDataReport LocalDataPackage::importFrom (const juce::File& packageFile)
     {
         removeStagingFolder();
         return invalidPackage ("\"global.conf\" was not unpacked as a file");
+    }
+
+    // The plug-ins read these files on their next start: one their readers refuse would leave
+    // them without settings, so the whole package is refused.
+    const auto unreadable = LocalDataFiles::findUnreadable (staging);
+    if (unreadable.wasRefused())
+    {
+        removeStagingFolder();
+        return unreadableFile (unreadable.fileName, unreadable.reason);
     }
 
     auto report = replaceLocalData (staging);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/LocalDataPackage.h"
+#include "framework/OutsideFile.h"
+#include "framework/OutsideXml.h"
+#include "framework/UserHelpFile.h"
 #include "support/Watchdog.h"
 #include "LocalDataFixture.h"
 
@@ -34,9 +37,78 @@ protected:
         return file;
     }
 };
+
+/** XML whose elements nest depth levels deep below the root "MorveltLabs". */
+std::string nestedXml (int depth)
+{
+    std::string text = "<MorveltLabs>";
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text + "</MorveltLabs>";
+}
+
+std::string nestedJson (int depth)
+{
+    return std::string ((size_t) depth, '[') + std::string ((size_t) depth, ']');
+}
 } // namespace
 
 //==============================================================================
+TEST_F (LocalDataImportRefusal, AFileAtThePackageTopThatItsReaderWouldRefuseRefusesTheWholePackage)
+{
+    const std::string global = newGlobal;
+    const auto overCap = [] (juce::int64 cap) { return std::string ((size_t) cap + 1, ' '); };
+    const CraftedEntry help { "KZR Gravlow_help.json", R"({"help": {"undoRedo": {"title": "Mine"}}})" };
+
+    // clang-format off
+    struct Case { const char* label; std::vector<CraftedEntry> entries; const char* refusedFile; };
+    const Case cases[] = {
+        { "global.conf nested too deeply",          { { "global.conf", nestedXml (OutsideXml::maximumDepth) } }, "global.conf" },
+        { "global.conf not XML",                    { { "global.conf", "new global" } }, "global.conf" },
+        { "global.conf of another root",            { { "global.conf", "<Other/>" } }, "global.conf" },
+        { "global.conf with a document type",       { { "global.conf", "<!DOCTYPE x><MorveltLabs/>" } }, "global.conf" },
+        { "global.conf beyond the settings cap",    { { "global.conf", "<MorveltLabs>" + overCap (OutsideFile::maximumSettingsFileBytes) + "</MorveltLabs>" } }, "global.conf" },
+        { "a product's settings nested too deeply", { { "global.conf", global }, { "KZR Gravlow.conf", nestedXml (200) } }, "KZR Gravlow.conf" },
+        { "another product's settings not XML",     { { "global.conf", global }, { "Other Product.conf", "presets" } }, "Other Product.conf" },
+        { "a folder named as settings",             { { "global.conf", global }, { "KZR Gravlow.conf/x", "x" } }, "KZR Gravlow.conf" },
+        { "the help file nested too deeply",        { { "global.conf", global }, { help.name, nestedJson (UserHelpFile::maximumNesting + 1) } }, "KZR Gravlow_help.json" },
+        { "the help file not JSON",                 { { "global.conf", global }, { help.name, "{ \"help\": " } }, "KZR Gravlow_help.json" },
+        { "the help file not UTF-8",                { { "global.conf", global }, { help.name, "{\"\xff\": 1}" } }, "KZR Gravlow_help.json" },
+        { "the help file beyond its cap",           { { "global.conf", global }, { help.name, "{}" + overCap (UserHelpFile::maximumBytes) } }, "KZR Gravlow_help.json" },
+        // What the plug-ins do not read is not theirs to judge.
+        { "files no reader reads",                  { { "global.conf", global }, { "sub/x.conf", nestedXml (200) }, { "notes.txt", "<<" }, help }, nullptr },
+    };
+    // clang-format on
+
+    makeTypicalData();
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        const auto file = writePackage ("case" + juce::String (++index) + ".zip", craftZip (c.entries));
+        const auto before = snapshot (root);
+
+        LocalDataPackage package (maker);
+        const auto report = package.importFrom (file);
+        EXPECT_FALSE (package.getStagingFolder().exists()) << c.label;
+
+        if (c.refusedFile == nullptr)
+        {
+            EXPECT_TRUE (report.wasOk()) << c.label << ": " << report.detail;
+            EXPECT_EQ (maker.getChildFile ("sub/x.conf").loadFileAsString().toStdString(), nestedXml (200));
+            continue;
+        }
+        EXPECT_FALSE (report.wasOk()) << c.label;
+        EXPECT_EQ (report.title, "Invalid local data package") << c.label << " (" << report.detail << ")";
+        EXPECT_TRUE (report.message.startsWith ("The file \"" + juce::String (c.refusedFile)
+                                                + "\" in the local data package can't be read, so nothing was "
+                                                  "imported."))
+            << c.label << ": " << report.message;
+        EXPECT_EQ (snapshot (root), before) << c.label;
+    }
+}
+
 TEST_F (LocalDataImportRefusal, APackageFileThatIsNoRegularFileWithinItsSizeIsNotRead)
 {
     makeTypicalData();

@@ -7,6 +7,7 @@
 #include "support/Watchdog.h"
 #include "LocalDataFixture.h"
 
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,8 +319,8 @@ TEST_F (LocalData, ImportingAValidPackageTwiceReplacesTheDataAndKeepsTheDataBefo
 {
     // The package: an export of another folder.
     const auto source = root.getChildFile ("source");
-    writeFile (source, "global.conf", "new global");
-    writeFile (source, "KZR Gravlow.conf", "new presets");
+    writeFile (source, "global.conf", "<MorveltLabs><sliderMode>velocity</sliderMode></MorveltLabs>");
+    writeFile (source, "KZR Gravlow.conf", "<MorveltLabs><presets/></MorveltLabs>");
     writeFile (source, "sub/a.txt", "new sub file");
     const auto file = packages.getChildFile ("local data.zip");
     ASSERT_TRUE (LocalDataPackage (source).exportTo (file).wasOk());
@@ -349,7 +350,8 @@ TEST_F (LocalData, ImportAcceptsCompressedEntriesAndFolderEntries)
 {
     juce::ZipFile::Builder compressed;
     const auto now = juce::Time::getCurrentTime();
-    compressed.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("global", 6), true), 9, "global.conf", now);
+    compressed.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (newGlobal, std::strlen (newGlobal)), true), 9,
+                         "global.conf", now);
     compressed.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("deep data", 9), true), 9, "a/b/c.txt", now);
     juce::MemoryOutputStream written;
     ASSERT_TRUE (compressed.writeToStream (written, nullptr));
@@ -358,14 +360,14 @@ TEST_F (LocalData, ImportAcceptsCompressedEntriesAndFolderEntries)
     folder.attributes = 0x41ed0010u;
     CraftedEntry emptyFolder { "empty/", "" };
     emptyFolder.attributes = 0x41ed0010u;
-    const auto withFolders = craftZip ({ folder, { "sub/x.txt", "x" }, { "global.conf", "g" }, emptyFolder });
+    const auto withFolders = craftZip ({ folder, { "sub/x.txt", "x" }, { "global.conf", newGlobal }, emptyFolder });
 
     // clang-format off
     struct Case { const char* label; juce::MemoryBlock bytes; std::map<std::string, std::string> expected; };
     // clang-format on
     const Case cases[] = {
-        { "deflated", written.getMemoryBlock(), { { "global.conf", "global" }, { "a/b/c.txt", "deep data" } } },
-        { "folder entries", withFolders, { { "global.conf", "g" }, { "sub/x.txt", "x" } } },
+        { "deflated", written.getMemoryBlock(), { { "global.conf", newGlobal }, { "a/b/c.txt", "deep data" } } },
+        { "folder entries", withFolders, { { "global.conf", newGlobal }, { "sub/x.txt", "x" } } },
     };
 
     for (const auto& c : cases)
@@ -415,7 +417,7 @@ TEST_F (LocalData, AFailedSwapLeavesThePreviousDataInPlace)
     };
 
     const auto source = root.getChildFile ("source");
-    writeFile (source, "global.conf", "new global");
+    writeFile (source, "global.conf", newGlobal);
     const auto file = packages.getChildFile ("p.zip");
     ASSERT_TRUE (LocalDataPackage (source).exportTo (file).wasOk());
     makeTypicalData();
