@@ -109,26 +109,39 @@ juce::Time toZipTime (juce::int64 modifiedMs)
     return time < earliest ? earliest : (time > latest ? latest : time);
 }
 
-// Whether target lies in folder, by its path as given or as the system resolves its links.
-bool isInside (const juce::File& target, const juce::File& folder)
+// The path with every link resolved; empty when it does not exist.
+juce::File resolve (const juce::File& file)
 {
-    if (target == folder || target.isAChildOf (folder))
-        return true;
+    char* resolved = realpath (file.getFullPathName().toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    juce::File result (juce::String::fromUTF8 (resolved));
+    std::free (resolved);
+    return result;
+}
 
-    auto resolve = [] (const juce::File& f) -> juce::File {
-        char* resolved = realpath (f.getFullPathName().toRawUTF8(), nullptr);
-        if (resolved == nullptr)
-            return {};
-        juce::File result (juce::String::fromUTF8 (resolved));
-        std::free (resolved);
-        return result;
-    };
+// The path with the links of its parent folder resolved, which works for a file or folder that
+// does not exist (yet) too; empty when the parent does not exist.
+juce::File resolveParentOf (const juce::File& file)
+{
+    const auto parent = resolve (file.getParentDirectory());
+    return parent == juce::File() ? juce::File() : parent.getChildFile (file.getFileName());
+}
 
-    const auto realFolder = resolve (folder);
-    const auto realParent = resolve (target.getParentDirectory());
-    if (realFolder == juce::File() || realParent == juce::File())
-        return false;
-    return realParent == realFolder || realParent.isAChildOf (realFolder);
+// Whether place is folder or lies inside it, by the paths as given or as the system resolves their
+// links. The folders beside the maker folder often do not exist, so the folder's parent is resolved
+// too; followPlace: the place's own link counts (a package that is read through it), not only the
+// links of its parent (a target that a new file replaces).
+bool isInside (const juce::File& place, bool followPlace, const juce::File& folder)
+{
+    const juce::File places[] = { place, resolveParentOf (place), followPlace ? resolve (place) : juce::File() };
+    const juce::File folders[] = { folder, resolveParentOf (folder), resolve (folder) };
+
+    for (const auto& p : places)
+        for (const auto& f : folders)
+            if (p != juce::File() && f != juce::File() && (p == f || p.isAChildOf (f)))
+                return true;
+    return false;
 }
 } // namespace
 
@@ -189,7 +202,8 @@ LocalDataReport LocalDataPackage::exportTo (const juce::File& target)
 
     if (target == juce::File() || target.isDirectory())
         return exportFailed ("Please choose a file to export to.", "The target is not a file");
-    if (isInside (target, makerFolder) || isInside (target, getStagingFolder()) || isInside (target, getBackupFolder()))
+    if (isInside (target, false, makerFolder) || isInside (target, false, getStagingFolder())
+        || isInside (target, false, getBackupFolder()))
         return exportFailed (
             "The local data package can't be saved inside the local data folder. Please choose another "
             "place.",
@@ -282,6 +296,13 @@ LocalDataReport LocalDataPackage::importFrom (const juce::File& packageFile)
                                                           : "The file is not a zip archive"));
     if (makerFolder == juce::File())
         return importFailed (importFailedKeepingData, "No local data folder is known");
+
+    // The import removes these two folders: a package in one of them would go with it.
+    for (const auto& removed : { getStagingFolder(), getBackupFolder() })
+        if (isInside (packageFile, true, removed))
+            return importFailed ("The local data package lies in " + quoted (removed.getFullPathName())
+                                     + ", which the import removes. Please move the package to another place first.",
+                                 "The package lies in a folder the import removes");
 
     // A fresh folder of our own beside the maker folder (on the same file system, so that the
     // swap is two renames). A stale one from an import that never finished goes first.
@@ -383,6 +404,10 @@ LocalDataReport LocalDataPackage::deleteLocalData()
         return failed;
     }
 
+    // A linked maker folder: the link goes, never what it points to (that may be any folder).
+    const bool linked = makerFolder.isSymbolicLink();
+    const auto linkTarget = linked ? makerFolder.getLinkedTarget().getFullPathName() : juce::String();
+
     {
         const juce::ScopedLock fileLock (settingsFileLock);
         const juce::ScopedLock documentLock (settingsDocumentLock);
@@ -404,6 +429,18 @@ LocalDataReport LocalDataPackage::deleteLocalData()
         ProductSettings::releaseSettingsDocument();
     }
 
+    if (linked)
+    {
+        // The plug-ins start afresh, but the data is still there: no success to report.
+        auto unlinked = deleted;
+        unlinked.succeeded = false;
+        unlinked.title = "Local data link removed";
+        unlinked.message = "The local data folder was a link to " + quoted (linkTarget)
+                           + ". The link has been removed, but the data in that folder was not deleted. Plug-ins "
+                             "that are open now write their current settings again.";
+        unlinked.detail = "The local data folder was a link";
+        return unlinked;
+    }
     return deleted;
 }
 

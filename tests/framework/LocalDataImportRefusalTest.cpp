@@ -109,6 +109,47 @@ TEST_F (LocalDataImportRefusal, AFileAtThePackageTopThatItsReaderWouldRefuseRefu
     }
 }
 
+TEST_F (LocalDataImportRefusal, APackageInAFolderTheImportRemovesIsRefusedAndKept)
+{
+    makeTypicalData();
+    const LocalDataPackage plain (maker);
+    const auto staging = plain.getStagingFolder();
+    const auto backup = plain.getBackupFolder();
+    const auto valid = exportPackage ("valid.zip", { { "global.conf", newGlobal } });
+    ASSERT_EQ (symlink (root.getFullPathName().toRawUTF8(), packages.getChildFile ("up").getFullPathName().toRawUTF8()),
+               0);
+
+    // clang-format off
+    struct Case { const char* label; juce::File stored; juce::File given; };
+    const Case cases[] = {
+        { "in a stale staging folder",        staging.getChildFile ("p.zip"), staging.getChildFile ("p.zip") },
+        { "in the backup folder",             backup.getChildFile ("p.zip"),  backup.getChildFile ("p.zip") },
+        { "through a linked parent",          staging.getChildFile ("p.zip"), packages.getChildFile ("up/" + staging.getFileName() + "/p.zip") },
+        { "through a link to the package",    backup.getChildFile ("p.zip"),  packages.getChildFile ("link.zip") },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        staging.deleteRecursively (false);
+        backup.deleteRecursively (false);
+        packages.getChildFile ("link.zip").deleteFile();
+        c.stored.getParentDirectory().createDirectory();
+        ASSERT_TRUE (valid.copyFileTo (c.stored));
+        if (c.given.getFileName() == "link.zip")
+            ASSERT_TRUE (c.stored.createSymbolicLink (c.given, true));
+        const auto before = snapshot (root);
+
+        const auto report = LocalDataPackage (maker).importFrom (c.given);
+
+        EXPECT_FALSE (report.wasOk()) << c.label;
+        EXPECT_EQ (report.title, "Local data import failed") << c.label << " (" << report.detail << ")";
+        EXPECT_TRUE (report.message.contains ("which the import removes")) << c.label << ": " << report.message;
+        EXPECT_EQ (snapshot (root), before) << c.label;
+        EXPECT_EQ (loadBytes (c.stored), loadBytes (valid)) << c.label;
+    }
+}
+
 TEST_F (LocalDataImportRefusal, APackageFileThatIsNoRegularFileWithinItsSizeIsNotRead)
 {
     makeTypicalData();

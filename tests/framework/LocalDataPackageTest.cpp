@@ -153,21 +153,54 @@ TEST_F (LocalData, ExportWithoutGlobalConfIsRefusedAndWritesNothing)
     }
 }
 
-TEST_F (LocalData, ExportRefusesATargetInsideTheMakerFolder)
+TEST_F (LocalData, ExportRefusesATargetInTheMakerFolderOrTheFoldersBesideIt)
 {
+    // The staging folder is removed by the export itself and the backup folder by the next
+    // import: a package written there would be lost. Links lead there under other names.
     makeTypicalData();
     ASSERT_EQ (symlink (maker.getChildFile ("sub").getFullPathName().toRawUTF8(),
                         root.getChildFile ("alias").getFullPathName().toRawUTF8()),
                0);
-    const auto before = snapshot (root);
+    ASSERT_EQ (symlink (root.getFullPathName().toRawUTF8(), packages.getChildFile ("up").getFullPathName().toRawUTF8()),
+               0);
+    const auto staging = LocalDataPackage (maker).getStagingFolder();
+    const auto backup = LocalDataPackage (maker).getBackupFolder();
+    const auto up = packages.getChildFile ("up");
+    const auto makeBesideFolders = [&] {
+        writeFile (staging, "left.txt", "from an import that stopped");
+        writeFile (backup, "global.conf", "<MorveltLabs/>");
+    };
 
-    for (const auto& target : { maker.getChildFile ("export.zip"), maker.getChildFile ("sub/export.zip"),
-                                root.getChildFile ("alias/export.zip"), maker.getChildFile ("global.conf") })
+    // clang-format off
+    struct Case { juce::File target; bool besideFoldersExist; };
+    const Case cases[] = {
+        { maker.getChildFile ("export.zip"),                          false },
+        { maker.getChildFile ("sub/export.zip"),                      false },
+        { root.getChildFile ("alias/export.zip"),                     false },
+        { maker.getChildFile ("global.conf"),                         false },
+        { staging,                                                    false },
+        { backup,                                                     false },
+        { up.getChildFile (staging.getFileName()),                    false },
+        { up.getChildFile (backup.getFileName()),                     false },
+        { up.getChildFile (staging.getFileName() + "/export.zip"),    true },
+        { up.getChildFile (backup.getFileName() + "/export.zip"),     true },
+        { up.getChildFile (maker.getFileName() + "/export.zip"),      false },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
     {
-        const auto report = LocalDataPackage (maker).exportTo (target);
-        EXPECT_FALSE (report.wasOk()) << target.getFullPathName();
-        EXPECT_EQ (report.title, "Local data export failed");
-        EXPECT_EQ (snapshot (root), before) << target.getFullPathName();
+        staging.deleteRecursively (false);
+        backup.deleteRecursively (false);
+        if (c.besideFoldersExist)
+            makeBesideFolders();
+        const auto before = snapshot (root);
+
+        const auto report = LocalDataPackage (maker).exportTo (c.target);
+
+        EXPECT_FALSE (report.wasOk()) << c.target.getFullPathName();
+        EXPECT_EQ (report.title, "Local data export failed") << c.target.getFullPathName();
+        EXPECT_EQ (snapshot (root), before) << c.target.getFullPathName();
     }
 }
 
@@ -484,9 +517,16 @@ TEST_F (LocalData, DeleteRemovesTheFolderButNothingALinkPointsTo)
     EXPECT_FALSE (maker.exists());
     EXPECT_EQ (snapshot (outside), outsideBefore);
 
-    // A maker folder that is itself a link: the link goes, its target stays.
+    // A maker folder that is itself a link: the link goes, its target stays, and the report says
+    // so rather than that the data was deleted.
     ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(), maker.getFullPathName().toRawUTF8()), 0);
-    EXPECT_TRUE (LocalDataPackage (maker).deleteLocalData().wasOk());
+    const auto unlinked = LocalDataPackage (maker).deleteLocalData();
+    EXPECT_FALSE (unlinked.wasOk());
+    EXPECT_EQ (unlinked.title, "Local data link removed");
+    EXPECT_TRUE (unlinked.message.startsWith ("The local data folder was a link to \"" + outside.getFullPathName()
+                                              + "\". The link has been removed, but the data in that folder was not "
+                                                "deleted."))
+        << unlinked.message;
     EXPECT_FALSE (maker.exists() || maker.isSymbolicLink());
     EXPECT_EQ (snapshot (outside), outsideBefore);
 }
