@@ -1,26 +1,11 @@
 #include "framework/GlobalParamList.h"
 
 #include "framework/DiscreteParameter.h"
-#include "framework/OutsideXml.h"
 #include "framework/SettingsXml.h"
 
 namespace
 {
 const char* const rootName = "MorveltLabs";
-
-/** The file as a settings document: missing, read (root set), or refused with the reason. A
-    document with another root is refused too: it is not ours to replace. */
-OutsideXml::FileResult readSettingsFile (const juce::String& path)
-{
-    auto result = OutsideXml::readFile (juce::File (path));
-    if (result.root != nullptr && ! result.root->getTagName().equalsIgnoreCase (rootName))
-    {
-        result.root.reset();
-        result.file.state = OutsideFile::ReadResult::State::refused;
-        result.file.reason = "Its root element is not \"" + juce::String (rootName) + "\".";
-    }
-    return result;
-}
 } // namespace
 
 GlobalParamList::GlobalParamList (int countToUse) : ParamList (countToUse)
@@ -51,7 +36,7 @@ void GlobalParamList::readFile (const juce::String& fileNameToRead)
     if (path.isEmpty())
         return;
 
-    const auto file = readSettingsFile (path);
+    const auto file = readSettingsDocument (juce::File (path));
     readProblem = file.file.reason;
     if (file.isMissing())
     {
@@ -76,7 +61,7 @@ bool GlobalParamList::writeFile (const juce::String& fileNameToWrite)
         return false;
 
     const auto path = getMakerFolderPath (fileNameToWrite);
-    auto file = readSettingsFile (path);
+    auto file = readSettingsDocument (juce::File (path));
     readProblem = file.file.reason;
     // A file that is there but cannot be read holds the user's values and other products'
     // entries: it is left exactly as it is, and nothing is written until it reads again.

@@ -42,6 +42,19 @@ bool ensureMakerFolderExists()
     return folder.isDirectory();
 }
 
+OutsideXml::FileResult readSettingsDocument (const juce::File& file)
+{
+    const char* const rootName = "MorveltLabs";
+    auto result = OutsideXml::readFile (file);
+    if (result.root != nullptr && ! result.root->getTagName().equalsIgnoreCase (rootName))
+    {
+        result.root.reset();
+        result.file.state = OutsideFile::ReadResult::State::refused;
+        result.file.reason = "Its root element is not \"" + juce::String (rootName) + "\".";
+    }
+    return result;
+}
+
 juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name)
 {
     for (auto* child = parent.getFirstChildElement(); child != nullptr; child = child->getNextElement())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/OutsideXml.h"
+
 #include <juce_core/juce_core.h>
 
 /** The building blocks of the settings and preset files: the maker folder, the one XML text
@@ -14,6 +16,11 @@ juce::String getMakerFolderPath (const juce::String& fileName = {});
 
 /** Creates the maker folder (with its parents) when it is missing; true when it exists afterwards. */
 bool ensureMakerFolderExists();
+
+/** A settings file ("global.conf", a product's settings file) read as outside input: missing,
+    read (root set), or refused with the reason. A document whose root is not "MorveltLabs" is
+    refused too: it is not ours to read or replace. */
+OutsideXml::FileResult readSettingsDocument (const juce::File& file);
 
 /** Sets attribute key of the first child of parent named childName (ignoring case), appending the
     child at the end when there is none. The attribute is replaced in place or appended. */

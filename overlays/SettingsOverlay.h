@@ -1,11 +1,11 @@
 #pragma once
 
 #include "framework/AsyncUrl.h"
+#include "framework/LocalDataPackage.h"
+#include "framework/SettingsFolderAccess.h"
 #include "framework/StateManager.h"
 #include "overlays/AfterShown.h"
-#include "overlays/LocalDataPackage.h"
 #include "overlays/SettingsControls.h"
-#include "overlays/SettingsFolderAccess.h"
 #include "overlays/WindowOverlay.h"
 #include "skins/LfTextEditor.h"
 #include "skins/LookAndFeelOverlayCheckbox.h"

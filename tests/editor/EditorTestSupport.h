@@ -5,7 +5,7 @@
 #include "editor/MorveltLabsEditor.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
-#include "overlays/SettingsFolderAccess.h"
+#include "framework/SettingsFolderAccess.h"
 #include "support/MessagePump.h"
 #include "support/TestProcessor.h"
 #include "support/Watchdog.h"

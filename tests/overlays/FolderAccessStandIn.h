@@ -5,8 +5,8 @@
 // tool that records what it was asked to run instead of asking for a password.
 
 #include "framework/SystemLauncher.h"
-#include "overlays/SettingsFolderAccess.h"
-#include "LocalDataTestSupport.h"
+#include "framework/SettingsFolderAccess.h"
+#include "../framework/LocalDataTestSupport.h"
 
 #include <functional>
 #include <memory>

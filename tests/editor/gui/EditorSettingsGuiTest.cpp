@@ -4,8 +4,8 @@
 #include "support/ImageProbes.h"
 #include "support/PendingWindowEvents.h"
 
+#include "../../framework/LocalDataTestSupport.h"
 #include "../../overlays/FolderAccessStandIn.h"
-#include "../../overlays/LocalDataTestSupport.h"
 
 // The settings window as a user meets it over the editor: opened with the toolbar's button,
 // changing the scale, the deletion of the local data refused at its second question, and the

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "../../framework/LocalDataTestSupport.h"
 #include "../FolderAccessStandIn.h"
-#include "../LocalDataTestSupport.h"
 #include "../OverlayTestSupport.h"
 #include "support/PendingWindowEvents.h"
 #include "framework/ProductSettingsDocument.h"

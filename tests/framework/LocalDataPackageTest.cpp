@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "framework/FolderWalk.h"
+#include "framework/LocalDataPackage.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SystemLauncher.h"
-#include "overlays/LocalDataPackage.h"
-#include "support/TestEnvironment.h"
-#include "LocalDataTestSupport.h"
+#include "support/Watchdog.h"
+#include "LocalDataFixture.h"
 
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,50 +15,13 @@ using namespace localdata_test;
 
 namespace
 {
-// A user's application-data folder in miniature: the maker folder, files outside it that links
-// point at, and a folder of packages.
-class LocalData : public ::testing::Test
+// name below the given number of nested folders ("d/d/.../name").
+std::string belowFolders (int folders, const std::string& name)
 {
-protected:
-    void SetUp() override
-    {
-        root = gravlow::test::makeFreshFolder ("localdata");
-        maker = root.getChildFile ("Morvelt Labs");
-        outside = root.getChildFile ("outside");
-        packages = root.getChildFile ("packages");
-        outside.createDirectory();
-        packages.createDirectory();
-        writeFile (outside, "secret.txt", "outside data");
-    }
-
-    void TearDown() override { ProductSettings::releaseSettingsDocument(); }
-
-    void makeTypicalData()
-    {
-        writeFile (maker, "global.conf", "<MorveltLabs><sliderMode>linear</sliderMode></MorveltLabs>");
-        writeFile (maker, "KZR Gravlow.conf", "<MorveltLabs><presets/></MorveltLabs>");
-        writeFile (maker, "sub/file.ext", "in a sub-folder");
-        writeFile (maker, "sub/deeper/x.bin", juce::String ("binary"));
-    }
-
-    juce::File writePackage (const juce::String& name, const juce::MemoryBlock& bytes)
-    {
-        const auto file = packages.getChildFile (name);
-        if (bytes.getSize() == 0)
-            file.create(); // replaceWithData would delete the file instead
-        else
-            file.replaceWithData (bytes.getData(), bytes.getSize());
-        return file;
-    }
-
-    juce::File root, maker, outside, packages;
-};
-
-juce::MemoryBlock loadBytes (const juce::File& file)
-{
-    juce::MemoryBlock data;
-    file.loadFileAsData (data);
-    return data;
+    std::string path;
+    for (int i = 0; i < folders; ++i)
+        path += "d/";
+    return path + name;
 }
 
 std::vector<std::string> sortedNames (const juce::MemoryBlock& zip)
@@ -188,33 +153,72 @@ TEST_F (LocalData, ExportWithoutGlobalConfIsRefusedAndWritesNothing)
     }
 }
 
-TEST_F (LocalData, ExportRefusesATargetInsideTheMakerFolder)
+TEST_F (LocalData, ExportRefusesATargetInTheMakerFolderOrTheFoldersBesideIt)
 {
+    // The staging folder is removed by the export itself and the backup folder by the next
+    // import: a package written there would be lost. Links lead there under other names.
     makeTypicalData();
     ASSERT_EQ (symlink (maker.getChildFile ("sub").getFullPathName().toRawUTF8(),
                         root.getChildFile ("alias").getFullPathName().toRawUTF8()),
                0);
-    const auto before = snapshot (root);
+    ASSERT_EQ (symlink (root.getFullPathName().toRawUTF8(), packages.getChildFile ("up").getFullPathName().toRawUTF8()),
+               0);
+    const auto staging = LocalDataPackage (maker).getStagingFolder();
+    const auto backup = LocalDataPackage (maker).getBackupFolder();
+    const auto up = packages.getChildFile ("up");
+    const auto makeBesideFolders = [&] {
+        writeFile (staging, "left.txt", "from an import that stopped");
+        writeFile (backup, "global.conf", "<MorveltLabs/>");
+    };
 
-    for (const auto& target : { maker.getChildFile ("export.zip"), maker.getChildFile ("sub/export.zip"),
-                                root.getChildFile ("alias/export.zip"), maker.getChildFile ("global.conf") })
+    // clang-format off
+    struct Case { juce::File target; bool besideFoldersExist; };
+    const Case cases[] = {
+        { maker.getChildFile ("export.zip"),                          false },
+        { maker.getChildFile ("sub/export.zip"),                      false },
+        { root.getChildFile ("alias/export.zip"),                     false },
+        { maker.getChildFile ("global.conf"),                         false },
+        { staging,                                                    false },
+        { backup,                                                     false },
+        { up.getChildFile (staging.getFileName()),                    false },
+        { up.getChildFile (backup.getFileName()),                     false },
+        { up.getChildFile (staging.getFileName() + "/export.zip"),    true },
+        { up.getChildFile (backup.getFileName() + "/export.zip"),     true },
+        { up.getChildFile (maker.getFileName() + "/export.zip"),      false },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
     {
-        const auto report = LocalDataPackage (maker).exportTo (target);
-        EXPECT_FALSE (report.wasOk()) << target.getFullPathName();
-        EXPECT_EQ (report.title, "Local data export failed");
-        EXPECT_EQ (snapshot (root), before) << target.getFullPathName();
+        staging.deleteRecursively (false);
+        backup.deleteRecursively (false);
+        if (c.besideFoldersExist)
+            makeBesideFolders();
+        const auto before = snapshot (root);
+
+        const auto report = LocalDataPackage (maker).exportTo (c.target);
+
+        EXPECT_FALSE (report.wasOk()) << c.target.getFullPathName();
+        EXPECT_EQ (report.title, "Local data export failed") << c.target.getFullPathName();
+        EXPECT_EQ (snapshot (root), before) << c.target.getFullPathName();
     }
 }
 
 TEST_F (LocalData, ExportReportsWhatItCannotWriteOrCarryBack)
 {
     // clang-format off
-    struct Case { const char* label; std::function<void()> prepare; juce::String target; };
+    struct Case { const char* label; std::function<void()> prepare; juce::String target; PackageArchive::Limits limits = {}; };
     // clang-format on
     const Case cases[] = {
         { "target folder missing", [] {}, "missing folder/export.zip" },
         { "names equal after case folding", [this] { writeFile (maker, "Sub/FILE.EXT", "other"); }, "export.zip" },
         { "a backslash in a name", [this] { writeFile (maker, "back\\slash", "x"); }, "export.zip" },
+        { "folders deeper than a package may hold",
+          [this] { writeFile (maker, belowFolders (FolderWalk::maximumDepth + 1, "x.txt"), "x"); }, "export.zip" },
+        { "more folders than a package may hold",
+          [this] { writeFile (maker, "a/b/x.txt", "x"); },
+          "export.zip",
+          { 100, 100000, 3 } },
     };
 
     for (const auto& c : cases)
@@ -224,7 +228,7 @@ TEST_F (LocalData, ExportReportsWhatItCannotWriteOrCarryBack)
         c.prepare();
         const auto before = snapshot (root);
 
-        const auto report = LocalDataPackage (maker).exportTo (root.getChildFile (c.target));
+        const auto report = LocalDataPackage (maker, c.limits).exportTo (root.getChildFile (c.target));
 
         EXPECT_FALSE (report.wasOk()) << c.label;
         EXPECT_EQ (report.title, "Local data export failed") << c.label;
@@ -273,6 +277,14 @@ TEST_F (LocalData, ImportRefusesUnsafeAndInvalidPackagesWithoutChangingAnything)
     inflated.plainData = bomb;
     CraftedEntry folderGlobal = entry ("global.conf/", "");
     folderGlobal.attributes = 0x41ed0010u;
+    auto folderEntry = [&entry] (std::string name) {
+        auto folder = entry (std::move (name), "");
+        folder.attributes = 0x41ed0010u;
+        return folder;
+    };
+    std::vector<CraftedEntry> manyDeepEntries { global };
+    for (int i = 0; i < 36; ++i)
+        manyDeepEntries.push_back (entry (std::to_string (i) + "/" + belowFolders (2000, "x")));
 
     juce::MemoryBlock text;
     text.append ("not a zip at all, only text", 27);
@@ -303,9 +315,16 @@ TEST_F (LocalData, ImportRefusesUnsafeAndInvalidPackagesWithoutChangingAnything)
         { "a damaged entry (its CRC differs)", craftZip ({ global, damaged }), failed, "checksum" },
         { "an entry shorter than its size", craftZip ({ global, shortData }), failed, "shorter" },
         { "an encrypted entry", craftZip ({ global, encrypted }), failed, "encrypted" },
+        { "a file deeper than the export walks", craftZip ({ global, entry (belowFolders (65, "x")) }), failed, "more than 64 folders deep" },
+        { "a folder deeper than the export walks", craftZip ({ global, folderEntry (belowFolders (65, "")) }), failed, "more than 64 folders deep" },
+        { "an entry 2000 folders deep", craftZip ({ global, entry (belowFolders (2000, "x")) }), failed, "more than 64 folders deep" },
+        { "three dozen entries 2000 folders deep", craftZip (manyDeepEntries), failed, "more than 64 folders deep" },
+        { "more folders than the limit", craftZip ({ global, entry ("a/b/x"), entry ("c/d/x") }), failed, "more than 3 folders", { 100, 1000, 3 } },
         // clang-format on
     };
 
+    // Thousands of nested folders take seconds each to make and to remove.
+    const gravlow::test::Watchdog watchdog ("refusing the unsafe packages", 120);
     makeTypicalData();
     int index = 0;
     for (const auto& c : cases)
@@ -333,8 +352,8 @@ TEST_F (LocalData, ImportingAValidPackageTwiceReplacesTheDataAndKeepsTheDataBefo
 {
     // The package: an export of another folder.
     const auto source = root.getChildFile ("source");
-    writeFile (source, "global.conf", "new global");
-    writeFile (source, "KZR Gravlow.conf", "new presets");
+    writeFile (source, "global.conf", "<MorveltLabs><sliderMode>velocity</sliderMode></MorveltLabs>");
+    writeFile (source, "KZR Gravlow.conf", "<MorveltLabs><presets/></MorveltLabs>");
     writeFile (source, "sub/a.txt", "new sub file");
     const auto file = packages.getChildFile ("local data.zip");
     ASSERT_TRUE (LocalDataPackage (source).exportTo (file).wasOk());
@@ -364,7 +383,8 @@ TEST_F (LocalData, ImportAcceptsCompressedEntriesAndFolderEntries)
 {
     juce::ZipFile::Builder compressed;
     const auto now = juce::Time::getCurrentTime();
-    compressed.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("global", 6), true), 9, "global.conf", now);
+    compressed.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (newGlobal, std::strlen (newGlobal)), true), 9,
+                         "global.conf", now);
     compressed.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("deep data", 9), true), 9, "a/b/c.txt", now);
     juce::MemoryOutputStream written;
     ASSERT_TRUE (compressed.writeToStream (written, nullptr));
@@ -373,14 +393,14 @@ TEST_F (LocalData, ImportAcceptsCompressedEntriesAndFolderEntries)
     folder.attributes = 0x41ed0010u;
     CraftedEntry emptyFolder { "empty/", "" };
     emptyFolder.attributes = 0x41ed0010u;
-    const auto withFolders = craftZip ({ folder, { "sub/x.txt", "x" }, { "global.conf", "g" }, emptyFolder });
+    const auto withFolders = craftZip ({ folder, { "sub/x.txt", "x" }, { "global.conf", newGlobal }, emptyFolder });
 
     // clang-format off
     struct Case { const char* label; juce::MemoryBlock bytes; std::map<std::string, std::string> expected; };
     // clang-format on
     const Case cases[] = {
-        { "deflated", written.getMemoryBlock(), { { "global.conf", "global" }, { "a/b/c.txt", "deep data" } } },
-        { "folder entries", withFolders, { { "global.conf", "g" }, { "sub/x.txt", "x" } } },
+        { "deflated", written.getMemoryBlock(), { { "global.conf", newGlobal }, { "a/b/c.txt", "deep data" } } },
+        { "folder entries", withFolders, { { "global.conf", newGlobal }, { "sub/x.txt", "x" } } },
     };
 
     for (const auto& c : cases)
@@ -394,6 +414,24 @@ TEST_F (LocalData, ImportAcceptsCompressedEntriesAndFolderEntries)
             EXPECT_EQ (maker.getChildFile (name).loadFileAsString().toStdString(), content) << c.label << " " << name;
     }
     EXPECT_TRUE (maker.getChildFile ("empty").isDirectory());
+}
+
+TEST_F (LocalData, APackageAsDeepAsTheExportWalksImportsAndExportsAgain)
+{
+    CraftedEntry deepFolder { belowFolders (FolderWalk::maximumDepth, ""), "" };
+    deepFolder.attributes = 0x41ed0010u;
+    const CraftedEntry deepFile { "e/" + belowFolders (FolderWalk::maximumDepth - 1, "x.txt"), "deep" };
+    const auto file = writePackage ("deep.zip", craftZip ({ { "global.conf", newGlobal }, deepFolder, deepFile }));
+
+    LocalDataPackage package (maker);
+    const auto imported = package.importFrom (file);
+    ASSERT_TRUE (imported.wasOk()) << imported.detail;
+    EXPECT_EQ (maker.getChildFile (deepFile.name).loadFileAsString(), "deep");
+
+    const auto exported = package.exportTo (packages.getChildFile ("again.zip"));
+    ASSERT_TRUE (exported.wasOk()) << exported.detail;
+    EXPECT_EQ (sortedNames (loadBytes (packages.getChildFile ("again.zip"))),
+               (std::vector<std::string> { deepFile.name, "global.conf" }));
 }
 
 TEST_F (LocalData, AFailedSwapLeavesThePreviousDataInPlace)
@@ -412,7 +450,7 @@ TEST_F (LocalData, AFailedSwapLeavesThePreviousDataInPlace)
     };
 
     const auto source = root.getChildFile ("source");
-    writeFile (source, "global.conf", "new global");
+    writeFile (source, "global.conf", newGlobal);
     const auto file = packages.getChildFile ("p.zip");
     ASSERT_TRUE (LocalDataPackage (source).exportTo (file).wasOk());
     makeTypicalData();
@@ -479,9 +517,16 @@ TEST_F (LocalData, DeleteRemovesTheFolderButNothingALinkPointsTo)
     EXPECT_FALSE (maker.exists());
     EXPECT_EQ (snapshot (outside), outsideBefore);
 
-    // A maker folder that is itself a link: the link goes, its target stays.
+    // A maker folder that is itself a link: the link goes, its target stays, and the report says
+    // so rather than that the data was deleted.
     ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(), maker.getFullPathName().toRawUTF8()), 0);
-    EXPECT_TRUE (LocalDataPackage (maker).deleteLocalData().wasOk());
+    const auto unlinked = LocalDataPackage (maker).deleteLocalData();
+    EXPECT_FALSE (unlinked.wasOk());
+    EXPECT_EQ (unlinked.title, "Local data link removed");
+    EXPECT_TRUE (unlinked.message.startsWith ("The local data folder was a link to \"" + outside.getFullPathName()
+                                              + "\". The link has been removed, but the data in that folder was not "
+                                                "deleted."))
+        << unlinked.message;
     EXPECT_FALSE (maker.exists() || maker.isSymbolicLink());
     EXPECT_EQ (snapshot (outside), outsideBefore);
 }

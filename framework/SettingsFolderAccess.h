@@ -1,6 +1,6 @@
 #pragma once
 
-#include "overlays/LocalDataReport.h"
+#include "framework/LocalDataReport.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,7 +1,7 @@
-#include "overlays/SettingsFolderAccess.h"
+#include "framework/SettingsFolderAccess.h"
 
+#include "framework/FolderWalk.h"
 #include "framework/SystemLauncher.h"
-#include "overlays/FolderWalk.h"
 
 #include <cerrno>
 #include <cstdlib>

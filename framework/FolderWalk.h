@@ -15,6 +15,10 @@
 */
 namespace FolderWalk
 {
+/** How many folders deep a walk descends; a local data package may imply no deeper folders, so
+    that every package that imports can be exported again. */
+constexpr int maximumDepth = 64;
+
 /** One entry below the walked folder. */
 struct Entry
 {
@@ -33,7 +37,7 @@ using Visitor = std::function<bool (const Entry&)>;
     skipped and the first such failure is returned once the walk has gone on past it; a walk
     deeper than maxDepth fails. Returns fail when the visitor stopped it, with stopReason. */
 juce::Result walk (const juce::File& folder, bool followTopLink, const Visitor& visit,
-                   const juce::String& stopReason = "stopped", int maxDepth = 64);
+                   const juce::String& stopReason = "stopped", int maxDepth = maximumDepth);
 
 /** lstat of a path: true and info filled when the path exists (a link counts as existing). */
 bool statWithoutFollowing (const juce::File& path, struct stat& info);

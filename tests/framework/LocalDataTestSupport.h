@@ -21,8 +21,9 @@ namespace localdata_test
 {
 namespace fs = std::filesystem;
 
-/** Every entry below folder (links not followed): "F <content>", "D" or "L <target>", with the
-    mode bits, so that two snapshots compare equal only for byte-identical trees. */
+/** Every entry below folder (links not followed): "F <content>", "D", "L <target>" or "O" (a pipe,
+    device or socket, never opened), with the mode bits, so that two snapshots compare equal only
+    for byte-identical trees. */
 inline std::map<std::string, std::string> snapshot (const juce::File& folder)
 {
     std::map<std::string, std::string> entries;
@@ -34,13 +35,16 @@ inline std::map<std::string, std::string> snapshot (const juce::File& folder)
     for (fs::recursive_directory_iterator it (root, fs::directory_options::none, error), end; it != end && ! error;
          it.increment (error))
     {
-        const auto relative = fs::relative (it->path(), root).string();
+        // Lexically: a link is named by its own path, not by where it leads.
+        const auto relative = it->path().lexically_relative (root).string();
         const auto status = fs::symlink_status (it->path());
         const auto mode = " " + std::to_string ((int) status.permissions());
         if (fs::is_symlink (status))
             entries[relative] = "L " + fs::read_symlink (it->path()).string() + mode;
         else if (fs::is_directory (status))
             entries[relative] = "D" + mode;
+        else if (! fs::is_regular_file (status))
+            entries[relative] = "O" + mode;
         else
         {
             juce::MemoryBlock data;

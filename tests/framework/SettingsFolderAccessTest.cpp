@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "framework/SettingsFolderAccess.h"
 #include "framework/SystemLauncher.h"
-#include "overlays/SettingsFolderAccess.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 #include "LocalDataTestSupport.h"
@@ -194,8 +194,11 @@ TEST (SettingsFolderAccess, ThePermissionRepairChangesNothingOutsideAndAddsOnlyT
     if (isRoot())
         EXPECT_EQ (modeOf (folder.getChildFile ("others.conf")), (mode_t) 0444) << "another user's file was changed";
     EXPECT_EQ (snapshot (outside), outsideBefore);
+    // (A link's own mode is always 0777 and means nothing.)
     for (const auto& [path, entry] : snapshot (folder))
-        EXPECT_EQ (modeOf (folder.getChildFile (path)) & 022, (mode_t) 0) << path << " became group- or world-writable";
+        if (entry.rfind ("L ", 0) != 0)
+            EXPECT_EQ (modeOf (folder.getChildFile (path)) & 022, (mode_t) 0)
+                << path << " became group- or world-writable";
 
     // A maker folder that is a link to an outside folder is left alone entirely.
     const auto linked = root.getChildFile ("linked");

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "overlays/LocalDataReport.h"
-#include "overlays/PackageArchive.h"
+#include "framework/LocalDataReport.h"
+#include "framework/PackageArchive.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,12 +25,15 @@
         reveal:  p.revealFolder().
 
     Safety: nothing follows a symbolic link below the maker folder (the export skips links and
-    anything that is not a regular file; deletion removes a link, not what it points to). An
-    import unpacks into a fresh folder beside the maker folder after checking the whole package
-    (PackageArchive), and only then, under the settings lock, moves the maker folder to the backup
-    folder and the unpacked folder into its place, moving the backup back when that fails: the
-    old data stays in place unless every step succeeded. Afterwards the product settings in memory
-    are dropped, so they are read again from the imported file.
+    anything that is not a regular file and reads files through OutsideFile; deletion removes a
+    link, not what it points to, and says so). An import reads the package whole and checks it
+    (PackageArchive), unpacks it into a fresh folder beside the maker folder, checks the files
+    the plug-ins read as their readers read them (LocalDataFiles), and only then, under the
+    settings lock, moves the maker folder to the backup folder and the unpacked folder into its
+    place, moving the backup back when that fails: the old data stays in place unless every step
+    succeeded. Afterwards the product settings in memory are dropped, so they are read again from
+    the imported file. The export writes no package into the maker folder or the two folders
+    beside it, and the import takes none from the two it removes (compared by real paths).
 
     Message thread. The maker folder is given, so that tests use temporary folders.
 */
@@ -55,15 +58,20 @@ public:
     LocalDataReport checkExportable() const;
 
     /** Writes the package to target (the chooser's file), replacing an existing file only once the
-        whole package was written beside it. Refuses a target inside the maker folder and local
+        whole package was written beside it. Refuses a target that is or lies inside the maker
+        folder, the staging or the backup folder (also through a linked parent folder) and local
         data that a package cannot carry back (names the import would refuse, beyond the limits). */
     LocalDataReport exportTo (const juce::File& target);
 
-    /** Replaces the local data with the package in packageFile (see the class comment). */
+    /** Replaces the local data with the package in packageFile (see the class comment). Refuses a
+        package that lies in the staging or the backup folder, which the import removes, and one
+        with a file at its top that the plug-ins' readers would refuse. */
     LocalDataReport importFrom (const juce::File& packageFile);
 
     /** Deletes the maker folder with everything in it, under the settings lock; fails when
-        anything of it is left. Only after both confirmations. */
+        anything of it is left. A maker folder that is a link loses the link only, and the report
+        says that the data it points to is still there (not a success). Only after both
+        confirmations. */
     LocalDataReport deleteLocalData();
 
     /** Shows the maker folder in the file manager (through SystemLauncher); fails without one. */

@@ -1,4 +1,4 @@
-#include "overlays/FolderWalk.h"
+#include "framework/FolderWalk.h"
 
 #include <cerrno>
 #include <cstring>

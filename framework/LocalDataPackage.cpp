@@ -1,15 +1,16 @@
-#include "overlays/LocalDataPackage.h"
+#include "framework/LocalDataPackage.h"
 
+#include "framework/FolderWalk.h"
+#include "framework/LocalDataFiles.h"
+#include "framework/OutsideFile.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 #include "framework/SystemLauncher.h"
-#include "overlays/FolderWalk.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +59,16 @@ LocalDataReport invalidPackage (const juce::String& detail)
                        detail);
 }
 
+LocalDataReport unreadableFile (const juce::String& fileName, const juce::String& reason)
+{
+    return makeReport (false, "Invalid local data package",
+                       "The file " + quoted (fileName)
+                           + " in the local data package can't be read, so nothing was "
+                             "imported. "
+                           + reason,
+                       quoted (fileName) + ": " + reason);
+}
+
 LocalDataReport importFailed (const juce::String& message, const juce::String& detail)
 {
     return makeReport (false, "Local data import failed", message, detail);
@@ -77,39 +88,15 @@ struct PackageFile
 // Reads the regular file name in folder descriptor (never through a link) whole.
 juce::Result readRegularFile (int folderDescriptor, const char* name, juce::int64 maxBytes, PackageFile& file)
 {
-    const int descriptor = openat (folderDescriptor, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return juce::Result::fail (quoted (file.name)
-                                   + " could not be opened: " + juce::String (std::strerror (errno)));
-
-    struct stat info = {};
-    juce::Result result = juce::Result::ok();
-    if (fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
-        result = juce::Result::fail (quoted (file.name) + " is no longer a regular file");
-
-    char buffer[16384];
-    while (result.wasOk())
+    const auto read = OutsideFile::readBytesAt (folderDescriptor, name, true, maxBytes, file.data);
+    if (read.wasRead())
     {
-        const auto got = ::read (descriptor, buffer, sizeof (buffer));
-        if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            result =
-                juce::Result::fail (quoted (file.name) + " could not be read: " + juce::String (std::strerror (errno)));
-            break;
-        }
-        if (got == 0)
-            break;
-        if ((juce::int64) file.data.getSize() + got > maxBytes)
-            result = juce::Result::fail ("The local data is larger than a package may be");
-        else
-            file.data.append (buffer, (size_t) got);
+        file.modifiedMs = read.modifiedMs;
+        return juce::Result::ok();
     }
-
-    file.modifiedMs = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
-    close (descriptor);
-    return result;
+    if (read.isMissing())
+        return juce::Result::fail (quoted (file.name) + " is gone");
+    return juce::Result::fail (quoted (file.name) + " could not be read. " + read.reason);
 }
 
 // A zip entry's time holds the years 1980 to 2107 only (and the writer's arithmetic goes wrong
@@ -122,26 +109,39 @@ juce::Time toZipTime (juce::int64 modifiedMs)
     return time < earliest ? earliest : (time > latest ? latest : time);
 }
 
-// Whether target lies in folder, by its path as given or as the system resolves its links.
-bool isInside (const juce::File& target, const juce::File& folder)
+// The path with every link resolved; empty when it does not exist.
+juce::File resolve (const juce::File& file)
 {
-    if (target == folder || target.isAChildOf (folder))
-        return true;
+    char* resolved = realpath (file.getFullPathName().toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    juce::File result (juce::String::fromUTF8 (resolved));
+    std::free (resolved);
+    return result;
+}
 
-    auto resolve = [] (const juce::File& f) -> juce::File {
-        char* resolved = realpath (f.getFullPathName().toRawUTF8(), nullptr);
-        if (resolved == nullptr)
-            return {};
-        juce::File result (juce::String::fromUTF8 (resolved));
-        std::free (resolved);
-        return result;
-    };
+// The path with the links of its parent folder resolved, which works for a file or folder that
+// does not exist (yet) too; empty when the parent does not exist.
+juce::File resolveParentOf (const juce::File& file)
+{
+    const auto parent = resolve (file.getParentDirectory());
+    return parent == juce::File() ? juce::File() : parent.getChildFile (file.getFileName());
+}
 
-    const auto realFolder = resolve (folder);
-    const auto realParent = resolve (target.getParentDirectory());
-    if (realFolder == juce::File() || realParent == juce::File())
-        return false;
-    return realParent == realFolder || realParent.isAChildOf (realFolder);
+// Whether place is folder or lies inside it, by the paths as given or as the system resolves their
+// links. The folders beside the maker folder often do not exist, so the folder's parent is resolved
+// too; followPlace: the place's own link counts (a package that is read through it), not only the
+// links of its parent (a target that a new file replaces).
+bool isInside (const juce::File& place, bool followPlace, const juce::File& folder)
+{
+    const juce::File places[] = { place, resolveParentOf (place), followPlace ? resolve (place) : juce::File() };
+    const juce::File folders[] = { folder, resolveParentOf (folder), resolve (folder) };
+
+    for (const auto& p : places)
+        for (const auto& f : folders)
+            if (p != juce::File() && f != juce::File() && (p == f || p.isAChildOf (f)))
+                return true;
+    return false;
 }
 } // namespace
 
@@ -202,7 +202,8 @@ LocalDataReport LocalDataPackage::exportTo (const juce::File& target)
 
     if (target == juce::File() || target.isDirectory())
         return exportFailed ("Please choose a file to export to.", "The target is not a file");
-    if (isInside (target, makerFolder) || isInside (target, getStagingFolder()) || isInside (target, getBackupFolder()))
+    if (isInside (target, false, makerFolder) || isInside (target, false, getStagingFolder())
+        || isInside (target, false, getBackupFolder()))
         return exportFailed (
             "The local data package can't be saved inside the local data folder. Please choose another "
             "place.",
@@ -212,7 +213,7 @@ LocalDataReport LocalDataPackage::exportTo (const juce::File& target)
     // would refuse, and data beyond the package limits, stop the export: a package that cannot be
     // imported again would be a backup that fails when it is needed.
     std::vector<PackageFile> files;
-    PackageArchive::NameSet names;
+    PackageArchive::NameSet names (limits.maxFolders);
     juce::int64 totalBytes = 0;
     juce::String failure;
 
@@ -232,6 +233,8 @@ LocalDataReport LocalDataPackage::exportTo (const juce::File& target)
             check = names.addFile (file.name);
         if (check.wasOk() && (int) files.size() >= limits.maxEntries)
             check = juce::Result::fail ("The local data holds more files than a package may");
+        if (check.wasOk() && (juce::int64) entry.info.st_size > limits.maxTotalBytes - totalBytes)
+            check = juce::Result::fail ("The local data is larger than a package may be");
         if (check.wasOk())
             check = readRegularFile (entry.folderDescriptor, entry.name, limits.maxTotalBytes - totalBytes, file);
 
@@ -287,10 +290,19 @@ LocalDataReport LocalDataPackage::importFrom (const juce::File& packageFile)
     if (archive.getScanResult().failed())
         return openingFailed (archive.getScanResult().getErrorMessage());
     if (! archive.hasFile (packageMarker))
-        return invalidPackage (archive.isArchive() ? "The package has no \"global.conf\" at its top"
-                                                   : "The file is not a zip archive");
+        return invalidPackage (archive.getReadProblem().isNotEmpty()
+                                   ? "The file was not read. " + archive.getReadProblem()
+                                   : (archive.isArchive() ? "The package has no \"global.conf\" at its top"
+                                                          : "The file is not a zip archive"));
     if (makerFolder == juce::File())
         return importFailed (importFailedKeepingData, "No local data folder is known");
+
+    // The import removes these two folders: a package in one of them would go with it.
+    for (const auto& removed : { getStagingFolder(), getBackupFolder() })
+        if (isInside (packageFile, true, removed))
+            return importFailed ("The local data package lies in " + quoted (removed.getFullPathName())
+                                     + ", which the import removes. Please move the package to another place first.",
+                                 "The package lies in a folder the import removes");
 
     // A fresh folder of our own beside the maker folder (on the same file system, so that the
     // swap is two renames). A stale one from an import that never finished goes first.
@@ -315,6 +327,15 @@ LocalDataReport LocalDataPackage::importFrom (const juce::File& packageFile)
     {
         removeStagingFolder();
         return invalidPackage ("\"global.conf\" was not unpacked as a file");
+    }
+
+    // The plug-ins read these files on their next start: one their readers refuse would leave
+    // them without settings, so the whole package is refused.
+    const auto unreadable = LocalDataFiles::findUnreadable (staging);
+    if (unreadable.wasRefused())
+    {
+        removeStagingFolder();
+        return unreadableFile (unreadable.fileName, unreadable.reason);
     }
 
     auto report = replaceLocalData (staging);
@@ -383,6 +404,10 @@ LocalDataReport LocalDataPackage::deleteLocalData()
         return failed;
     }
 
+    // A linked maker folder: the link goes, never what it points to (that may be any folder).
+    const bool linked = makerFolder.isSymbolicLink();
+    const auto linkTarget = linked ? makerFolder.getLinkedTarget().getFullPathName() : juce::String();
+
     {
         const juce::ScopedLock fileLock (settingsFileLock);
         const juce::ScopedLock documentLock (settingsDocumentLock);
@@ -402,6 +427,19 @@ LocalDataReport LocalDataPackage::deleteLocalData()
         }
 
         ProductSettings::releaseSettingsDocument();
+    }
+
+    if (linked)
+    {
+        // The plug-ins start afresh, but the data is still there: no success to report.
+        auto unlinked = deleted;
+        unlinked.succeeded = false;
+        unlinked.title = "Local data link removed";
+        unlinked.message = "The local data folder was a link to " + quoted (linkTarget)
+                           + ". The link has been removed, but the data in that folder was not deleted. Plug-ins "
+                             "that are open now write their current settings again.";
+        unlinked.detail = "The local data folder was a link";
+        return unlinked;
     }
     return deleted;
 }

@@ -1,6 +1,7 @@
-#include "overlays/PackageArchive.h"
+#include "framework/PackageArchive.h"
 
-#include "overlays/FolderWalk.h"
+#include "framework/FolderWalk.h"
+#include "framework/OutsideFile.h"
 
 #include <array>
 #include <cerrno>
@@ -130,8 +131,18 @@ juce::Result PackageArchive::checkEntryPath (const juce::String& path)
 }
 
 //==============================================================================
+PackageArchive::NameSet::NameSet (int maxFoldersToUse) : maxFolders (maxFoldersToUse)
+{}
+
+// foldedPath ends with "/" for a folder, so that the folder itself counts among the parents.
 juce::Result PackageArchive::NameSet::addParents (const juce::String& foldedPath, const juce::String& path)
 {
+    // Deeper than the folder walk goes, the entry could never be exported again (and removing
+    // thousands of nested folders takes seconds each).
+    if (foldedPath.retainCharacters ("/").length() > FolderWalk::maximumDepth)
+        return juce::Result::fail (quoted (path) + " lies more than " + juce::String (FolderWalk::maximumDepth)
+                                   + " folders deep");
+
     for (int slash = foldedPath.indexOfChar ('/'); slash >= 0; slash = foldedPath.indexOfChar (slash + 1, '/'))
     {
         const auto parent = foldedPath.substring (0, slash);
@@ -139,6 +150,8 @@ juce::Result PackageArchive::NameSet::addParents (const juce::String& foldedPath
             return juce::Result::fail (quoted (path) + " lies below a file of the same name");
         folders.insert (parent);
     }
+    if ((int) folders.size() > maxFolders)
+        return juce::Result::fail ("The names make more than " + juce::String (maxFolders) + " folders");
     return juce::Result::ok();
 }
 
@@ -165,10 +178,9 @@ juce::Result PackageArchive::NameSet::addFolder (const juce::String& path)
     if (files.count (folded) != 0)
         return juce::Result::fail (quoted (path) + " is both a file and a folder");
 
-    const auto parents = addParents (folded, path);
+    const auto parents = addParents (folded + "/", path);
     if (parents.failed())
         return parents;
-    folders.insert (folded);
     folderEntries.insert (folded);
     return juce::Result::ok();
 }
@@ -176,18 +188,14 @@ juce::Result PackageArchive::NameSet::addFolder (const juce::String& path)
 //==============================================================================
 PackageArchive::PackageArchive (const juce::File& packageFile, Limits limitsToUse) : limits (limitsToUse)
 {
-    // Only a regular file is read: a folder, a device or a pipe is no archive (and a pipe would
-    // block the reader). A link to a file is followed; reading through it writes nothing.
-    if (packageFile.existsAsFile())
-    {
-        struct stat info = {};
-        if (stat (packageFile.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
-        {
-            input = std::make_unique<juce::FileInputStream> (packageFile);
-            if (! input->openedOk())
-                input.reset();
-        }
-    }
+    // Read whole, and only when it is a regular file: a folder, a device or a pipe is no archive
+    // (a pipe would block the reader, a device never end). A link to a file is followed; reading
+    // through it writes nothing.
+    const auto read = OutsideFile::readBytes (packageFile, limits.maxPackageBytes, packageBytes);
+    if (read.wasRead())
+        input = std::make_unique<juce::MemoryInputStream> (packageBytes, false);
+    else
+        readProblem = read.reason;
 
     if (input != nullptr)
         scanResult = scan();
@@ -253,7 +261,7 @@ juce::Result PackageArchive::scan()
     if (directorySize > 0 && ! readAt (in, directoryOffset, directory.get(), (int) directorySize))
         return juce::Result::fail ("The archive's directory could not be read");
 
-    NameSet names;
+    NameSet names (limits.maxFolders);
     juce::int64 totalSize = 0;
     size_t at = 0;
 
