@@ -1,5 +1,6 @@
 #include "skins/LookAndFeelOverlay.h"
 
+#include "skins/PopupMenuDrawing.h"
 #include "skins/SkinColourTables.h"
 #include "skins/SkinDrawing.h"
 
@@ -278,8 +279,7 @@ void LookAndFeelOverlay::drawTextEditorOutline (Graphics& g, int width, int heig
 //==============================================================================
 void LookAndFeelOverlay::drawPopupMenuBackground (Graphics& g, int width, int height)
 {
-    g.setColour (findColour (PopupMenu::backgroundColourId));
-    g.fillRect (0, 0, width, height);
+    PopupMenuDrawing::fillBackground (g, *this, width, height);
 }
 
 void LookAndFeelOverlay::drawPopupMenuUpDownArrow (Graphics& g, int width, int height, bool isScrollUpArrow)
@@ -293,16 +293,16 @@ void LookAndFeelOverlay::getIdealPopupMenuItemSize (const String& text, bool isS
     if (isSeparator)
     {
         idealWidth = truncated (50.5f, scale);
-        idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight / 2 : 10;
+        idealHeight = PopupMenuDrawing::idealSeparatorHeight (standardMenuItemHeight);
         return;
     }
 
     auto font = getPopupMenuFont();
-    if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.3f)
-        font.setHeight ((float) standardMenuItemHeight / 1.3f);
+    if (standardMenuItemHeight > 0)
+        font = PopupMenuDrawing::fittedToItemHeight (font, standardMenuItemHeight);
 
     idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : roundToInt (font.getHeight() * 1.3f);
-    idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + 2 * idealHeight;
+    idealWidth = PopupMenuDrawing::idealItemWidth (font, text, idealHeight);
 }
 
 //==============================================================================
