@@ -3,8 +3,7 @@
 #include "skins/PopupMenuDrawing.h"
 #include "skins/SkinColourTables.h"
 #include "skins/SkinDrawing.h"
-
-#include <cmath>
+#include "skins/TooltipDrawing.h"
 
 using namespace juce;
 using SkinDrawing::truncated;
@@ -16,10 +15,7 @@ LookAndFeelContextMenu::LookAndFeelContextMenu()
 
 Typeface::Ptr LookAndFeelContextMenu::getTypefaceForFont (const Font& font)
 {
-    if (fontStore->regular != nullptr)
-        return fontStore->regular;
-
-    return LookAndFeel_V4::getTypefaceForFont (font);
+    return SkinDrawing::typefaceOr (fontStore->regular, *this, font);
 }
 
 // clang-format off
@@ -87,10 +83,7 @@ void LookAndFeelContextMenu::drawToggleButton (Graphics& g, ToggleButton& button
 void LookAndFeelContextMenu::changeToggleButtonWidthToFitText (ToggleButton& button)
 {
     const int height = button.getHeight();
-    const Font font (jmin (0.6f * (float) height, 13.0f));
-    const int textWidth = (int) std::ceil (font.getStringWidthFloat (button.getButtonText()));
-
-    button.setSize (textWidth + jmin (height, 24) + 8, height);
+    button.setSize (SkinDrawing::toggleTextWidth (button) + jmin (height, 24) + 8, height);
 }
 
 void LookAndFeelContextMenu::drawTickBox (Graphics&, Component&, float, float, float, float, bool, bool, bool, bool)
@@ -178,14 +171,7 @@ void LookAndFeelContextMenu::drawLabel (Graphics&, Label&)
 //==============================================================================
 TextLayout LookAndFeelContextMenu::layoutTooltipText (const String& text, Colour colour)
 {
-    AttributedString s;
-    s.setJustification (Justification::centred);
-    s.setWordWrap (AttributedString::byWord);
-    s.append (text, FontStore::getRegularFont (14.0f), colour);
-
-    TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (s, 200.0f);
-    return layout;
+    return TooltipDrawing::layOut (text, FontStore::getRegularFont (14.0f), colour, Justification::centred, 200.0f);
 }
 
 Rectangle<int> LookAndFeelContextMenu::getTooltipBounds (const String& tipText, Point<int>, Rectangle<int>)
@@ -196,9 +182,5 @@ Rectangle<int> LookAndFeelContextMenu::getTooltipBounds (const String& tipText, 
 
 void LookAndFeelContextMenu::drawTooltip (Graphics& g, const String& text, int width, int height)
 {
-    g.setColour (findColour (TooltipWindow::backgroundColourId));
-    g.fillRect (0, 0, width, height);
-
-    layoutTooltipText (text, findColour (TooltipWindow::textColourId))
-        .draw (g, Rectangle<int> (0, 0, width, height).toFloat());
+    TooltipDrawing::draw (g, *this, layoutTooltipText (text, findColour (TooltipWindow::textColourId)), width, height);
 }

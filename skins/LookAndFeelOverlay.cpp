@@ -3,8 +3,9 @@
 #include "skins/PopupMenuDrawing.h"
 #include "skins/SkinColourTables.h"
 #include "skins/SkinDrawing.h"
+#include "skins/TooltipDrawing.h"
 
-#include <cmath>
+#include <iterator>
 
 using namespace juce;
 using SkinDrawing::truncated;
@@ -17,10 +18,7 @@ LookAndFeelOverlay::LookAndFeelOverlay()
 Typeface::Ptr LookAndFeelOverlay::getTypefaceForFont (const Font& font)
 {
     // As the process default, this resolves every font that carries no typeface of its own.
-    if (fontStore->regular != nullptr)
-        return fontStore->regular;
-
-    return LookAndFeel_V4::getTypefaceForFont (font);
+    return SkinDrawing::typefaceOr (fontStore->regular, *this, font);
 }
 
 std::unique_ptr<DropShadower> LookAndFeelOverlay::createDropShadowerForComponent (Component&)
@@ -133,8 +131,7 @@ void LookAndFeelOverlay::changeToggleButtonWidthToFitText (ToggleButton& button)
 {
     const float s = scale;
     const int height = button.getHeight();
-    const Font font (jmin (0.6f * (float) height, 13.0f));
-    const int textWidth = (int) std::ceil (font.getStringWidthFloat (button.getButtonText()));
+    const int textWidth = SkinDrawing::toggleTextWidth (button);
 
     button.setSize (textWidth + (int) (s * ((float) jmin (height, 24) + 0.5f)) + truncated (8.5f, s), height);
 }
@@ -388,13 +385,8 @@ Label* LookAndFeelOverlay::createSliderTextBox (Slider& slider)
 //==============================================================================
 TextLayout LookAndFeelOverlay::layoutTooltipText (const String& text, Colour colour)
 {
-    AttributedString s;
-    s.setWordWrap (AttributedString::byWord);
-    s.append (text, FontStore::getRegularFont (14.0f * scale), colour);
-
-    TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (s, (float) truncated (300.5f, scale));
-    return layout;
+    return TooltipDrawing::layOut (text, FontStore::getRegularFont (14.0f * scale), colour, Justification::left,
+                                   (float) truncated (300.5f, scale));
 }
 
 Rectangle<int> LookAndFeelOverlay::getTooltipBounds (const String& tipText, Point<int>, Rectangle<int>)
@@ -405,11 +397,7 @@ Rectangle<int> LookAndFeelOverlay::getTooltipBounds (const String& tipText, Poin
 
 void LookAndFeelOverlay::drawTooltip (Graphics& g, const String& text, int width, int height)
 {
-    g.setColour (findColour (TooltipWindow::backgroundColourId));
-    g.fillRect (0, 0, width, height);
-
-    layoutTooltipText (text, findColour (TooltipWindow::textColourId))
-        .draw (g, Rectangle<int> (0, 0, width, height).toFloat());
+    TooltipDrawing::draw (g, *this, layoutTooltipText (text, findColour (TooltipWindow::textColourId)), width, height);
 }
 
 //==============================================================================

@@ -3,8 +3,7 @@
 #include "skins/PopupMenuDrawing.h"
 #include "skins/SkinColourTables.h"
 #include "skins/SkinDrawing.h"
-
-#include <cmath>
+#include "skins/TooltipDrawing.h"
 
 using namespace juce;
 using SkinDrawing::truncated;
@@ -16,10 +15,7 @@ LookAndFeelToolbar::LookAndFeelToolbar()
 
 Typeface::Ptr LookAndFeelToolbar::getTypefaceForFont (const Font& font)
 {
-    if (fontStore->regular != nullptr)
-        return fontStore->regular;
-
-    return LookAndFeel_V4::getTypefaceForFont (font);
+    return SkinDrawing::typefaceOr (fontStore->regular, *this, font);
 }
 
 // clang-format off
@@ -118,10 +114,7 @@ void LookAndFeelToolbar::drawToggleButton (Graphics& g, ToggleButton& button, bo
 void LookAndFeelToolbar::changeToggleButtonWidthToFitText (ToggleButton& button)
 {
     const int height = button.getHeight();
-    const Font font (jmin (0.6f * (float) height, 13.0f));
-    const int textWidth = (int) std::ceil (font.getStringWidthFloat (button.getButtonText()));
-
-    button.setSize (textWidth + jmin (height, 24) + 8, height);
+    button.setSize (SkinDrawing::toggleTextWidth (button) + jmin (height, 24) + 8, height);
 }
 
 void LookAndFeelToolbar::drawTickBox (Graphics&, Component&, float, float, float, float, bool, bool, bool, bool)
@@ -264,15 +257,8 @@ void LookAndFeelToolbar::drawLabel (Graphics& g, Label& label)
 //==============================================================================
 TextLayout LookAndFeelToolbar::layoutTooltipText (const String& text, Colour colour)
 {
-    AttributedString s;
-    s.setJustification (Justification::centred);
-    s.setLineSpacing (0.0f);
-    s.setWordWrap (AttributedString::byWord);
-    s.append (text, FontStore::getRegularFont (13.0f * scale), colour);
-
-    TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (s, (float) truncated (360.5f, scale));
-    return layout;
+    return TooltipDrawing::layOut (text, FontStore::getRegularFont (13.0f * scale), colour, Justification::centred,
+                                   (float) truncated (360.5f, scale));
 }
 
 Rectangle<int> LookAndFeelToolbar::getTooltipBounds (const String& tipText, Point<int> screenPos, Rectangle<int>)
@@ -286,9 +272,5 @@ Rectangle<int> LookAndFeelToolbar::getTooltipBounds (const String& tipText, Poin
 
 void LookAndFeelToolbar::drawTooltip (Graphics& g, const String& text, int width, int height)
 {
-    g.setColour (findColour (TooltipWindow::backgroundColourId));
-    g.fillRect (0, 0, width, height);
-
-    layoutTooltipText (text, findColour (TooltipWindow::textColourId))
-        .draw (g, Rectangle<int> (0, 0, width, height).toFloat());
+    TooltipDrawing::draw (g, *this, layoutTooltipText (text, findColour (TooltipWindow::textColourId)), width, height);
 }
