@@ -30,9 +30,6 @@ Font LookAndFeelContextMenu::getComboBoxFont (ComboBox& box)
 }
 
 //==============================================================================
-void LookAndFeelContextMenu::drawButtonBackground (Graphics&, Button&, const Colour&, bool, bool)
-{}
-
 void LookAndFeelContextMenu::drawButtonText (Graphics& g, TextButton& button, bool, bool)
 {
     const auto font = getButtonFont();
@@ -85,9 +82,6 @@ void LookAndFeelContextMenu::changeToggleButtonWidthToFitText (ToggleButton& but
     const int height = button.getHeight();
     button.setSize (SkinDrawing::toggleTextWidth (button) + jmin (height, 24) + 8, height);
 }
-
-void LookAndFeelContextMenu::drawTickBox (Graphics&, Component&, float, float, float, float, bool, bool, bool, bool)
-{}
 
 //==============================================================================
 void LookAndFeelContextMenu::drawPopupMenuBackground (Graphics& g, int width, int height)
@@ -151,9 +145,6 @@ void LookAndFeelContextMenu::getIdealPopupMenuItemSize (const String& text, bool
 }
 
 //==============================================================================
-void LookAndFeelContextMenu::drawComboBox (Graphics&, int, int, bool, int, int, int, int, ComboBox&)
-{}
-
 Label* LookAndFeelContextMenu::createComboBoxTextBox (ComboBox&)
 {
     return new Label (String(), String());
@@ -164,9 +155,6 @@ void LookAndFeelContextMenu::positionComboBoxText (ComboBox& box, Label& label)
     label.setBounds (1, 1, box.getWidth() - 2, box.getHeight() - 2);
     label.setFont (getComboBoxFont (box));
 }
-
-void LookAndFeelContextMenu::drawLabel (Graphics&, Label&)
-{}
 
 //==============================================================================
 TextLayout LookAndFeelContextMenu::layoutTooltipText (const String& text, Colour colour)

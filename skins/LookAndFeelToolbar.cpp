@@ -117,9 +117,6 @@ void LookAndFeelToolbar::changeToggleButtonWidthToFitText (ToggleButton& button)
     button.setSize (SkinDrawing::toggleTextWidth (button) + jmin (height, 24) + 8, height);
 }
 
-void LookAndFeelToolbar::drawTickBox (Graphics&, Component&, float, float, float, float, bool, bool, bool, bool)
-{}
-
 //==============================================================================
 void LookAndFeelToolbar::fillTextEditorBackground (Graphics& g, int width, int height, TextEditor& editor)
 {
