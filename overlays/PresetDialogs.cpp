@@ -46,8 +46,8 @@ void layOutNameDialog (WindowOverlay& overlay, juce::TextEditor& editor, juce::B
     cancel.setBounds (confirmX - scaled (2.5f, s) - scaled (80.5f, s), buttonY, scaled (80.5f, s), scaled (26.5f, s));
 }
 
-/** The confirm and cancel buttons of the delete and revert dialogs. */
-void layOutSmallConfirmButtons (WindowOverlay& overlay, juce::Button& confirm, juce::Button& cancel)
+/** The narrow confirm row: the confirm button reaches 5 units into the right padding. */
+void layOutNarrowConfirmButtons (WindowOverlay& overlay, juce::Button& confirm, juce::Button& cancel)
 {
     const float s = overlay.getScale();
     const int w = overlay.getWidth();
@@ -58,6 +58,16 @@ void layOutSmallConfirmButtons (WindowOverlay& overlay, juce::Button& confirm, j
     confirm.setBounds (confirmX, h - p - scaled (23.5f, s), scaled (110.5f, s), scaled (26.5f, s));
     cancel.setBounds (confirmX - scaled (2.5f, s) - scaled (80.5f, s), h - scaled (23.5f, s) - overlay.panelInset.y - p,
                       scaled (80.5f, s), scaled (26.5f, s));
+}
+
+/** The wide confirm row: the confirm button ends at the padding, both level with the name dialogs' buttons. */
+void layOutWideConfirmButtons (WindowOverlay& overlay, juce::Button& confirm, juce::Button& cancel)
+{
+    const float s = overlay.getScale();
+    const int confirmX = overlay.getWidth() - overlay.padding - scaled (120.5f, s);
+    const int buttonY = overlay.getHeight() - scaled (13.5f, s) - scaled (25.5f, s);
+    confirm.setBounds (confirmX, buttonY, scaled (120.5f, s), scaled (26.5f, s));
+    cancel.setBounds (confirmX - scaled (2.5f, s) - scaled (80.5f, s), buttonY, scaled (80.5f, s), scaled (26.5f, s));
 }
 
 /** The selected preset's name, read under the state manager's mutex. */
@@ -294,33 +304,46 @@ void EditInstanceNameOverlay::confirmRename()
 }
 
 //==============================================================================
-DeleteUserPresetOverlay::DeleteUserPresetOverlay (StateManager* stateManager, const juce::String& titleToUse)
-    : WindowOverlay (titleToUse)
+ConfirmOverlay::ConfirmOverlay (const juce::String& titleToUse, const juce::String& captionToUse,
+                                const juce::String& confirmText, const juce::String& actionToSend,
+                                const Design& designToUse)
+    : WindowOverlay (titleToUse),
+      confirmButton (confirmText),
+      caption (captionToUse),
+      action (actionToSend),
+      design (designToUse)
 {
     addButton (*this, confirmButton);
     addButton (*this, cancelButton);
-    setDesignSize (*this, 320.5f, 110.5f);
-    presetName = selectedPresetName (stateManager);
+    setDesignSize (*this, design.widthUnits, design.heightUnits);
 }
 
-DeleteUserPresetOverlay::~DeleteUserPresetOverlay() = default;
+ConfirmOverlay::~ConfirmOverlay() = default;
 
-void DeleteUserPresetOverlay::paint (juce::Graphics& g)
+void ConfirmOverlay::paint (juce::Graphics& g)
 {
     paintWindow (g, title);
-    // The baseline stays 30 pixels below the content's top at every scale.
-    drawCaption (g, "You are about to delete \"" + presetName + "\", are you sure?", contentOrigin.x,
-                 contentOrigin.y + 30, contentWidth, captionColour);
+
+    const int baseline = design.baseline == Baseline::fixed ? contentOrigin.y + 30 : captionBaseline (*this);
+    const int lineWidth =
+        design.captionWidth == CaptionWidth::content ? contentWidth : getWidth() - scaled (30.5f, scale);
+    drawCaption (g, caption, contentOrigin.x, baseline, lineWidth, captionColour);
 }
 
-void DeleteUserPresetOverlay::resized()
+void ConfirmOverlay::resized()
 {
     WindowOverlay::resized();
-    layOutSmallConfirmButtons (*this, confirmButton, cancelButton);
-    // The buttons keep the look-and-feel's own scale.
+
+    if (design.buttonRow == ButtonRow::narrow)
+        layOutNarrowConfirmButtons (*this, confirmButton, cancelButton);
+    else
+        layOutWideConfirmButtons (*this, confirmButton, cancelButton);
+
+    if (design.buttonScale == ButtonScale::dialog)
+        overlayLookAndFeel.scale = scale;
 }
 
-void DeleteUserPresetOverlay::buttonClicked (juce::Button* button)
+void ConfirmOverlay::buttonClicked (juce::Button* button)
 {
     if (button == &cancelButton)
     {
@@ -328,115 +351,44 @@ void DeleteUserPresetOverlay::buttonClicked (juce::Button* button)
     }
     else if (button == &confirmButton)
     {
-        sendActionMessage ("deleteUserPresetOverlay_delete");
+        sendActionMessage (action);
         sendChangeMessage();
     }
 }
 
-void DeleteUserPresetOverlay::setScale (float s)
+void ConfirmOverlay::setScale (float s)
 {
     WindowOverlay::setScale (s);
-    setDesignSize (*this, 320.5f, 110.5f);
+    setDesignSize (*this, design.widthUnits, design.heightUnits);
 }
 
 //==============================================================================
+DeleteUserPresetOverlay::DeleteUserPresetOverlay (StateManager* stateManager, const juce::String& titleToUse)
+    : ConfirmOverlay (
+        titleToUse, {}, "Yes, Delete", "deleteUserPresetOverlay_delete",
+        { 320.5f, 110.5f, Baseline::fixed, CaptionWidth::content, ButtonRow::narrow, ButtonScale::lookAndFeel })
+{
+    presetName = selectedPresetName (stateManager);
+    caption = "You are about to delete \"" + presetName + "\", are you sure?";
+}
+
 OverwriteDefaultPresetOverlay::OverwriteDefaultPresetOverlay (const juce::String& titleToUse)
-    : WindowOverlay (titleToUse)
-{
-    addButton (*this, confirmButton);
-    addButton (*this, cancelButton);
-    setDesignSize (*this, 330.5f, 140.5f);
-}
-
-OverwriteDefaultPresetOverlay::~OverwriteDefaultPresetOverlay() = default;
-
-void OverwriteDefaultPresetOverlay::paint (juce::Graphics& g)
-{
-    paintWindow (g, title);
-    drawCaption (g,
-                 "You are about to overwrite the default preset. Are you sure?\n"
-                 "(the default present can be reset to factory any time).",
-                 contentOrigin.x, captionBaseline (*this), contentWidth, captionColour);
-}
-
-void OverwriteDefaultPresetOverlay::resized()
-{
-    WindowOverlay::resized();
-
-    const float s = scale;
-    const int confirmX = getWidth() - padding - scaled (120.5f, s);
-    const int buttonY = getHeight() - scaled (13.5f, s) - scaled (25.5f, s);
-    confirmButton.setBounds (confirmX, buttonY, scaled (120.5f, s), scaled (26.5f, s));
-    cancelButton.setBounds (confirmX - scaled (2.5f, s) - scaled (80.5f, s), buttonY, scaled (80.5f, s),
-                            scaled (26.5f, s));
-
-    overlayLookAndFeel.scale = scale;
-}
-
-void OverwriteDefaultPresetOverlay::buttonClicked (juce::Button* button)
-{
-    if (button == &cancelButton)
-    {
-        sendChangeMessage();
-    }
-    else if (button == &confirmButton)
-    {
-        sendActionMessage ("overwriteDefaultPresetOverlay_overwrite");
-        sendChangeMessage();
-    }
-}
-
-void OverwriteDefaultPresetOverlay::setScale (float s)
-{
-    WindowOverlay::setScale (s);
-    setDesignSize (*this, 330.5f, 140.5f);
-}
+    : ConfirmOverlay (titleToUse,
+                      "You are about to overwrite the default preset. Are you sure?\n"
+                      "(the default present can be reset to factory any time).",
+                      "Yes, overwrite", "overwriteDefaultPresetOverlay_overwrite",
+                      { 330.5f, 140.5f, Baseline::scaled, CaptionWidth::content, ButtonRow::wide, ButtonScale::dialog })
+{}
 
 void OverwriteDefaultPresetOverlay::changeListenerCallback (juce::ChangeBroadcaster*)
 {}
 
-//==============================================================================
-RevertDefaultPresetOverlay::RevertDefaultPresetOverlay (const juce::String& titleToUse) : WindowOverlay (titleToUse)
-{
-    addButton (*this, confirmButton);
-    addButton (*this, cancelButton);
-    setDesignSize (*this, 360.5f, 140.5f);
-}
-
-RevertDefaultPresetOverlay::~RevertDefaultPresetOverlay() = default;
-
-void RevertDefaultPresetOverlay::paint (juce::Graphics& g)
-{
-    paintWindow (g, title);
-    drawCaption (g, "You are about to revert your default preset back to the factory setting, are you sure?",
-                 contentOrigin.x, captionBaseline (*this), getWidth() - scaled (30.5f, scale), captionColour);
-}
-
-void RevertDefaultPresetOverlay::resized()
-{
-    WindowOverlay::resized();
-    layOutSmallConfirmButtons (*this, confirmButton, cancelButton);
-    overlayLookAndFeel.scale = scale;
-}
-
-void RevertDefaultPresetOverlay::buttonClicked (juce::Button* button)
-{
-    if (button == &cancelButton)
-    {
-        sendChangeMessage();
-    }
-    else if (button == &confirmButton)
-    {
-        sendActionMessage ("revertDefaultPresetOverlay_revert");
-        sendChangeMessage();
-    }
-}
-
-void RevertDefaultPresetOverlay::setScale (float s)
-{
-    WindowOverlay::setScale (s);
-    setDesignSize (*this, 360.5f, 140.5f);
-}
+RevertDefaultPresetOverlay::RevertDefaultPresetOverlay (const juce::String& titleToUse)
+    : ConfirmOverlay (
+        titleToUse, "You are about to revert your default preset back to the factory setting, are you sure?",
+        "Yes, Delete", "revertDefaultPresetOverlay_revert",
+        { 360.5f, 140.5f, Baseline::scaled, CaptionWidth::dialog, ButtonRow::narrow, ButtonScale::dialog })
+{}
 
 //==============================================================================
 CannotCreatePresetOverlay::CannotCreatePresetOverlay (const juce::String& titleToUse) : WindowOverlay (titleToUse)

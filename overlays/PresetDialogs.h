@@ -135,72 +135,114 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditInstanceNameOverlay)
 };
 
+/** The confirmations' one dialog: a caption over a confirm and a cancel button. Confirming sends
+    the action message and then the change message; cancelling sends only the change message.
+    The confirmations differ in their texts and their Design. */
+class ConfirmOverlay : public WindowOverlay
+{
+public:
+    /** The caption's first baseline below the content's top: int(30.5 x scale), or 30 pixels at
+        every scale. */
+    enum class Baseline
+    {
+        scaled,
+        fixed
+    };
+
+    /** How far the caption's lines run: the dialog's width less int(30.5 x scale), or the content
+        width (wider than the smaller dialogs themselves). */
+    enum class CaptionWidth
+    {
+        dialog,
+        content
+    };
+
+    /** The confirm button int(110.5 x scale) wide, reaching 5 units into the right padding, or
+        int(120.5 x scale) wide, ending at it; the cancel button left of it. */
+    enum class ButtonRow
+    {
+        narrow,
+        wide
+    };
+
+    /** The buttons' text and corners follow the dialog's scale, or keep the look-and-feel's own. */
+    enum class ButtonScale
+    {
+        dialog,
+        lookAndFeel
+    };
+
+    struct Design
+    {
+        float widthUnits, heightUnits; ///< the size at scale 1.0, truncated at every scale
+        Baseline baseline;
+        CaptionWidth captionWidth;
+        ButtonRow buttonRow;
+        ButtonScale buttonScale;
+    };
+
+    ConfirmOverlay (const juce::String& title, const juce::String& caption, const juce::String& confirmText,
+                    const juce::String& action, const Design& design);
+    ~ConfirmOverlay() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    /** The window overlay's scale, then the design size. */
+    void setScale (float s) override;
+
+    juce::TextButton confirmButton;
+    juce::TextButton cancelButton { "Cancel" };
+
+protected:
+    juce::String caption; ///< word-wrapped below the title bar
+
+private:
+    const juce::String action;
+    const Design design;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConfirmOverlay)
+};
+
 /** "DELETE USER PRESET": asks before the selected user preset is deleted; sends
-    "deleteUserPresetOverlay_delete". Its buttons keep the look-and-feel's own scale. */
-class DeleteUserPresetOverlay : public WindowOverlay
+    "deleteUserPresetOverlay_delete". 320 x 110 units; its buttons keep the look-and-feel's own
+    scale. */
+class DeleteUserPresetOverlay : public ConfirmOverlay
 {
 public:
     static constexpr const char* defaultTitle = "DELETE USER PRESET";
 
     explicit DeleteUserPresetOverlay (StateManager* stateManager, const juce::String& title = defaultTitle);
-    ~DeleteUserPresetOverlay() override;
 
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    void buttonClicked (juce::Button* button) override;
-    /** The window overlay's scale, then 320 x 110 units. */
-    void setScale (float s) override;
-
-    juce::String presetName; ///< the selected preset's name, shown in the caption
-    juce::TextButton confirmButton { "Yes, Delete" };
-    juce::TextButton cancelButton { "Cancel" };
+    juce::String presetName; ///< the selected preset's name as the dialog opens, shown in the caption
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeleteUserPresetOverlay)
 };
 
 /** "OVERWRITE DEFAULT PRESET": asks before the state is saved as the default state; sends
-    "overwriteDefaultPresetOverlay_overwrite". */
-class OverwriteDefaultPresetOverlay : public WindowOverlay, public juce::ChangeListener
+    "overwriteDefaultPresetOverlay_overwrite". 330 x 140 units. */
+class OverwriteDefaultPresetOverlay : public ConfirmOverlay, public juce::ChangeListener
 {
 public:
     static constexpr const char* defaultTitle = "OVERWRITE DEFAULT PRESET";
 
     explicit OverwriteDefaultPresetOverlay (const juce::String& title = defaultTitle);
-    ~OverwriteDefaultPresetOverlay() override;
 
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    void buttonClicked (juce::Button* button) override;
-    /** The window overlay's scale, then 330 x 140 units. */
-    void setScale (float s) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-
-    juce::TextButton confirmButton { "Yes, overwrite" };
-    juce::TextButton cancelButton { "Cancel" };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverwriteDefaultPresetOverlay)
 };
 
 /** "REVERT DEFAULT PRESET": asks before the default state goes back to the factory setting;
-    sends "revertDefaultPresetOverlay_revert". */
-class RevertDefaultPresetOverlay : public WindowOverlay
+    sends "revertDefaultPresetOverlay_revert". 360 x 140 units. */
+class RevertDefaultPresetOverlay : public ConfirmOverlay
 {
 public:
     static constexpr const char* defaultTitle = "REVERT DEFAULT PRESET";
 
     explicit RevertDefaultPresetOverlay (const juce::String& title = defaultTitle);
-    ~RevertDefaultPresetOverlay() override;
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    void buttonClicked (juce::Button* button) override;
-    /** The window overlay's scale, then 360 x 140 units. */
-    void setScale (float s) override;
-
-    juce::TextButton confirmButton { "Yes, Delete" };
-    juce::TextButton cancelButton { "Cancel" };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RevertDefaultPresetOverlay)

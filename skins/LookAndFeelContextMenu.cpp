@@ -1,9 +1,9 @@
 #include "skins/LookAndFeelContextMenu.h"
 
+#include "skins/PopupMenuDrawing.h"
 #include "skins/SkinColourTables.h"
 #include "skins/SkinDrawing.h"
-
-#include <cmath>
+#include "skins/TooltipDrawing.h"
 
 using namespace juce;
 using SkinDrawing::truncated;
@@ -15,10 +15,7 @@ LookAndFeelContextMenu::LookAndFeelContextMenu()
 
 Typeface::Ptr LookAndFeelContextMenu::getTypefaceForFont (const Font& font)
 {
-    if (fontStore->regular != nullptr)
-        return fontStore->regular;
-
-    return LookAndFeel_V4::getTypefaceForFont (font);
+    return SkinDrawing::typefaceOr (fontStore->regular, *this, font);
 }
 
 // clang-format off
@@ -33,9 +30,6 @@ Font LookAndFeelContextMenu::getComboBoxFont (ComboBox& box)
 }
 
 //==============================================================================
-void LookAndFeelContextMenu::drawButtonBackground (Graphics&, Button&, const Colour&, bool, bool)
-{}
-
 void LookAndFeelContextMenu::drawButtonText (Graphics& g, TextButton& button, bool, bool)
 {
     const auto font = getButtonFont();
@@ -86,20 +80,13 @@ void LookAndFeelContextMenu::drawToggleButton (Graphics& g, ToggleButton& button
 void LookAndFeelContextMenu::changeToggleButtonWidthToFitText (ToggleButton& button)
 {
     const int height = button.getHeight();
-    const Font font (jmin (0.6f * (float) height, 13.0f));
-    const int textWidth = (int) std::ceil (font.getStringWidthFloat (button.getButtonText()));
-
-    button.setSize (textWidth + jmin (height, 24) + 8, height);
+    button.setSize (SkinDrawing::toggleTextWidth (button) + jmin (height, 24) + 8, height);
 }
-
-void LookAndFeelContextMenu::drawTickBox (Graphics&, Component&, float, float, float, float, bool, bool, bool, bool)
-{}
 
 //==============================================================================
 void LookAndFeelContextMenu::drawPopupMenuBackground (Graphics& g, int width, int height)
 {
-    g.setColour (findColour (PopupMenu::backgroundColourId));
-    g.fillRect (0, 0, width, height);
+    PopupMenuDrawing::fillBackground (g, *this, width, height);
 }
 
 void LookAndFeelContextMenu::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area, bool isSeparator,
@@ -109,77 +96,18 @@ void LookAndFeelContextMenu::drawPopupMenuItem (Graphics& g, const Rectangle<int
 {
     if (isSeparator)
     {
-        // Two hairlines, dark over light, 4 px in from each side at every scale.
-        auto r = area.reduced (4, 0);
-        r.removeFromTop (jmax (0, r.getHeight() / 2 - 1));
-
-        g.setColour (Colour (0x20000000));
-        g.fillRect (r.removeFromTop (1));
-        g.setColour (Colour (0x10ffffff));
-        g.fillRect (r.removeFromTop (1));
+        // Two hairlines 4 px in from each side at every scale.
+        PopupMenuDrawing::drawSeparator (g, area, 4, Colour (0x20000000), Colour (0x10ffffff));
         return;
     }
 
-    const auto textColour = textColourToUse != nullptr ? *textColourToUse : findColour (PopupMenu::textColourId);
-    auto r = area.reduced (1);
+    const auto font = PopupMenuDrawing::fittedToItemHeight (getPopupMenuFont(), area.getHeight());
+    auto shortcutFont = font;
+    shortcutFont.setHeight (font.getHeight() * 0.75f);
+    shortcutFont.setHorizontalScale (0.95f);
 
-    // The highlight does not depend on the item being active.
-    if (isHighlighted)
-    {
-        g.setColour (findColour (PopupMenu::highlightedBackgroundColourId));
-        g.fillRect (r);
-        g.setColour (findColour (PopupMenu::highlightedTextColourId));
-    }
-    else
-    {
-        g.setColour (textColour);
-    }
-
-    if (! isActive)
-        g.setOpacity (0.3f);
-
-    auto font = getPopupMenuFont();
-    const float maxFontHeight = (float) area.getHeight() / 1.3f;
-    if (font.getHeight() > maxFontHeight)
-        font.setHeight (maxFontHeight);
-    g.setFont (font);
-
-    const auto iconColumn = r.removeFromLeft (jmin (r.getWidth(), r.getHeight() * 5 / 4));
-    const auto iconArea = iconColumn.reduced (truncated (5.5f, scale)).toFloat();
-
-    if (icon != nullptr)
-    {
-        icon->drawWithin (g, iconArea, RectanglePlacement::centred | RectanglePlacement::onlyReduceInSize, 1.0f);
-    }
-    else if (isTicked && ! iconArea.isEmpty())
-    {
-        const auto tick = LookAndFeel_V4::getTickShape (1.0f);
-        g.fillPath (tick, tick.getTransformToScaleToFit (iconArea, true));
-    }
-
-    if (hasSubMenu)
-    {
-        const float arrowH = 0.6f * getPopupMenuFont().getAscent();
-        const auto strip = r.removeFromRight (jmin ((int) arrowH, r.getWidth()));
-        const auto x = (float) strip.getX();
-        const auto cy = (float) (r.getY() + r.getHeight() / 2);
-
-        Path arrow;
-        arrow.addTriangle (x, cy - arrowH * 0.5f, x, cy + arrowH * 0.5f, x + 0.6f * arrowH, cy);
-        g.fillPath (arrow);
-    }
-
-    r.removeFromRight (3);
-    g.drawFittedText (text, r, Justification::centredLeft, 1);
-
-    if (shortcutKeyText.isNotEmpty())
-    {
-        auto shortcutFont = font;
-        shortcutFont.setHeight (font.getHeight() * 0.75f);
-        shortcutFont.setHorizontalScale (0.95f);
-        g.setFont (shortcutFont);
-        g.drawText (shortcutKeyText, r.toFloat(), Justification::centredRight, true);
-    }
+    PopupMenuDrawing::drawItem (g, *this, area, { font, shortcutFont, truncated (5.5f, scale), 3 }, isActive,
+                                isHighlighted, isTicked, hasSubMenu, text, shortcutKeyText, icon, textColourToUse);
 }
 
 void LookAndFeelContextMenu::drawPopupMenuSectionHeader (Graphics& g, const Rectangle<int>& area,
@@ -203,23 +131,20 @@ void LookAndFeelContextMenu::getIdealPopupMenuItemSize (const String& text, bool
     if (isSeparator)
     {
         idealWidth = 50;
-        idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight / 2 : 10;
+        idealHeight = PopupMenuDrawing::idealSeparatorHeight (standardMenuItemHeight);
         return;
     }
 
     // The standard height only caps the font; the item keeps 1.5 times the font height.
     auto font = getPopupMenuFont();
-    if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.3f)
-        font.setHeight ((float) standardMenuItemHeight / 1.3f);
+    if (standardMenuItemHeight > 0)
+        font = PopupMenuDrawing::fittedToItemHeight (font, standardMenuItemHeight);
 
     idealHeight = roundToInt (font.getHeight() * 1.5f);
-    idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + 2 * idealHeight;
+    idealWidth = PopupMenuDrawing::idealItemWidth (font, text, idealHeight);
 }
 
 //==============================================================================
-void LookAndFeelContextMenu::drawComboBox (Graphics&, int, int, bool, int, int, int, int, ComboBox&)
-{}
-
 Label* LookAndFeelContextMenu::createComboBoxTextBox (ComboBox&)
 {
     return new Label (String(), String());
@@ -231,20 +156,10 @@ void LookAndFeelContextMenu::positionComboBoxText (ComboBox& box, Label& label)
     label.setFont (getComboBoxFont (box));
 }
 
-void LookAndFeelContextMenu::drawLabel (Graphics&, Label&)
-{}
-
 //==============================================================================
 TextLayout LookAndFeelContextMenu::layoutTooltipText (const String& text, Colour colour)
 {
-    AttributedString s;
-    s.setJustification (Justification::centred);
-    s.setWordWrap (AttributedString::byWord);
-    s.append (text, FontStore::getRegularFont (14.0f), colour);
-
-    TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (s, 200.0f);
-    return layout;
+    return TooltipDrawing::layOut (text, FontStore::getRegularFont (14.0f), colour, Justification::centred, 200.0f);
 }
 
 Rectangle<int> LookAndFeelContextMenu::getTooltipBounds (const String& tipText, Point<int>, Rectangle<int>)
@@ -255,9 +170,5 @@ Rectangle<int> LookAndFeelContextMenu::getTooltipBounds (const String& tipText, 
 
 void LookAndFeelContextMenu::drawTooltip (Graphics& g, const String& text, int width, int height)
 {
-    g.setColour (findColour (TooltipWindow::backgroundColourId));
-    g.fillRect (0, 0, width, height);
-
-    layoutTooltipText (text, findColour (TooltipWindow::textColourId))
-        .draw (g, Rectangle<int> (0, 0, width, height).toFloat());
+    TooltipDrawing::draw (g, *this, layoutTooltipText (text, findColour (TooltipWindow::textColourId)), width, height);
 }

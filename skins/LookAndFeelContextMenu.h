@@ -19,23 +19,12 @@ public:
     LookAndFeelContextMenu();
     ~LookAndFeelContextMenu() override = default;
 
-    //==============================================================================
     /** Open Sans Regular for every font. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
-    /** Draws nothing: buttons of this look-and-feel have no body. */
-    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
-                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
-                         bool shouldDrawButtonAsDown) override;
-    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
-                           bool shouldDrawButtonAsDown) override;
-    void changeToggleButtonWidthToFitText (juce::ToggleButton&) override;
-    /** Draws nothing. */
-    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked,
-                      bool isEnabled, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    //==============================================================================
+    // The menus. The framework's ...WithOptions menu calls forward to these.
 
-    // The framework's ...WithOptions menu calls forward to these.
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                             bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
@@ -49,30 +38,35 @@ public:
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
 
+    //==============================================================================
+    // Buttons, combo boxes, labels and tooltips given this look-and-feel; the menus use none of it.
+
+    /** Draws nothing: buttons of this look-and-feel have no body. */
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool) override {}
+    /** The font of drawButtonText: Regular 14, not scaled. */
+    virtual juce::Font getButtonFont();
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+    void changeToggleButtonWidthToFitText (juce::ToggleButton&) override;
+    void drawTickBox (juce::Graphics&, juce::Component&, float, float, float, float, bool, bool, bool, bool) override {}
+
     /** Draws nothing: a combo box shows only its text. */
-    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
-                       int buttonH, juce::ComboBox&) override;
+    void drawComboBox (juce::Graphics&, int, int, bool, int, int, int, int, juce::ComboBox&) override {}
     /** Regular, min(0.85 x box height, 15), not scaled. */
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
 
-    /** Draws nothing. */
-    void drawLabel (juce::Graphics&, juce::Label&) override;
+    void drawLabel (juce::Graphics&, juce::Label&) override {}
     /** Regular 14, not scaled. */
     juce::Font getLabelFont (juce::Label&) override;
 
+    /** The tooltip text centred and word-wrapped, Regular 14, balanced lines at most 200 wide. */
+    juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour);
     /** The tip's size at (0, 0), whatever the mouse position and parent area. */
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
-
-    //==============================================================================
-    /** The font of drawButtonText: Regular 14, not scaled. */
-    virtual juce::Font getButtonFont();
-
-    /** The tooltip text centred and word-wrapped, Regular 14, balanced lines at most 200 wide. */
-    juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour);
 
 private:
     // Keeps the shared typefaces alive while this look-and-feel draws.

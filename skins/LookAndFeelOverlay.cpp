@@ -1,10 +1,12 @@
 #include "skins/LookAndFeelOverlay.h"
 
+#include "skins/PopupMenuDrawing.h"
 #include "skins/SkinColourTables.h"
 #include "skins/SkinDrawing.h"
+#include "skins/TooltipDrawing.h"
 #include "skins/WindowTitleSpace.h"
 
-#include <cmath>
+#include <iterator>
 
 using namespace juce;
 using SkinDrawing::truncated;
@@ -17,10 +19,7 @@ LookAndFeelOverlay::LookAndFeelOverlay()
 Typeface::Ptr LookAndFeelOverlay::getTypefaceForFont (const Font& font)
 {
     // As the process default, this resolves every font that carries no typeface of its own.
-    if (fontStore->regular != nullptr)
-        return fontStore->regular;
-
-    return LookAndFeel_V4::getTypefaceForFont (font);
+    return SkinDrawing::typefaceOr (fontStore->regular, *this, font);
 }
 
 std::unique_ptr<DropShadower> LookAndFeelOverlay::createDropShadowerForComponent (Component&)
@@ -133,8 +132,7 @@ void LookAndFeelOverlay::changeToggleButtonWidthToFitText (ToggleButton& button)
 {
     const float s = scale;
     const int height = button.getHeight();
-    const Font font (jmin (0.6f * (float) height, 13.0f));
-    const int textWidth = (int) std::ceil (font.getStringWidthFloat (button.getButtonText()));
+    const int textWidth = SkinDrawing::toggleTextWidth (button);
 
     button.setSize (textWidth + (int) (s * ((float) jmin (height, 24) + 0.5f)) + truncated (8.5f, s), height);
 }
@@ -279,8 +277,7 @@ void LookAndFeelOverlay::drawTextEditorOutline (Graphics& g, int width, int heig
 //==============================================================================
 void LookAndFeelOverlay::drawPopupMenuBackground (Graphics& g, int width, int height)
 {
-    g.setColour (findColour (PopupMenu::backgroundColourId));
-    g.fillRect (0, 0, width, height);
+    PopupMenuDrawing::fillBackground (g, *this, width, height);
 }
 
 void LookAndFeelOverlay::drawPopupMenuUpDownArrow (Graphics& g, int width, int height, bool isScrollUpArrow)
@@ -294,16 +291,16 @@ void LookAndFeelOverlay::getIdealPopupMenuItemSize (const String& text, bool isS
     if (isSeparator)
     {
         idealWidth = truncated (50.5f, scale);
-        idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight / 2 : 10;
+        idealHeight = PopupMenuDrawing::idealSeparatorHeight (standardMenuItemHeight);
         return;
     }
 
     auto font = getPopupMenuFont();
-    if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.3f)
-        font.setHeight ((float) standardMenuItemHeight / 1.3f);
+    if (standardMenuItemHeight > 0)
+        font = PopupMenuDrawing::fittedToItemHeight (font, standardMenuItemHeight);
 
     idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : roundToInt (font.getHeight() * 1.3f);
-    idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + 2 * idealHeight;
+    idealWidth = PopupMenuDrawing::idealItemWidth (font, text, idealHeight);
 }
 
 //==============================================================================
@@ -389,13 +386,8 @@ Label* LookAndFeelOverlay::createSliderTextBox (Slider& slider)
 //==============================================================================
 TextLayout LookAndFeelOverlay::layoutTooltipText (const String& text, Colour colour)
 {
-    AttributedString s;
-    s.setWordWrap (AttributedString::byWord);
-    s.append (text, FontStore::getRegularFont (14.0f * scale), colour);
-
-    TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (s, (float) truncated (300.5f, scale));
-    return layout;
+    return TooltipDrawing::layOut (text, FontStore::getRegularFont (14.0f * scale), colour, Justification::left,
+                                   (float) truncated (300.5f, scale));
 }
 
 Rectangle<int> LookAndFeelOverlay::getTooltipBounds (const String& tipText, Point<int>, Rectangle<int>)
@@ -406,11 +398,7 @@ Rectangle<int> LookAndFeelOverlay::getTooltipBounds (const String& tipText, Poin
 
 void LookAndFeelOverlay::drawTooltip (Graphics& g, const String& text, int width, int height)
 {
-    g.setColour (findColour (TooltipWindow::backgroundColourId));
-    g.fillRect (0, 0, width, height);
-
-    layoutTooltipText (text, findColour (TooltipWindow::textColourId))
-        .draw (g, Rectangle<int> (0, 0, width, height).toFloat());
+    TooltipDrawing::draw (g, *this, layoutTooltipText (text, findColour (TooltipWindow::textColourId)), width, height);
 }
 
 //==============================================================================

@@ -20,23 +20,42 @@ public:
     LookAndFeelOverlay();
     ~LookAndFeelOverlay() override = default;
 
-    //==============================================================================
     /** Open Sans Regular for every font. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
     /** A black shadow of radius int(1.5 x scale), no offset. */
     std::unique_ptr<juce::DropShadower> createDropShadowerForComponent (juce::Component&) override;
 
+    //==============================================================================
+    // Buttons, tick boxes and combo boxes: one embossed body.
+
+    /** The font of drawButtonText: Regular 14 x scale. */
+    virtual juce::Font getButtonFont();
+    /** The button body shared by buttons, combo boxes and check boxes: a soft shadow, a white rim
+        and a light vertical gradient (darker when down), at half opacity when disabled. The
+        gradient runs from y 2 to h - 4 in g's coordinates, whatever x and y. */
+    virtual void drawButtonShape (juce::Graphics&, bool isOver, bool isDown, bool isEnabled, float x, float y, float w,
+                                  float h);
+
     /** drawButtonShape over the whole button; the colour argument is not used. */
-    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
-                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
-                         bool shouldDrawButtonAsDown) override;
-    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
-                           bool shouldDrawButtonAsDown) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool highlighted,
+                               bool down) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
     void changeToggleButtonWidthToFitText (juce::ToggleButton&) override;
     /** A round box, enlarged by the scale; a ticked box shows a black dot. */
     void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked,
-                      bool isEnabled, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+                      bool isEnabled, bool highlighted, bool down) override;
+
+    /** The button shape from the arrow button's origin with the whole box's size. */
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                       int buttonH, juce::ComboBox&) override;
+    /** Regular, min(0.85 x box height, 15), not scaled. */
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+
+    //==============================================================================
+    // Alert windows and dialog windows.
 
     /** A non-opaque alert window. One button returns 0 (Escape and Return); with two, the first
         returns 1 (Return and its first letter) and the second 0 (Escape and its first letter);
@@ -54,40 +73,6 @@ public:
     juce::Font getAlertWindowMessageFont() override;
     juce::Font getAlertWindowFont() override;
 
-    void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
-    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
-
-    // The framework's ...WithOptions menu calls forward to these.
-    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-    /** Regular 14 x scale. */
-    juce::Font getPopupMenuFont() override;
-    void drawPopupMenuUpDownArrow (juce::Graphics&, int width, int height, bool isScrollUpArrow) override;
-    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                    int& idealWidth, int& idealHeight) override;
-
-    /** The button shape from the arrow button's origin with the whole box's size. */
-    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
-                       int buttonH, juce::ComboBox&) override;
-    /** Regular, min(0.85 x box height, 15), not scaled. */
-    juce::Font getComboBoxFont (juce::ComboBox&) override;
-    juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
-    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
-
-    /** A label at rest always gets a 1-px black frame; one being edited its outline colour. */
-    void drawLabel (juce::Graphics&, juce::Label&) override;
-    /** Regular 14 x scale; the label's own font is not used. */
-    juce::Font getLabelFont (juce::Label&) override;
-
-    /** No track and no thumb: a frame and a bevel (bar-style number fields). */
-    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
-    juce::Label* createSliderTextBox (juce::Slider&) override;
-
-    /** The tip's size at (0, 0), whatever the mouse position and parent area. */
-    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
-                                           juce::Rectangle<int> parentArea) override;
-    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
-
     /** A light gradient with the title left-aligned in bold, kept clear of any control that the
         window holds in its title bar (WindowTitleSpace::clearOfControls). */
     void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
@@ -99,18 +84,38 @@ public:
                                         juce::Button* closeButton, bool positionTitleBarButtonsOnLeft) override;
 
     //==============================================================================
-    /** The font of drawButtonText: Regular 14 x scale. */
-    virtual juce::Font getButtonFont();
+    // Text fields, labels and bar-style number fields.
 
-    /** The button body shared by buttons, combo boxes and check boxes: a soft shadow, a white rim
-        and a light vertical gradient (darker when down), at half opacity when disabled. The
-        gradient runs from y 2 to h - 4 in g's coordinates, whatever x and y. */
-    virtual void drawButtonShape (juce::Graphics&, bool isOver, bool isDown, bool isEnabled, float x, float y, float w,
-                                  float h);
+    void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+
+    /** A label at rest always gets a 1-px black frame; one being edited its outline colour. */
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+    /** Regular 14 x scale; the label's own font is not used. */
+    juce::Font getLabelFont (juce::Label&) override;
+
+    /** No track and no thumb: a frame and a bevel (bar-style number fields). */
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+
+    //==============================================================================
+    // Tooltips and menus. The framework's ...WithOptions menu calls forward to the menu operations.
 
     /** The tooltip text word-wrapped, left-justified, Regular 14 x scale, balanced lines at most
         int(300.5 x scale) wide. */
     juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour);
+    /** The tip's size at (0, 0), whatever the mouse position and parent area. */
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    /** Regular 14 x scale. */
+    juce::Font getPopupMenuFont() override;
+    void drawPopupMenuUpDownArrow (juce::Graphics&, int width, int height, bool isScrollUpArrow) override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
 
 private:
     // Keeps the shared typefaces alive while this look-and-feel draws.

@@ -1,9 +1,9 @@
 #include "skins/LookAndFeelToolbar.h"
 
+#include "skins/PopupMenuDrawing.h"
 #include "skins/SkinColourTables.h"
 #include "skins/SkinDrawing.h"
-
-#include <cmath>
+#include "skins/TooltipDrawing.h"
 
 using namespace juce;
 using SkinDrawing::truncated;
@@ -15,10 +15,7 @@ LookAndFeelToolbar::LookAndFeelToolbar()
 
 Typeface::Ptr LookAndFeelToolbar::getTypefaceForFont (const Font& font)
 {
-    if (fontStore->regular != nullptr)
-        return fontStore->regular;
-
-    return LookAndFeel_V4::getTypefaceForFont (font);
+    return SkinDrawing::typefaceOr (fontStore->regular, *this, font);
 }
 
 // clang-format off
@@ -117,14 +114,8 @@ void LookAndFeelToolbar::drawToggleButton (Graphics& g, ToggleButton& button, bo
 void LookAndFeelToolbar::changeToggleButtonWidthToFitText (ToggleButton& button)
 {
     const int height = button.getHeight();
-    const Font font (jmin (0.6f * (float) height, 13.0f));
-    const int textWidth = (int) std::ceil (font.getStringWidthFloat (button.getButtonText()));
-
-    button.setSize (textWidth + jmin (height, 24) + 8, height);
+    button.setSize (SkinDrawing::toggleTextWidth (button) + jmin (height, 24) + 8, height);
 }
-
-void LookAndFeelToolbar::drawTickBox (Graphics&, Component&, float, float, float, float, bool, bool, bool, bool)
-{}
 
 //==============================================================================
 void LookAndFeelToolbar::fillTextEditorBackground (Graphics& g, int width, int height, TextEditor& editor)
@@ -160,8 +151,7 @@ void LookAndFeelToolbar::drawTextEditorOutline (Graphics& g, int width, int heig
 //==============================================================================
 void LookAndFeelToolbar::drawPopupMenuBackground (Graphics& g, int width, int height)
 {
-    g.setColour (findColour (PopupMenu::backgroundColourId));
-    g.fillRect (0, 0, width, height);
+    PopupMenuDrawing::fillBackground (g, *this, width, height);
 
     g.setColour (Colour (0x33000000));
     g.drawRect (0, 0, width, height, 1);
@@ -180,70 +170,16 @@ void LookAndFeelToolbar::drawPopupMenuItem (Graphics& g, const Rectangle<int>& a
 
     if (isSeparator)
     {
-        auto r = area.reduced (truncated (15.5f, s), 0);
-        r.removeFromTop (jmax (0, r.getHeight() / 2 - 1));
-
-        g.setColour (Colour (0x33000000));
-        g.fillRect (r.removeFromTop (1));
-        g.setColour (Colour (0x22ffffff));
-        g.fillRect (r.removeFromTop (1));
+        PopupMenuDrawing::drawSeparator (g, area, truncated (15.5f, s), Colour (0x33000000), Colour (0x22ffffff));
         return;
     }
 
-    const auto textColour = textColourToUse != nullptr ? *textColourToUse : findColour (PopupMenu::textColourId);
-    auto r = area.reduced (1);
-
-    if (isHighlighted)
-    {
-        g.setColour (findColour (PopupMenu::highlightedBackgroundColourId));
-        g.fillRect (r);
-        g.setColour (findColour (PopupMenu::highlightedTextColourId));
-    }
-    else
-    {
-        g.setColour (textColour);
-    }
-
-    if (! isActive)
-        g.setOpacity (0.3f);
-
     // The font keeps its size whatever the item's height.
-    const auto font = FontStore::getRegularFont (14.0f * s);
-    g.setFont (font);
-
-    const auto iconColumn = r.removeFromLeft (jmin (r.getWidth(), r.getHeight() * 5 / 4));
-    const auto iconArea = iconColumn.reduced (truncated (4.5f, s)).toFloat();
-
-    if (icon != nullptr)
-    {
-        icon->drawWithin (g, iconArea, RectanglePlacement::centred | RectanglePlacement::onlyReduceInSize, 1.0f);
-    }
-    else if (isTicked && ! iconArea.isEmpty())
-    {
-        const auto tick = getTickShape (1.0f);
-        g.fillPath (tick, tick.getTransformToScaleToFit (iconArea, true));
-    }
-
-    if (hasSubMenu)
-    {
-        const float arrowH = 0.6f * getPopupMenuFont().getAscent();
-        const auto strip = r.removeFromRight (jmin ((int) arrowH, r.getWidth()));
-        const auto x = (float) strip.getX();
-        const auto cy = (float) (r.getY() + r.getHeight() / 2);
-
-        Path arrow;
-        arrow.addTriangle (x, cy - arrowH * 0.5f, x, cy + arrowH * 0.5f, x + 0.6f * arrowH, cy);
-        g.fillPath (arrow);
-    }
-
-    r.removeFromRight (jmin (truncated (3.5f, s), r.getWidth()));
-    g.drawFittedText (text, r, Justification::centredLeft, 1);
-
-    if (shortcutKeyText.isNotEmpty())
-    {
-        g.setFont (FontStore::getRegularFont (11.0f * s));
-        g.drawText (shortcutKeyText, r, Justification::centredRight, true);
-    }
+    const PopupMenuDrawing::ItemLook look { FontStore::getRegularFont (14.0f * s),
+                                            FontStore::getRegularFont (11.0f * s), truncated (4.5f, s),
+                                            truncated (3.5f, s) };
+    PopupMenuDrawing::drawItem (g, *this, area, look, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                shortcutKeyText, icon, textColourToUse);
 }
 
 void LookAndFeelToolbar::drawPopupMenuUpDownArrow (Graphics& g, int width, int height, bool isScrollUpArrow)
@@ -257,13 +193,13 @@ void LookAndFeelToolbar::getIdealPopupMenuItemSize (const String& text, bool isS
     if (isSeparator)
     {
         idealWidth = 50;
-        idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight / 2 : 10;
+        idealHeight = PopupMenuDrawing::idealSeparatorHeight (standardMenuItemHeight);
         return;
     }
 
     const auto font = FontStore::getRegularFont (14.0f * scale);
     idealHeight = roundToInt (font.getHeight() * 1.5f);
-    idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + 2 * idealHeight;
+    idealWidth = PopupMenuDrawing::idealItemWidth (font, text, idealHeight);
 }
 
 //==============================================================================
@@ -318,15 +254,8 @@ void LookAndFeelToolbar::drawLabel (Graphics& g, Label& label)
 //==============================================================================
 TextLayout LookAndFeelToolbar::layoutTooltipText (const String& text, Colour colour)
 {
-    AttributedString s;
-    s.setJustification (Justification::centred);
-    s.setLineSpacing (0.0f);
-    s.setWordWrap (AttributedString::byWord);
-    s.append (text, FontStore::getRegularFont (13.0f * scale), colour);
-
-    TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (s, (float) truncated (360.5f, scale));
-    return layout;
+    return TooltipDrawing::layOut (text, FontStore::getRegularFont (13.0f * scale), colour, Justification::centred,
+                                   (float) truncated (360.5f, scale));
 }
 
 Rectangle<int> LookAndFeelToolbar::getTooltipBounds (const String& tipText, Point<int> screenPos, Rectangle<int>)
@@ -340,9 +269,5 @@ Rectangle<int> LookAndFeelToolbar::getTooltipBounds (const String& tipText, Poin
 
 void LookAndFeelToolbar::drawTooltip (Graphics& g, const String& text, int width, int height)
 {
-    g.setColour (findColour (TooltipWindow::backgroundColourId));
-    g.fillRect (0, 0, width, height);
-
-    layoutTooltipText (text, findColour (TooltipWindow::textColourId))
-        .draw (g, Rectangle<int> (0, 0, width, height).toFloat());
+    TooltipDrawing::draw (g, *this, layoutTooltipText (text, findColour (TooltipWindow::textColourId)), width, height);
 }

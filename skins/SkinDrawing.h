@@ -2,9 +2,26 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+
 /** Small drawing helpers shared by the skins. Message thread only. */
 namespace SkinDrawing
 {
+/** The skins' getTypefaceForFont: the given typeface for every font, the framework's own choice
+    while there is none (the font store not built). */
+inline juce::Typeface::Ptr typefaceOr (juce::Typeface::Ptr typeface, juce::LookAndFeel_V4& lf, const juce::Font& font)
+{
+    return typeface != nullptr ? typeface : lf.LookAndFeel_V4::getTypefaceForFont (font);
+}
+
+/** The width of a toggle button's text in the framework's font of min(0.6 x height, 13), rounded
+    up; the skins add the tick box and gaps to it. */
+inline int toggleTextWidth (const juce::ToggleButton& button)
+{
+    const juce::Font font (juce::jmin (0.6f * (float) button.getHeight(), 13.0f));
+    return (int) std::ceil (font.getStringWidthFloat (button.getButtonText()));
+}
+
 /** int(designSize x scale): integer sizes are written with a half (10.5) and truncated, so they
     come out at 10, 13 and 15 at the UI scales 1.0, 1.25 and 1.5. */
 inline int truncated (float designSize, float scale) noexcept
