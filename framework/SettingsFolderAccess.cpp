@@ -8,13 +8,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -135,16 +132,10 @@ juce::Result PkexecRunner::start (const juce::StringArray& arguments, std::funct
     if (arguments.isEmpty() || ! arguments[0].startsWithChar ('/'))
         return juce::Result::fail ("The program needs an absolute path");
 
-    std::vector<std::string> storage { toolPath.toStdString() };
-    for (const auto& argument : arguments)
-        storage.push_back (argument.toStdString());
-    std::vector<char*> argv;
-    for (auto& argument : storage)
-        argv.push_back (argument.data());
-    argv.push_back (nullptr);
-
+    auto toolArguments = arguments;
+    toolArguments.insert (0, toolPath);
     pid_t pid = 0;
-    if (posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    if (! SystemLauncher::spawn (toolArguments, false, pid))
         return juce::Result::fail ("\"" + toolPath + "\" could not be started");
 
     child = pid;

@@ -79,6 +79,19 @@ juce::Result SystemLauncher::start (const juce::StringArray& arguments)
     static std::vector<pid_t> startedChildren;
     reapFinishedChildren (startedChildren);
 
+    pid_t pid = 0;
+    if (! spawn (arguments, true, pid))
+        return juce::Result::fail ("\"" + arguments[0] + "\" could not be started.");
+
+    startedChildren.push_back (pid);
+    return juce::Result::ok();
+}
+
+bool SystemLauncher::spawn (const juce::StringArray& arguments, bool searchPath, pid_t& child)
+{
+    if (arguments.isEmpty())
+        return false;
+
     std::vector<std::string> storage;
     for (const auto& argument : arguments)
         storage.push_back (argument.toStdString());
@@ -88,10 +101,7 @@ juce::Result SystemLauncher::start (const juce::StringArray& arguments)
         argv.push_back (argument.data());
     argv.push_back (nullptr);
 
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return juce::Result::fail ("\"" + arguments[0] + "\" could not be started.");
-
-    startedChildren.push_back (pid);
-    return juce::Result::ok();
+    const auto started = searchPath ? posix_spawnp (&child, argv[0], nullptr, nullptr, argv.data(), environ)
+                                    : posix_spawn (&child, argv[0], nullptr, nullptr, argv.data(), environ);
+    return started == 0;
 }

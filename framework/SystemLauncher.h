@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/types.h>
+
 /** Opens web pages, e-mail drafts, files and folders with the desktop's own programs.
 
     Every open in the plug-in goes through here: the opener is started directly with an argument
@@ -29,6 +31,10 @@ public:
     /** Runs a program with its arguments (arguments[0] is the program, looked up on PATH) and
         does not wait for it. Returns whether it started. */
     virtual juce::Result start (const juce::StringArray& arguments);
+
+    /** Starts arguments[0] (looked up on PATH when searchPath) with the whole list as its argument
+        vector, never through a shell; child is its process id. False when it did not start. */
+    static bool spawn (const juce::StringArray& arguments, bool searchPath, pid_t& child);
 
     /** Replaces the launcher for the lifetime of this object (tests). */
     struct ScopedOverride
