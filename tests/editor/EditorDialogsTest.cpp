@@ -2,6 +2,7 @@
 
 #include "framework/SystemLauncher.h"
 #include "framework/UpdateCheck.h"
+#include "support/RecordingLauncher.h"
 
 // The editor's dialogs and banners without a screen: which command opens which dialog, which
 // message closes what, the actions and their failures, and the editor closing at awkward moments
@@ -277,15 +278,7 @@ TEST_F (EditorDialogs, AFailedSaveShowsWhyAndKeepsTheSlot)
 
 TEST_F (EditorDialogs, TheUpdateNoticeOpensTheProductPageAndStays)
 {
-    struct RecordingLauncher : SystemLauncher
-    {
-        juce::Result start (const juce::StringArray& arguments) override
-        {
-            started.add (arguments.joinIntoString ("|"));
-            return juce::Result::ok();
-        }
-        juce::StringArray started;
-    } launcher;
+    RecordingLauncher launcher;
     const SystemLauncher::ScopedOverride scoped (launcher);
 
     DialogRig rig;

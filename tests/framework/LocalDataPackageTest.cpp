@@ -6,12 +6,14 @@
 #include "framework/SystemLauncher.h"
 #include "support/Watchdog.h"
 #include "LocalDataFixture.h"
+#include "support/RecordingLauncher.h"
 
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace localdata_test;
+using namespace gravlow::test;
 
 namespace
 {
@@ -45,16 +47,6 @@ std::vector<std::string> childNames (const juce::File& folder)
     return names;
 }
 
-// Records what would have been opened.
-struct RecordingLauncher : SystemLauncher
-{
-    juce::Result start (const juce::StringArray& arguments) override
-    {
-        started.add (arguments.joinIntoString ("|"));
-        return juce::Result::ok();
-    }
-    juce::StringArray started;
-};
 } // namespace
 
 //==============================================================================

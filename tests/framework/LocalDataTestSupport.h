@@ -106,23 +106,26 @@ inline juce::MemoryBlock craftZip (const std::vector<CraftedEntry>& entries)
     auto put16 = [] (juce::MemoryOutputStream& s, int v) { s.writeShort ((short) v); };
     auto put32 = [] (juce::MemoryOutputStream& s, juce::uint32 v) { s.writeInt ((int) v); };
 
-    std::vector<juce::uint32> offsets;
-    for (const auto& e : entries)
-    {
-        const auto crc = e.declaredCrc.value_or (referenceCrc (e.plainData.value_or (e.data)));
-        const auto size = e.declaredSize.value_or ((juce::uint32) e.plainData.value_or (e.data).size());
-        offsets.push_back ((juce::uint32) out.getPosition());
-        put32 (out, 0x04034b50u);
+    // The fields from "version needed" to the extra field's length, alike in both headers.
+    const auto putSharedFields = [&] (const CraftedEntry& e) {
         put16 (out, 20);
         put16 (out, e.flags);
         put16 (out, e.method);
         put16 (out, 0);
         put16 (out, 0x21);
-        put32 (out, crc);
+        put32 (out, e.declaredCrc.value_or (referenceCrc (e.plainData.value_or (e.data))));
         put32 (out, (juce::uint32) e.data.size());
-        put32 (out, size);
+        put32 (out, e.declaredSize.value_or ((juce::uint32) e.plainData.value_or (e.data).size()));
         put16 (out, (int) e.name.size());
         put16 (out, 0);
+    };
+
+    std::vector<juce::uint32> offsets;
+    for (const auto& e : entries)
+    {
+        offsets.push_back ((juce::uint32) out.getPosition());
+        put32 (out, 0x04034b50u);
+        putSharedFields (e);
         out.write (e.name.data(), e.name.size());
         out.write (e.data.data(), e.data.size());
     }
@@ -131,20 +134,9 @@ inline juce::MemoryBlock craftZip (const std::vector<CraftedEntry>& entries)
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const auto& e = entries[i];
-        const auto crc = e.declaredCrc.value_or (referenceCrc (e.plainData.value_or (e.data)));
-        const auto size = e.declaredSize.value_or ((juce::uint32) e.plainData.value_or (e.data).size());
         put32 (out, 0x02014b50u);
         put16 (out, (3 << 8) | 20);
-        put16 (out, 20);
-        put16 (out, e.flags);
-        put16 (out, e.method);
-        put16 (out, 0);
-        put16 (out, 0x21);
-        put32 (out, crc);
-        put32 (out, (juce::uint32) e.data.size());
-        put32 (out, size);
-        put16 (out, (int) e.name.size());
-        put16 (out, 0);
+        putSharedFields (e);
         put16 (out, 0);
         put16 (out, 0);
         put16 (out, 0);

@@ -5,11 +5,13 @@
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 #include "LocalDataTestSupport.h"
+#include "support/RecordingLauncher.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace localdata_test;
+using namespace gravlow::test;
 
 namespace
 {
@@ -57,16 +59,6 @@ struct RecordingPresenter : SettingsFolderAccess::Presenter
 
     std::vector<LocalDataReport> shown;
     std::vector<std::function<void (bool)>> closers;
-};
-
-struct RecordingLauncher : SystemLauncher
-{
-    juce::Result start (const juce::StringArray& arguments) override
-    {
-        started.add (arguments.joinIntoString ("|"));
-        return juce::Result::ok();
-    }
-    juce::StringArray started;
 };
 
 mode_t modeOf (const juce::File& file)

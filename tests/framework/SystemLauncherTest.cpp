@@ -1,21 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/SystemLauncher.h"
+#include "support/RecordingLauncher.h"
 
-namespace
-{
-// Records what would have been started instead of starting it.
-struct RecordingLauncher : SystemLauncher
-{
-    juce::Result start (const juce::StringArray& arguments) override
-    {
-        started.add (arguments.joinIntoString ("|"));
-        return juce::Result::ok();
-    }
-
-    juce::StringArray started;
-};
-} // namespace
+using namespace gravlow::test;
 
 TEST (SystemLauncher, OpensOnlyWebAndMailAddressesAsOneArgument)
 {

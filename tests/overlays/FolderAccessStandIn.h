@@ -5,6 +5,7 @@
 // tool that records what it was asked to run instead of asking for a password.
 
 #include "framework/SystemLauncher.h"
+#include "support/RecordingLauncher.h"
 #include "framework/SettingsFolderAccess.h"
 #include "../framework/LocalDataTestSupport.h"
 
@@ -89,17 +90,10 @@ struct StandInElevationTool
 
 /** Opens nothing while it exists (the unwritable warning shows the folder in the file manager):
     records each argument list instead, joined with "|". */
-struct NothingOpened : SystemLauncher
+struct NothingOpened : RecordingLauncher
 {
     NothingOpened() : scoped (*this) {}
 
-    juce::Result start (const juce::StringArray& arguments) override
-    {
-        started.add (arguments.joinIntoString ("|"));
-        return juce::Result::ok();
-    }
-
-    juce::StringArray started;
     SystemLauncher::ScopedOverride scoped;
 };
 } // namespace gravlow::test

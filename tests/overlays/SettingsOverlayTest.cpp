@@ -28,7 +28,8 @@ struct NoRunner : AdministratorRunner
     }
 };
 
-struct RecordingLauncher : SystemLauncher
+/** Records the last argument of each start: the page or folder opened. */
+struct OpenedTargets : SystemLauncher
 {
     juce::Result start (const juce::StringArray& arguments) override
     {
@@ -308,7 +309,7 @@ TEST (SettingsWindow, LinksOpenTheMakersPagesAndTheSupportMail)
     TestProcessor processor;
     auto window = makeWindow (processor);
     auto& w = *window;
-    RecordingLauncher launcher;
+    OpenedTargets launcher;
     const SystemLauncher::ScopedOverride scoped (launcher);
 
     const auto product = UpdateCheck::getProductPage().toString (true);
@@ -410,7 +411,7 @@ TEST (SettingsWindow, AWindowClosedBeforeItWasShownChecksNothing)
     // A window that never reaches the screen: inside a parent of its own that is on no window,
     // then closed. Its check, which counts its write tests, never runs.
     TestProcessor processor;
-    RecordingLauncher launcher;
+    OpenedTargets launcher;
     const SystemLauncher::ScopedOverride scoped (launcher);
     const auto folder = makeFreshFolder ("unshown").getChildFile ("Morvelt Labs");
     auto owned =

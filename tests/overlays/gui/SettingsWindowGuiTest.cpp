@@ -171,16 +171,6 @@ struct NoRunner : AdministratorRunner
     // clang-format on
 };
 
-struct RecordingLauncher : SystemLauncher
-{
-    juce::Result start (const juce::StringArray& arguments) override
-    {
-        started.add (arguments.joinIntoString ("|"));
-        return juce::Result::ok();
-    }
-    juce::StringArray started;
-};
-
 /** The settings window in its dialog window, as the editor shows it, with the controls set as the
     editor sets them; its folder check is folderAccess when given. */
 struct ShownSettings
