@@ -48,6 +48,14 @@ juce_add_plugin(GravlowPlugin
     VST3_CATEGORIES Fx Filter
     LV2URI "${GRAVLOW_LV2_URI}")
 
+# The Standalone app is ours (client/StandaloneApp.cpp): JUCE's window, with the app's settings
+# file checked before the framework reads it.
+if(TARGET GravlowPlugin_Standalone)
+    target_sources(GravlowPlugin_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/client/StandaloneApp.cpp")
+    target_compile_definitions(GravlowPlugin_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+    target_include_directories(GravlowPlugin_Standalone PRIVATE "${GRAVLOW_LAYER_INCLUDE_ROOT}/framework")
+endif()
+
 # Debian's JUCE writes a relative URI whatever LV2URI says, so the client gets ours directly.
 target_compile_definitions(GravlowPlugin PUBLIC JucePlugin_LV2URI="${GRAVLOW_LV2_URI}")
 

@@ -152,6 +152,17 @@ struct AsyncUrl::Transfer
     size_t limit;
     bool reportsProgress;
     bool overflow = false;
+    /** Bytes of body that hold the answer: the block grows ahead of them, by doubling, so that a
+        large answer is not copied again for every chunk that arrives. */
+    size_t used = 0;
+
+    void take (const char* data, size_t bytes)
+    {
+        if (used + bytes > body.getSize())
+            body.setSize (juce::jmin (limit, juce::jmax (used + bytes, 2 * body.getSize(), (size_t) 16384)));
+        std::memcpy (static_cast<char*> (body.getData()) + used, data, bytes);
+        used += bytes;
+    }
 
     bool isRedirect() const
     {
@@ -168,15 +179,15 @@ struct AsyncUrl::Transfer
         if (transfer.isRedirect()) // a redirect's page is never used
             return bytes;
 
-        const auto room = transfer.limit - transfer.body.getSize();
+        const auto room = transfer.limit - transfer.used;
         if (bytes > room)
         {
-            transfer.body.append (data, room);
+            transfer.take (data, room);
             transfer.overflow = true;
             return 0; // ends the transfer: nothing beyond the limit is read
         }
 
-        transfer.body.append (data, bytes);
+        transfer.take (data, bytes);
         return bytes;
     }
 
@@ -393,6 +404,7 @@ bool AsyncUrl::fetch (const juce::String& startAddress, size_t limit, bool withP
         curl_easy_getinfo (easy, CURLINFO_REDIRECT_URL, &location);
         const auto next = location != nullptr ? juce::String::fromUTF8 (location) : juce::String();
         curl_easy_cleanup (easy);
+        body.setSize (transfer.used);
 
         const bool complete = result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.overflow);
         if (! complete || shouldStop())

@@ -4,8 +4,11 @@
 #include "framework/OutsideXml.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
+#include "framework/StandaloneSettingsFile.h"
 #include "support/TestProcessor.h"
 #include "support/Watchdog.h"
+
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
 #include <sys/stat.h>
@@ -256,4 +259,45 @@ TEST_F (OutsideFiles, ADeeplyNestedHostStateChunkIsRefusedAndTheInstanceStaysUsa
     TestProcessor restored;
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_DOUBLE_EQ (restored.getProductParameter (gainIndex).getValue(), 20.0);
+}
+
+TEST_F (OutsideFiles, TheStandaloneAppReadsOnlyASettingsFileTheFrameworkCanReadSafely)
+{
+    const juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto file = folder.getChildFile ("KZR Gravlow.settings");
+
+    // What the framework itself writes there is read, and so is nothing at all.
+    EXPECT_TRUE (StandaloneSettingsFile::check (file).wasOk()) << "no file yet";
+    {
+        juce::PropertiesFile written (file, {});
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "ALSA");
+        written.setValue ("audioSetup", &setup);
+        written.setValue ("filterState", "AAAA");
+        written.setValue ("lastStateFile", "<not XML, only text>");
+        ASSERT_TRUE (written.save());
+    }
+    EXPECT_TRUE (StandaloneSettingsFile::check (file).wasOk()) << file.loadFileAsString();
+
+    // Every hostile entry, and deep XML hidden in a value that the framework parses once more.
+    const auto deepValue = "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"audioSetup\" val=\""
+                           + juce::String::repeatedString ("&lt;a&gt;", 100000) + "\"/></PROPERTIES>";
+    for (const auto& [kind, entryName] : hostileEntries)
+    {
+        const juce::String trace (entryName);
+        place (kind, file);
+        const auto before = describeEntry (file);
+        juce::Result checked = juce::Result::ok();
+        runOnSmallStack (trace, [&] { checked = StandaloneSettingsFile::check (file); });
+        EXPECT_TRUE (checked.failed()) << trace;
+        EXPECT_TRUE (checked.getErrorMessage().isNotEmpty()) << trace;
+        EXPECT_EQ (describeEntry (file), before) << trace;
+    }
+    ASSERT_TRUE (file.deleteRecursively() && file.replaceWithText (deepValue));
+    const auto checked = StandaloneSettingsFile::check (file);
+    EXPECT_TRUE (checked.failed()) << "deep XML in a value";
+    EXPECT_TRUE (checked.getErrorMessage().contains ("audioSetup")) << checked.getErrorMessage();
+    folder.deleteRecursively();
 }

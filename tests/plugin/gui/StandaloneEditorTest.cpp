@@ -10,6 +10,14 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Xlib's macros (None, Bool, Status) after every other header.
 #include "XConnection.h"
@@ -31,6 +39,29 @@ int pixelsNear (const juce::Image& shot, juce::Colour colour)
                 ++count;
         }
     return count;
+}
+
+/** Pixels of the plot's own background (no grid line, no curve) that show the product editor:
+    a third of its 680 x 510 display is plenty and cannot come from the generic editor's colours. */
+constexpr int editorPixels = 680 * 510 / 3;
+
+/** Shots of the screen until the product editor shows on it (matching counts the pixels of its
+    plot's background), the app stops running, or 30 seconds have passed; the last shot. */
+juce::Image waitForTheProductEditor (const std::function<bool()>& isRunning, int& matching)
+{
+    const auto plotBackground = juce::Colour (0xff232527).withMultipliedBrightness (1.2f);
+    const juce::Rectangle<int> screen (0, 0, 1600, 1200);
+    juce::Image shot;
+    matching = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    while (juce::Time::getMillisecondCounter() < deadline && isRunning())
+    {
+        juce::Thread::sleep (500);
+        shot = captureScreen (screen);
+        if (shot.isValid() && (matching = pixelsNear (shot, plotBackground)) > editorPixels)
+            break;
+    }
+    return shot;
 }
 
 /** The columns of the area that hold a pixel darker than 100 in every channel, from the first to
@@ -71,20 +102,8 @@ TEST (StandaloneApp, OpensTheProductEditor)
     juce::ChildProcess app;
     ASSERT_TRUE (app.start (juce::StringArray { GRAVLOW_STANDALONE_APP }, 0)) << GRAVLOW_STANDALONE_APP;
 
-    // The plot's own background (no grid line, no curve) covers a large part of the 680 x 510
-    // display: a third of it is plenty and cannot come from the generic editor's colours.
-    const auto plotBackground = juce::Colour (0xff232527).withMultipliedBrightness (1.2f);
-    const juce::Rectangle<int> screen (0, 0, 1600, 1200);
-    juce::Image shot;
     int matching = 0;
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-    while (juce::Time::getMillisecondCounter() < deadline && app.isRunning())
-    {
-        juce::Thread::sleep (500);
-        shot = captureScreen (screen);
-        if (shot.isValid() && (matching = pixelsNear (shot, plotBackground)) > 680 * 510 / 3)
-            break;
-    }
+    const auto shot = waitForTheProductEditor ([&] { return app.isRunning(); }, matching);
 
     XConnection x;
     ASSERT_TRUE (x.isOpen());
@@ -95,7 +114,7 @@ TEST (StandaloneApp, OpensTheProductEditor)
     ASSERT_TRUE (shot.isValid());
     saveArtefact (shot, "standalone-app.png");
     EXPECT_TRUE (stillRunning) << "the app quit: " << app.readAllProcessOutput();
-    EXPECT_GT (matching, 680 * 510 / 3) << "the plot's background on the screen";
+    EXPECT_GT (matching, editorPixels) << "the plot's background on the screen";
 
     // JUCE's Standalone window: a title bar of 26 pixels inside a border of at most 4, and the
     // "Options" button from x 8 to 68 in it. The title's letters lie in the rows 6 to 26 whatever
@@ -108,4 +127,102 @@ TEST (StandaloneApp, OpensTheProductEditor)
     ASSERT_FALSE (title.isEmpty()) << "the title is drawn";
     EXPECT_GE (title.getStart(), rightOfTheButton.getX() + 4) << "the title keeps clear of the button";
     EXPECT_EQ (title.getLength(), drawnTitleWidth ("KZR Gravlow", titleBarHeight)) << "the whole title shows";
+}
+
+namespace
+{
+/** The Standalone app in a process of its own, started in this process's private home, that a
+    test can ask to quit as a user's interrupt does. */
+class StandaloneProcess
+{
+public:
+    StandaloneProcess()
+    {
+        char* const arguments[] = { const_cast<char*> (GRAVLOW_STANDALONE_APP), nullptr };
+        if (::posix_spawn (&pid, GRAVLOW_STANDALONE_APP, nullptr, nullptr, arguments, environ) != 0)
+            pid = -1;
+    }
+
+    ~StandaloneProcess()
+    {
+        if (isRunning())
+            ::kill (pid, SIGKILL);
+        if (pid > 0 && ! exited)
+            ::waitpid (pid, &status, 0);
+    }
+
+    bool started() const { return pid > 0; }
+
+    bool isRunning()
+    {
+        if (pid <= 0 || exited)
+            return false;
+        exited = ::waitpid (pid, &status, WNOHANG) == pid;
+        return ! exited;
+    }
+
+    /** Interrupts the app, which quits as it does when the user quits it; true once it has gone. */
+    bool quitWithin (int milliseconds)
+    {
+        ::kill (pid, SIGINT);
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (isRunning() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (50);
+        return ! isRunning();
+    }
+
+private:
+    pid_t pid = -1;
+    int status = 0;
+    bool exited = false;
+};
+
+/** What is at a path, without reading through it: its type, and a regular file's bytes. */
+juce::String describeEntry (const juce::File& file)
+{
+    struct stat info = {};
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return "nothing";
+    if (! S_ISREG (info.st_mode))
+        return "mode " + juce::String::toHexString ((int) info.st_mode);
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return "file " + juce::String::toHexString (bytes.getData(), (int) bytes.getSize(), 0);
+}
+} // namespace
+
+TEST (StandaloneApp, StartsBesideASettingsFileItCannotReadAndLeavesItAsItIs)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    // Where the app keeps its device set-up and the processor's last state.
+    const juce::File settings ("~/.config/KZR Gravlow.settings");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory().wasOk());
+
+    const std::pair<const char*, std::function<bool()>> entries[] = {
+        { "a named pipe", [&] { return ::mkfifo (settings.getFullPathName().toRawUTF8(), 0600) == 0; } },
+        { "a device set-up nested 100000 deep",
+          [&] {
+              return settings.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"audioSetup\" val=\""
+                                               + juce::String::repeatedString ("&lt;a&gt;", 100000)
+                                               + "\"/></PROPERTIES>");
+          } },
+    };
+    for (const auto& [name, place] : entries)
+    {
+        SCOPED_TRACE (name);
+        settings.deleteRecursively();
+        ASSERT_TRUE (place());
+        const auto before = describeEntry (settings);
+
+        StandaloneProcess app;
+        ASSERT_TRUE (app.started()) << GRAVLOW_STANDALONE_APP;
+        int matching = 0;
+        waitForTheProductEditor ([&] { return app.isRunning(); }, matching);
+        EXPECT_GT (matching, editorPixels) << "the app shows the product editor";
+        EXPECT_TRUE (app.quitWithin (20000)) << "the app quits when asked";
+        EXPECT_EQ (describeEntry (settings), before) << "the settings file is left as it was";
+    }
+    settings.deleteRecursively();
 }

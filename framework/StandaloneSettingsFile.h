@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    The Standalone app's own settings file: the framework's properties file ("KZR Gravlow.settings"
+    in ~/.config), where the app keeps its audio device set-up and the last state of the processor.
+
+    The framework reads that file with a plain open (a FIFO in its place blocks the app before its
+    window opens) and its recursive XML parser, and parses the device set-up stored in one of its
+    values once more. check() reads the file as every outside file is read (a regular file within
+    the settings size cap, elements nested within the XML gate's depth) and passes the device
+    set-up's text through the same gate, before the framework may read it.
+
+    Any thread; no shared state.
+*/
+namespace StandaloneSettingsFile
+{
+/** ok when nothing is at the path or the framework can read the file safely; else fail with the
+    reason, and the file must be left as it is. */
+juce::Result check (const juce::File& file);
+} // namespace StandaloneSettingsFile
