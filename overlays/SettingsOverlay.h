@@ -36,12 +36,13 @@
     The window holds no settings of its own. The editor sets the controls' states after building
     it and writes the "Processing" and "About" texts; when the user changes a setting the editor
     keeps, the window sends a "changeSettings_..." action message and the editor reads the control
-    back (the pages and their controls are public for that). The window itself writes only the two
-    AAX flags of the product settings, opens the maker's pages through SystemLauncher, and runs the
-    local data operations (LocalDataPackage) behind its file choosers and confirmations. Each
-    window checks that the settings folder can be written (SettingsFolderAccess) once it is first
-    shown, on a message after the code that showed it: the check's boxes then come after the
-    window's own modal state and take the input, and a window closed before that checks nothing.
+    back (the pages and their controls are public for that). The pages themselves write only the
+    two AAX flags of the product settings, open the maker's pages through SystemLauncher, and run
+    the local data operations (LocalDataPackage) behind their file choosers and the window's
+    confirmations. Each window checks that the settings folder can be written
+    (SettingsFolderAccess) once it is first shown, on a message after the code that showed it: the
+    check's boxes then come after the window's own modal state and take the input, and a window
+    closed before that checks nothing.
 
     The update status is computed from the stored answer of the last update check
     (UpdateCheck::describeStatus), and so is the badge on the "Updates" tab: the window needs
