@@ -45,30 +45,33 @@ void MorveltLabsEditor::openSettingsWindow()
     const int sliderMode = globals.getParameter (0).getIntValue();
     if (sliderMode == 1 || sliderMode == 0)
     {
-        window->linearButton.setToggleState (sliderMode == 1, juce::dontSendNotification);
-        window->velocityButton.setToggleState (sliderMode == 0, juce::dontSendNotification);
+        window->sliders.linearButton.setToggleState (sliderMode == 1, juce::dontSendNotification);
+        window->sliders.velocityButton.setToggleState (sliderMode == 0, juce::dontSendNotification);
     }
-    window->scale100Button.setToggleState (uiScale == 1.0f, juce::dontSendNotification);
-    window->scale125Button.setToggleState (uiScale == 1.25f, juce::dontSendNotification);
-    window->scale150Button.setToggleState (uiScale == 1.5f, juce::dontSendNotification);
+    window->graphics.scale100Button.setToggleState (uiScale == 1.0f, juce::dontSendNotification);
+    window->graphics.scale125Button.setToggleState (uiScale == 1.25f, juce::dontSendNotification);
+    window->graphics.scale150Button.setToggleState (uiScale == 1.5f, juce::dontSendNotification);
     const bool notInverted = incrementText.getIntValue() == 0;
-    window->mouseButton.setToggleState (notInverted, juce::dontSendNotification);
-    window->invertButtonsToggle.setToggleState (! notInverted, juce::dontSendNotification);
-    window->sensitivitySlider.setValue (globals.getParameter (1).getValue(), juce::dontSendNotification);
-    window->autoUpdateToggle.setToggleState (globals.getParameter (3).getBoolValue(), juce::dontSendNotification);
-    window->highestQualityToggle.setToggleState (audioProcessor.highestQuality.load(), juce::dontSendNotification);
-    window->latencySamples = latency;
-    window->sampleRate = audioProcessor.sampleRate;
+    window->sliders.mouseButton.setToggleState (notInverted, juce::dontSendNotification);
+    window->sliders.invertButtonsToggle.setToggleState (! notInverted, juce::dontSendNotification);
+    window->sliders.sensitivitySlider.setValue (globals.getParameter (1).getValue(), juce::dontSendNotification);
+    window->updates.autoUpdateToggle.setToggleState (globals.getParameter (3).getBoolValue(),
+                                                     juce::dontSendNotification);
+    window->processing.highestQualityToggle.setToggleState (audioProcessor.highestQuality.load(),
+                                                            juce::dontSendNotification);
+    window->processing.latencySamples = latency;
+    window->processing.sampleRate = audioProcessor.sampleRate;
 
     juce::String flag ("0");
     sm.getSetting (SettingsTexts::aaxSection, SettingsTexts::aaxStepModeKey, {}, flag);
-    window->aaxStepModeToggle.setToggleState (flag == "1", juce::dontSendNotification);
+    window->aaxConfig.aaxStepModeToggle.setToggleState (flag == "1", juce::dontSendNotification);
     flag = "0";
     sm.getSetting (SettingsTexts::aaxSection, SettingsTexts::aaxLegacyIdKey, {}, flag);
-    window->aaxLegacyIdToggle.setToggleState (flag == "1", juce::dontSendNotification);
+    window->aaxConfig.aaxLegacyIdToggle.setToggleState (flag == "1", juce::dontSendNotification);
 
-    window->aboutText.setText (SettingsTexts::makeAboutText ((int) audioProcessor.wrapperType), true);
-    window->processingText.setText (SettingsTexts::makeProcessingText (latency, audioProcessor.sampleRate), false);
+    window->about.aboutText.setText (SettingsTexts::makeAboutText ((int) audioProcessor.wrapperType), true);
+    window->processing.processingText.setText (SettingsTexts::makeProcessingText (latency, audioProcessor.sampleRate),
+                                               false);
 
     // The status and the badge come from the stored answer, as does the editor's own notice.
     window->setUpdateStatus ({});
@@ -98,38 +101,40 @@ bool MorveltLabsEditor::handleSettingsMessage (const juce::String& message)
 
     if (message == "changeSettings_scale")
     {
-        setScale (window->scale125Button.getToggleState() ? 1.25f
-                                                          : (window->scale150Button.getToggleState() ? 1.5f : 1.0f));
+        setScale (window->graphics.scale125Button.getToggleState()
+                      ? 1.25f
+                      : (window->graphics.scale150Button.getToggleState() ? 1.5f : 1.0f));
     }
     else if (message == "changeSettings_framerate")
     {
-        setFrameRate ((int) window->frameRateSlider.getValue());
+        setFrameRate ((int) window->graphics.frameRateSlider.getValue());
     }
     else if (message == "changeSettings_sliderMode")
     {
-        setGlobal (globals, 0, window->linearButton.getToggleState() ? 1.0 : 0.0);
+        setGlobal (globals, 0, window->sliders.linearButton.getToggleState() ? 1.0 : 0.0);
         stored = globals.save();
     }
     else if (message == "changeSettings_sliderIncrementMode")
     {
-        stored = stateManager->setSetting ("sliderIncrement", "mode", window->mouseButton.getToggleState() ? "0" : "1");
+        stored = stateManager->setSetting ("sliderIncrement", "mode",
+                                           window->sliders.mouseButton.getToggleState() ? "0" : "1");
         sliderSettingsDirty = true;
     }
     else if (message == "changeSettings_mouseSensitivity")
     {
-        setGlobal (globals, 1, (double) (int) window->sensitivitySlider.getValue());
+        setGlobal (globals, 1, (double) (int) window->sliders.sensitivitySlider.getValue());
         stored = globals.save();
     }
     else if (message == "changeSettings_checkForUpdate")
     {
-        const double on = window->autoUpdateToggle.getToggleState() ? 1.0 : 0.0;
+        const double on = window->updates.autoUpdateToggle.getToggleState() ? 1.0 : 0.0;
         setGlobal (globals, 3, on);
         setGlobal (globals, 4, on);
         stored = globals.save();
     }
     else if (message == "changeSettings_useHighestQualityRendering")
     {
-        const bool on = window->highestQualityToggle.getToggleState();
+        const bool on = window->processing.highestQualityToggle.getToggleState();
         audioProcessor.highestQuality = on;
         stored = stateManager->setSetting ("rendering", "always_highest_quality", on ? "yes" : "no");
     }

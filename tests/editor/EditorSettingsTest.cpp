@@ -111,25 +111,25 @@ TEST_F (EditorSettings, TheSettingsButtonOpensTheWindowShowingTheCurrentSettings
         EXPECT_EQ (w->title, "SETTINGS");
         EXPECT_EQ (rig.editor->dialogWindow->getScale(), c.scale) << where;
         EXPECT_EQ (w->getScale(), c.scale) << where;
-        EXPECT_EQ (w->linearButton.getToggleState(), c.sliderMode == 1) << where;
-        EXPECT_EQ (w->velocityButton.getToggleState(), c.sliderMode == 0) << where;
-        EXPECT_EQ (w->sensitivitySlider.getValue(), (double) c.sensitivity) << where;
-        EXPECT_EQ (w->autoUpdateToggle.getToggleState(), c.checkForUpdate) << where;
-        EXPECT_EQ (w->highestQualityToggle.getToggleState(), c.highestQuality) << where;
+        EXPECT_EQ (w->sliders.linearButton.getToggleState(), c.sliderMode == 1) << where;
+        EXPECT_EQ (w->sliders.velocityButton.getToggleState(), c.sliderMode == 0) << where;
+        EXPECT_EQ (w->sliders.sensitivitySlider.getValue(), (double) c.sensitivity) << where;
+        EXPECT_EQ (w->updates.autoUpdateToggle.getToggleState(), c.checkForUpdate) << where;
+        EXPECT_EQ (w->processing.highestQualityToggle.getToggleState(), c.highestQuality) << where;
         const bool inverted = juce::String (c.incrementMode) == "1";
-        EXPECT_EQ (w->mouseButton.getToggleState(), ! inverted) << where;
-        EXPECT_EQ (w->invertButtonsToggle.getToggleState(), inverted) << where;
-        EXPECT_EQ (w->scale100Button.getToggleState(), c.scale == 1.0f) << where;
-        EXPECT_EQ (w->scale125Button.getToggleState(), c.scale == 1.25f) << where;
-        EXPECT_EQ (w->scale150Button.getToggleState(), c.scale == 1.5f) << where;
-        EXPECT_EQ (w->aaxStepModeToggle.getToggleState(), juce::String (c.stepMode) == "1") << where;
-        EXPECT_EQ (w->aaxLegacyIdToggle.getToggleState(), juce::String (c.legacyId) == "1") << where;
-        EXPECT_EQ (w->latencySamples, 512);
-        EXPECT_EQ (w->processingText.getText(), SettingsTexts::makeProcessingText (512, 48000.0));
-        EXPECT_TRUE (
-            w->aboutText.getText().startsWith ("Version: " + UpdateCheck::getRunningVersion() + "\nBuild date: "));
-        EXPECT_TRUE (w->aboutText.getText().contains ("\nFormat: " + SettingsTexts::getFormatName ((int) p.wrapperType)
-                                                      + " 64bit (Intel)"));
+        EXPECT_EQ (w->sliders.mouseButton.getToggleState(), ! inverted) << where;
+        EXPECT_EQ (w->sliders.invertButtonsToggle.getToggleState(), inverted) << where;
+        EXPECT_EQ (w->graphics.scale100Button.getToggleState(), c.scale == 1.0f) << where;
+        EXPECT_EQ (w->graphics.scale125Button.getToggleState(), c.scale == 1.25f) << where;
+        EXPECT_EQ (w->graphics.scale150Button.getToggleState(), c.scale == 1.5f) << where;
+        EXPECT_EQ (w->aaxConfig.aaxStepModeToggle.getToggleState(), juce::String (c.stepMode) == "1") << where;
+        EXPECT_EQ (w->aaxConfig.aaxLegacyIdToggle.getToggleState(), juce::String (c.legacyId) == "1") << where;
+        EXPECT_EQ (w->processing.latencySamples, 512);
+        EXPECT_EQ (w->processing.processingText.getText(), SettingsTexts::makeProcessingText (512, 48000.0));
+        EXPECT_TRUE (w->about.aboutText.getText().startsWith ("Version: " + UpdateCheck::getRunningVersion()
+                                                              + "\nBuild date: "));
+        EXPECT_TRUE (w->about.aboutText.getText().contains (
+            "\nFormat: " + SettingsTexts::getFormatName ((int) p.wrapperType) + " 64bit (Intel)"));
     }
 }
 
@@ -140,41 +140,41 @@ TEST_F (EditorSettings, EachChangeIsStoredWhereItBelongs)
     auto* w = rig.open();
     ASSERT_NE (w, nullptr);
 
-    press (w->linearButton);
+    press (w->sliders.linearButton);
     EXPECT_EQ (p.globalSettings.getParameter (0).getIntValue(), 1);
     EXPECT_EQ (globalFileText ("sliderMode"), "linear");
-    press (w->velocityButton);
+    press (w->sliders.velocityButton);
     EXPECT_EQ (globalFileText ("sliderMode"), "velocity");
 
-    w->sensitivitySlider.setValue (137.0, juce::sendNotificationSync);
+    w->sliders.sensitivitySlider.setValue (137.0, juce::sendNotificationSync);
     settle();
     EXPECT_EQ (p.globalSettings.getParameter (1).getIntValue(), 137);
     EXPECT_EQ (globalFileText ("mouseSensitivity"), "137");
 
     // Automatic look-ups and the notice go on and off together.
-    press (w->autoUpdateToggle);
+    press (w->updates.autoUpdateToggle);
     EXPECT_EQ (globalFileText ("checkForUpdate"), "yes");
     EXPECT_EQ (globalFileText ("showUpdateNotifications"), "yes");
-    press (w->autoUpdateToggle);
+    press (w->updates.autoUpdateToggle);
     EXPECT_EQ (globalFileText ("checkForUpdate"), "no");
     EXPECT_EQ (globalFileText ("showUpdateNotifications"), "no");
 
     // The mouse switch on means the buttons are not inverted: "0".
     // The next frame gives the knobs the stepped mode.
-    w->mouseButton.setToggleState (true, juce::dontSendNotification);
-    press (w->mouseButton);
+    w->sliders.mouseButton.setToggleState (true, juce::dontSendNotification);
+    press (w->sliders.mouseButton);
     EXPECT_EQ (storedSetting ("sliderIncrement", "mode"), "1");
     runFrames (*rig.editor, 1);
     EXPECT_TRUE (rig.editor->gainKnob.incrementMode);
-    press (w->invertButtonsToggle);
+    press (w->sliders.invertButtonsToggle);
     EXPECT_EQ (storedSetting ("sliderIncrement", "mode"), "0");
     runFrames (*rig.editor, 1);
     EXPECT_FALSE (rig.editor->gainKnob.incrementMode);
 
-    press (w->highestQualityToggle);
+    press (w->processing.highestQualityToggle);
     EXPECT_TRUE (p.highestQuality.load());
     EXPECT_EQ (storedSetting ("rendering", "always_highest_quality"), "yes");
-    press (w->highestQualityToggle);
+    press (w->processing.highestQualityToggle);
     EXPECT_FALSE (p.highestQuality.load());
     EXPECT_EQ (storedSetting ("rendering", "always_highest_quality"), "no");
 
@@ -194,10 +194,10 @@ TEST_F (EditorSettings, TheScaleButtonsResizeTheEditorAndTheWindow)
     struct Case { juce::Button& button; float scale; int width, height, windowWidth; const char* stored; };
     // clang-format on
     const Case cases[] = {
-        { w->scale150Button, 1.5f, 1020, 765 + 42, 690, "1.50" },
-        { w->scale125Button, 1.25f, 850, 638 + 35, 575, "1.25" },
-        { w->scale125Button, 1.25f, 850, 638 + 35, 575, "1.25" }, // the one that is on already
-        { w->scale100Button, 1.0f, 680, 510 + 28, 460, "1.00" },
+        { w->graphics.scale150Button, 1.5f, 1020, 765 + 42, 690, "1.50" },
+        { w->graphics.scale125Button, 1.25f, 850, 638 + 35, 575, "1.25" },
+        { w->graphics.scale125Button, 1.25f, 850, 638 + 35, 575, "1.25" }, // the one that is on already
+        { w->graphics.scale100Button, 1.0f, 680, 510 + 28, 460, "1.00" },
     };
     for (const auto& c : cases)
     {
@@ -222,8 +222,8 @@ TEST_F (EditorSettings, SliderModeAndSensitivityReachTheKnobsOfASecondOpenEditor
 
     auto* w = first.open();
     ASSERT_NE (w, nullptr);
-    press (w->linearButton);
-    w->sensitivitySlider.setValue (200.0, juce::sendNotificationSync);
+    press (w->sliders.linearButton);
+    w->sliders.sensitivitySlider.setValue (200.0, juce::sendNotificationSync);
     settle();
 
     // This editor applies them on its next frame; the other one once it has seen the file change,
@@ -250,7 +250,8 @@ TEST_F (EditorSettings, AWriteThatFailsIsShownInABanner)
     settle(); // the window's folder check, which runs once it is shown, finds the folder as it was
     blockMakerFolder();
 
-    for (auto* button : std::initializer_list<juce::Button*> { &w->linearButton, &w->highestQualityToggle })
+    for (auto* button :
+         std::initializer_list<juce::Button*> { &w->sliders.linearButton, &w->processing.highestQualityToggle })
     {
         rig.editor->showInfoBanner (juce::Colours::white, "before", {}, 0);
         press (*button);
@@ -272,7 +273,7 @@ TEST_F (EditorSettings, AMakerWideSettingThatCannotBeSavedOverAnUnreadableFileSa
     const juce::String broken ("<MorveltLabs><sliderMode>linear</sliderMode><otherProduct>keep</MorveltLabs>");
     ASSERT_TRUE (file.replaceWithText (broken));
 
-    press (w->linearButton);
+    press (w->sliders.linearButton);
     ASSERT_NE (rig.editor->infoBanner, nullptr);
     EXPECT_TRUE (rig.editor->infoBanner->text.contains ("\"global.conf\" cannot be read"))
         << rig.editor->infoBanner->text;
@@ -284,8 +285,8 @@ TEST_F (EditorSettings, AMessageFromAWindowThatHasGoneDoesNothing)
     Rig rig;
     auto* w = rig.open();
     ASSERT_NE (w, nullptr);
-    w->linearButton.setToggleState (true, juce::dontSendNotification);
-    w->scale150Button.setToggleState (true, juce::dontSendNotification);
+    w->sliders.linearButton.setToggleState (true, juce::dontSendNotification);
+    w->graphics.scale150Button.setToggleState (true, juce::dontSendNotification);
     rig.editor->dialogClosed (rig.editor->dialogWindow);
     rig.editor->actionListenerCallback ("changeSettings_sliderMode");
     EXPECT_EQ (rig.processor->globalSettings.getParameter (0).getIntValue(), 0);
@@ -321,17 +322,17 @@ TEST_F (EditorSettings, TheUpdatePageShowsHowTheLookUpEnded)
 
         const int before = server.getRequests().size();
         press (w->getTab (SettingsOverlay::updatesPage));
-        click (w->checkUpdateButton);
-        EXPECT_EQ (w->updateStatusText.getText(), "Searching...") << "at once, before any answer";
+        click (w->updates.checkUpdateButton);
+        EXPECT_EQ (w->updates.updateStatusText.getText(), "Searching...") << "at once, before any answer";
         pumpMessages (10000, [&] { return server.getRequests().size() > before; });
         ASSERT_TRUE (server.waitForRequests (before + 1, 10000));
         pumpMessages (10000, [&] { return ! rig.editor->updateChecker.isChecking(); });
         settle();
 
-        EXPECT_EQ (w->updateStatusText.getText(), c.status) << c.path;
+        EXPECT_EQ (w->updates.updateStatusText.getText(), c.status) << c.path;
         EXPECT_EQ (w->updateMarker.isVisible(), c.marker) << c.path;
-        EXPECT_TRUE (w->checkUpdateButton.isEnabled());
-        EXPECT_TRUE (w->downloadButton.isEnabled());
+        EXPECT_TRUE (w->updates.checkUpdateButton.isEnabled());
+        EXPECT_TRUE (w->updates.downloadButton.isEnabled());
     }
     ::unsetenv (UpdateCheck::makerUrlVariable);
 }
@@ -397,7 +398,7 @@ TEST_F (EditorSettings, TheAboutTextNamesThePluginFormatTheProcessorWasMadeFor)
         click (editor.settingsButton);
         auto* w = dynamic_cast<SettingsOverlay*> (editor.dialogOverlay);
         ASSERT_NE (w, nullptr);
-        const auto lines = juce::StringArray::fromLines (w->aboutText.getText());
-        EXPECT_TRUE (lines.contains (c.format)) << w->aboutText.getText();
+        const auto lines = juce::StringArray::fromLines (w->about.aboutText.getText());
+        EXPECT_TRUE (lines.contains (c.format)) << w->about.aboutText.getText();
     }
 }

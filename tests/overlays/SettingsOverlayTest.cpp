@@ -116,26 +116,26 @@ TEST (SettingsWindow, PageControlsAtOneAndOneAndAHalf)
     struct Case { const char* name; juce::Component& control; juce::Rectangle<int> atOne, atOneAndAHalf; };
     // clang-format on
     const Case cases[] = {
-        { "velocity", w.velocityButton, { 0, 34, 110, 22 }, { 0, 51, 165, 33 } },
-        { "linear", w.linearButton, { 110, 34, 64, 22 }, { 165, 51, 96, 33 } },
-        { "sensitivity", w.sensitivitySlider, { 0, 102, 60, 18 }, { 0, 153, 90, 27 } },
-        { "invert", w.invertButtonsToggle, { 0, 170, 325, 22 }, { 0, 255, 487, 33 } },
-        { "mouse", w.mouseButton, { 0, 204, 192, 56 }, { 0, 306, 288, 84 } },
-        { "scale 150", w.scale150Button, { 0, 90, 325, 22 }, { 0, 135, 487, 33 } },
-        { "frame rate", w.frameRateSlider, { 0, 168, 60, 22 }, { 0, 252, 90, 33 } },
-        { "processing text", w.processingText, { 0, 34, 325, 45 }, { 0, 51, 487, 68 } },
-        { "highest quality", w.highestQualityToggle, { 0, 89, 325, 22 }, { 0, 134, 487, 33 } },
-        { "support", w.supportButton, { 0, 116, 325, 22 }, { 0, 174, 487, 33 } },
-        { "auto update", w.autoUpdateToggle, { 0, 161, 325, 22 }, { 0, 242, 487, 33 } },
-        { "delete", w.deleteDataButton, { 269, 0, 26, 22 }, { 403, 0, 39, 33 } },
-        { "reveal", w.revealFolderButton, { 297, 0, 26, 22 }, { 445, 0, 39, 33 } },
-        { "export label", w.exportLabel, { 0, 132, 240, 22 }, { 0, 198, 360, 33 } },
-        { "export", w.exportButton, { 0, 191, 225, 22 }, { 0, 287, 337, 33 } },
-        { "import", w.importButton, { 0, 284, 325, 22 }, { 0, 427, 487, 33 } },
-        { "logo", w.logoButton, { 0, 0, 26, 25 }, { 0, 0, 39, 38 } },
-        { "product", w.productLabel, { 32, 1, 241, 22 }, { 48, 1, 361, 33 } },
-        { "twitter", w.twitterButton, { 297, 0, 26, 22 }, { 445, 0, 39, 33 } },
-        { "about text", w.aboutText, { 0, 34, 325, 311 }, { 0, 51, 487, 464 } },
+        { "velocity", w.sliders.velocityButton, { 0, 34, 110, 22 }, { 0, 51, 165, 33 } },
+        { "linear", w.sliders.linearButton, { 110, 34, 64, 22 }, { 165, 51, 96, 33 } },
+        { "sensitivity", w.sliders.sensitivitySlider, { 0, 102, 60, 18 }, { 0, 153, 90, 27 } },
+        { "invert", w.sliders.invertButtonsToggle, { 0, 170, 325, 22 }, { 0, 255, 487, 33 } },
+        { "mouse", w.sliders.mouseButton, { 0, 204, 192, 56 }, { 0, 306, 288, 84 } },
+        { "scale 150", w.graphics.scale150Button, { 0, 90, 325, 22 }, { 0, 135, 487, 33 } },
+        { "frame rate", w.graphics.frameRateSlider, { 0, 168, 60, 22 }, { 0, 252, 90, 33 } },
+        { "processing text", w.processing.processingText, { 0, 34, 325, 45 }, { 0, 51, 487, 68 } },
+        { "highest quality", w.processing.highestQualityToggle, { 0, 89, 325, 22 }, { 0, 134, 487, 33 } },
+        { "support", w.help.supportButton, { 0, 116, 325, 22 }, { 0, 174, 487, 33 } },
+        { "auto update", w.updates.autoUpdateToggle, { 0, 161, 325, 22 }, { 0, 242, 487, 33 } },
+        { "delete", w.localData.deleteDataButton, { 269, 0, 26, 22 }, { 403, 0, 39, 33 } },
+        { "reveal", w.localData.revealFolderButton, { 297, 0, 26, 22 }, { 445, 0, 39, 33 } },
+        { "export label", w.localData.exportLabel, { 0, 132, 240, 22 }, { 0, 198, 360, 33 } },
+        { "export", w.localData.exportButton, { 0, 191, 225, 22 }, { 0, 287, 337, 33 } },
+        { "import", w.localData.importButton, { 0, 284, 325, 22 }, { 0, 427, 487, 33 } },
+        { "logo", w.about.logoButton, { 0, 0, 26, 25 }, { 0, 0, 39, 38 } },
+        { "product", w.about.productLabel, { 32, 1, 241, 22 }, { 48, 1, 361, 33 } },
+        { "twitter", w.about.twitterButton, { 297, 0, 26, 22 }, { 445, 0, 39, 33 } },
+        { "about text", w.about.aboutText, { 0, 34, 325, 311 }, { 0, 51, 487, 464 } },
     };
 
     for (float scale : { 1.0f, 1.5f })
@@ -145,10 +145,10 @@ TEST (SettingsWindow, PageControlsAtOneAndOneAndAHalf)
             EXPECT_EQ (c.control.getBounds(), scale == 1.0f ? c.atOne : c.atOneAndAHalf) << c.name << " at " << scale;
 
         // The text blocks' font follows the scale; the slider's text box sits below its bar.
-        EXPECT_FLOAT_EQ (w.localDataText.getFont().getHeight(), 14.0f * scale);
-        EXPECT_FLOAT_EQ (w.aboutText.getFont().getHeight(), 14.0f * scale);
-        EXPECT_EQ (w.sensitivitySlider.getTextBoxPosition(), juce::Slider::TextBoxBelow);
-        EXPECT_EQ (w.sensitivitySlider.getTextBoxWidth(), w.units (50.0f));
+        EXPECT_FLOAT_EQ (w.localData.localDataText.getFont().getHeight(), 14.0f * scale);
+        EXPECT_FLOAT_EQ (w.about.aboutText.getFont().getHeight(), 14.0f * scale);
+        EXPECT_EQ (w.sliders.sensitivitySlider.getTextBoxPosition(), juce::Slider::TextBoxBelow);
+        EXPECT_EQ (w.sliders.sensitivitySlider.getTextBoxWidth(), w.units (50.0f));
         EXPECT_EQ (w.checkboxLookAndFeel.scale, scale);
         EXPECT_EQ (w.symbolLookAndFeel.scale, scale);
         EXPECT_EQ (w.textLookAndFeel.scale, 1.0f);
@@ -163,11 +163,12 @@ TEST (SettingsWindow, TheAaxPageIsLaidOutOnlyInsideAnAaxHostAndItsTabNever)
         auto window = makeWindow (processor, type);
         const bool aax = type == P::wrapperType_AAX;
         EXPECT_TRUE (window->getTab (SettingsOverlay::aaxConfigPage).getBounds().isEmpty()) << type;
-        EXPECT_EQ (window->aaxLabel.getBounds().isEmpty(), ! aax) << type;
-        EXPECT_EQ (window->aaxIntroText.getBounds().isEmpty(), ! aax) << type;
-        for (juce::Component* hidden :
-             { (juce::Component*) &window->aaxStepModeToggle, (juce::Component*) &window->aaxLegacyIdToggle,
-               (juce::Component*) &window->aaxStepModeText, (juce::Component*) &window->aaxPluginIdText })
+        EXPECT_EQ (window->aaxConfig.aaxLabel.getBounds().isEmpty(), ! aax) << type;
+        EXPECT_EQ (window->aaxConfig.aaxIntroText.getBounds().isEmpty(), ! aax) << type;
+        for (juce::Component* hidden : { (juce::Component*) &window->aaxConfig.aaxStepModeToggle,
+                                         (juce::Component*) &window->aaxConfig.aaxLegacyIdToggle,
+                                         (juce::Component*) &window->aaxConfig.aaxStepModeText,
+                                         (juce::Component*) &window->aaxConfig.aaxPluginIdText })
             EXPECT_TRUE (hidden->getBounds().isEmpty()) << type;
     }
 }
@@ -178,28 +179,29 @@ TEST (SettingsWindow, ControlsAndTextsAsBuilt)
     auto window = makeWindow (processor);
     auto& w = *window;
 
-    EXPECT_EQ (w.frameRateSlider.getValue(), 100.0);
-    EXPECT_EQ (w.frameRateSlider.getTextFromValue (w.frameRateSlider.getValue()), "100 FPS");
-    EXPECT_FALSE (w.frameRateSlider.isEnabled());
-    EXPECT_EQ (w.sensitivitySlider.getMinimum(), 1.0);
-    EXPECT_EQ (w.sensitivitySlider.getMaximum(), 200.0);
-    EXPECT_EQ (w.sensitivitySlider.getDoubleClickReturnValue(), 100.0);
-    EXPECT_EQ (w.sensitivitySlider.getTextFromValue (150.0), "150%");
-    EXPECT_EQ (w.linearButton.getRadioGroupId(), 1);
-    EXPECT_EQ (w.scale125Button.getRadioGroupId(), 22);
-    EXPECT_EQ (w.scale125Button.getButtonText(), "125%");
-    EXPECT_EQ (w.autoUpdateToggle.getName(), "Check for updates (once per day)");
-    EXPECT_EQ (w.deleteDataButton.getButtonText(), juce::String::charToString (0xf1f8));
-    EXPECT_EQ (w.revealFolderButton.getButtonText(), juce::String::charToString (0xf07c));
-    EXPECT_TRUE (w.localDataText.getText().endsWith ("affect *all* KZR plugins, not just KZR Gravlow"));
-    EXPECT_TRUE (w.localDataText.isReadOnly());
-    EXPECT_EQ (w.productLabel.getText(), "KZR Gravlow");
-    EXPECT_TRUE (w.updateStatusText.getText().isEmpty());
+    EXPECT_EQ (w.graphics.frameRateSlider.getValue(), 100.0);
+    EXPECT_EQ (w.graphics.frameRateSlider.getTextFromValue (w.graphics.frameRateSlider.getValue()), "100 FPS");
+    EXPECT_FALSE (w.graphics.frameRateSlider.isEnabled());
+    EXPECT_EQ (w.sliders.sensitivitySlider.getMinimum(), 1.0);
+    EXPECT_EQ (w.sliders.sensitivitySlider.getMaximum(), 200.0);
+    EXPECT_EQ (w.sliders.sensitivitySlider.getDoubleClickReturnValue(), 100.0);
+    EXPECT_EQ (w.sliders.sensitivitySlider.getTextFromValue (150.0), "150%");
+    EXPECT_EQ (w.sliders.linearButton.getRadioGroupId(), 1);
+    EXPECT_EQ (w.graphics.scale125Button.getRadioGroupId(), 22);
+    EXPECT_EQ (w.graphics.scale125Button.getButtonText(), "125%");
+    EXPECT_EQ (w.updates.autoUpdateToggle.getName(), "Check for updates (once per day)");
+    EXPECT_EQ (w.localData.deleteDataButton.getButtonText(), juce::String::charToString (0xf1f8));
+    EXPECT_EQ (w.localData.revealFolderButton.getButtonText(), juce::String::charToString (0xf07c));
+    EXPECT_TRUE (w.localData.localDataText.getText().endsWith ("affect *all* KZR plugins, not just KZR Gravlow"));
+    EXPECT_TRUE (w.localData.localDataText.isReadOnly());
+    EXPECT_EQ (w.about.productLabel.getText(), "KZR Gravlow");
+    EXPECT_TRUE (w.updates.updateStatusText.getText().isEmpty());
 
     // Every toggle off until the editor sets them.
     for (auto* toggle :
-         { &w.linearButton, &w.velocityButton, &w.scale100Button, &w.scale125Button, &w.scale150Button,
-           (juce::ToggleButton*) &w.mouseButton, &w.invertButtonsToggle, &w.autoUpdateToggle, &w.highestQualityToggle })
+         { &w.sliders.linearButton, &w.sliders.velocityButton, &w.graphics.scale100Button, &w.graphics.scale125Button,
+           &w.graphics.scale150Button, (juce::ToggleButton*) &w.sliders.mouseButton, &w.sliders.invertButtonsToggle,
+           &w.updates.autoUpdateToggle, &w.processing.highestQualityToggle })
         EXPECT_FALSE (toggle->getToggleState()) << toggle->getButtonText();
 }
 
@@ -240,23 +242,23 @@ TEST (SettingsWindow, ControlsSendTheirActionMessagesAndNeverAChange)
     auto& w = *window;
     MessageRecorder recorder (w);
 
-    w.scale125Button.setToggleState (true, juce::dontSendNotification);
-    w.velocityButton.setToggleState (true, juce::dontSendNotification);
-    w.mouseButton.setToggleState (true, juce::dontSendNotification);
+    w.graphics.scale125Button.setToggleState (true, juce::dontSendNotification);
+    w.sliders.velocityButton.setToggleState (true, juce::dontSendNotification);
+    w.sliders.mouseButton.setToggleState (true, juce::dontSendNotification);
 
     // clang-format off
     struct Case { const char* name; juce::Button& button; const char* message; };
     // clang-format on
     const Case cases[] = {
-        { "linear", w.linearButton, "changeSettings_sliderMode" },
-        { "velocity", w.velocityButton, "changeSettings_sliderMode" },
-        { "scale 150", w.scale150Button, "changeSettings_scale" },
+        { "linear", w.sliders.linearButton, "changeSettings_sliderMode" },
+        { "velocity", w.sliders.velocityButton, "changeSettings_sliderMode" },
+        { "scale 150", w.graphics.scale150Button, "changeSettings_scale" },
         // The toggle that is on already still tells.
-        { "scale 150 again", w.scale150Button, "changeSettings_scale" },
-        { "auto update", w.autoUpdateToggle, "changeSettings_checkForUpdate" },
-        { "highest quality", w.highestQualityToggle, "changeSettings_useHighestQualityRendering" },
-        { "mouse", w.mouseButton, "changeSettings_sliderIncrementMode" },
-        { "check", w.checkUpdateButton, "infoOverlay_checkForUpdate" },
+        { "scale 150 again", w.graphics.scale150Button, "changeSettings_scale" },
+        { "auto update", w.updates.autoUpdateToggle, "changeSettings_checkForUpdate" },
+        { "highest quality", w.processing.highestQualityToggle, "changeSettings_useHighestQualityRendering" },
+        { "mouse", w.sliders.mouseButton, "changeSettings_sliderIncrementMode" },
+        { "check", w.updates.checkUpdateButton, "infoOverlay_checkForUpdate" },
     };
     for (const auto& c : cases)
     {
@@ -266,20 +268,20 @@ TEST (SettingsWindow, ControlsSendTheirActionMessagesAndNeverAChange)
     }
 
     // The radio groups keep one toggle on; the check shows its search at once.
-    EXPECT_TRUE (w.velocityButton.getToggleState());
-    EXPECT_FALSE (w.linearButton.getToggleState());
-    EXPECT_TRUE (w.scale150Button.getToggleState());
-    EXPECT_FALSE (w.scale125Button.getToggleState());
-    EXPECT_EQ (w.updateStatusText.getText(), "Searching...");
+    EXPECT_TRUE (w.sliders.velocityButton.getToggleState());
+    EXPECT_FALSE (w.sliders.linearButton.getToggleState());
+    EXPECT_TRUE (w.graphics.scale150Button.getToggleState());
+    EXPECT_FALSE (w.graphics.scale125Button.getToggleState());
+    EXPECT_EQ (w.updates.updateStatusText.getText(), "Searching...");
 
     recorder.messages.clear();
-    w.sensitivitySlider.setValue (120.0, juce::sendNotificationSync);
+    w.sliders.sensitivitySlider.setValue (120.0, juce::sendNotificationSync);
     MessageRecorder::settle();
     EXPECT_EQ (recorder.messages.joinIntoString (","), "changeSettings_mouseSensitivity");
 
     // The frame-rate slider is disabled and tells nothing.
     recorder.messages.clear();
-    w.frameRateSlider.setValue (50.0, juce::sendNotificationSync);
+    w.graphics.frameRateSlider.setValue (50.0, juce::sendNotificationSync);
     MessageRecorder::settle();
     EXPECT_TRUE (recorder.messages.isEmpty());
 }
@@ -289,19 +291,19 @@ TEST (SettingsWindow, TheMouseSwitchAndTheInvertBoxAlwaysShowOppositeStates)
     TestProcessor processor;
     auto window = makeWindow (processor);
     auto& w = *window;
-    w.mouseButton.setToggleState (true, juce::dontSendNotification);
+    w.sliders.mouseButton.setToggleState (true, juce::dontSendNotification);
 
-    clickButton (w.mouseButton);
-    EXPECT_FALSE (w.mouseButton.getToggleState());
-    EXPECT_TRUE (w.invertButtonsToggle.getToggleState());
+    clickButton (w.sliders.mouseButton);
+    EXPECT_FALSE (w.sliders.mouseButton.getToggleState());
+    EXPECT_TRUE (w.sliders.invertButtonsToggle.getToggleState());
 
-    clickButton (w.invertButtonsToggle);
-    EXPECT_TRUE (w.mouseButton.getToggleState());
-    EXPECT_FALSE (w.invertButtonsToggle.getToggleState());
+    clickButton (w.sliders.invertButtonsToggle);
+    EXPECT_TRUE (w.sliders.mouseButton.getToggleState());
+    EXPECT_FALSE (w.sliders.invertButtonsToggle.getToggleState());
 
-    clickButton (w.invertButtonsToggle);
-    EXPECT_FALSE (w.mouseButton.getToggleState());
-    EXPECT_TRUE (w.invertButtonsToggle.getToggleState());
+    clickButton (w.sliders.invertButtonsToggle);
+    EXPECT_FALSE (w.sliders.mouseButton.getToggleState());
+    EXPECT_TRUE (w.sliders.invertButtonsToggle.getToggleState());
 }
 
 TEST (SettingsWindow, LinksOpenTheMakersPagesAndTheSupportMail)
@@ -317,15 +319,15 @@ TEST (SettingsWindow, LinksOpenTheMakersPagesAndTheSupportMail)
     struct Case { const char* name; juce::Button& button; juce::String opened; };
     // clang-format on
     const Case cases[] = {
-        { "manual", w.manualButton, SettingsTexts::getManualPage().toString (true) },
-        { "video", w.videoButton, SettingsTexts::getVideoTutorialPage().toString (true) },
-        { "bug report", w.bugReportButton, SettingsTexts::getBugReportPage().toString (true) },
-        { "support", w.supportButton,
+        { "manual", w.help.manualButton, SettingsTexts::getManualPage().toString (true) },
+        { "video", w.help.videoButton, SettingsTexts::getVideoTutorialPage().toString (true) },
+        { "bug report", w.help.bugReportButton, SettingsTexts::getBugReportPage().toString (true) },
+        { "support", w.help.supportButton,
           "mailto:" + SettingsTexts::getSupportAddress() + "?subject=Technical%20support%20for%20KZR%20Gravlow" },
-        { "website", w.websiteButton, product },
-        { "download", w.downloadButton, product },
-        { "facebook", w.facebookButton, SettingsTexts::getFacebookPage().toString (true) },
-        { "twitter", w.twitterButton, SettingsTexts::getTwitterPage().toString (true) },
+        { "website", w.about.websiteButton, product },
+        { "download", w.updates.downloadButton, product },
+        { "facebook", w.about.facebookButton, SettingsTexts::getFacebookPage().toString (true) },
+        { "twitter", w.about.twitterButton, SettingsTexts::getTwitterPage().toString (true) },
     };
     for (const auto& c : cases)
     {
@@ -372,9 +374,9 @@ TEST (SettingsWindow, UpdateStatusFromTheStoredAnswer)
     for (const auto& c : cases)
     {
         // Distinct starting states show which buttons a status keeps.
-        w.checkUpdateButton.setEnabled (false);
-        w.downloadButton.setEnabled (true);
-        w.updateStatusText.setText ("before", false);
+        w.updates.checkUpdateButton.setEnabled (false);
+        w.updates.downloadButton.setEnabled (true);
+        w.updates.updateStatusText.setText ("before", false);
         sm.setSetting (UpdateCheck::settingsSection, UpdateCheck::versionKey, c.version);
         // The time last, right before the status: the ages count from the moment it is written.
         const auto time = c.secondsAgo == noTime
@@ -383,16 +385,17 @@ TEST (SettingsWindow, UpdateStatusFromTheStoredAnswer)
         sm.setSetting (UpdateCheck::settingsSection, UpdateCheck::timeKey, time);
 
         w.setUpdateStatus (c.error);
-        EXPECT_EQ (w.updateStatusText.getText(), c.text) << c.name;
-        EXPECT_EQ (w.checkUpdateButton.isEnabled(), c.checkEnabled < 0 ? false : c.checkEnabled == 1) << c.name;
-        EXPECT_EQ (w.downloadButton.isEnabled(), c.downloadEnabled < 0 ? true : c.downloadEnabled == 1) << c.name;
+        EXPECT_EQ (w.updates.updateStatusText.getText(), c.text) << c.name;
+        EXPECT_EQ (w.updates.checkUpdateButton.isEnabled(), c.checkEnabled < 0 ? false : c.checkEnabled == 1) << c.name;
+        EXPECT_EQ (w.updates.downloadButton.isEnabled(), c.downloadEnabled < 0 ? true : c.downloadEnabled == 1)
+            << c.name;
         EXPECT_EQ (w.updateMarker.isVisible(), c.marker) << c.name;
     }
 
     // A stored time that is not a number counts as none.
     sm.setSetting (UpdateCheck::settingsSection, UpdateCheck::timeKey, "12abc");
     w.setUpdateStatus ({});
-    EXPECT_EQ (w.updateStatusText.getText(), "Haven't searched for updates yet");
+    EXPECT_EQ (w.updates.updateStatusText.getText(), "Haven't searched for updates yet");
 }
 
 TEST (SettingsWindow, TheUpdatesBadgeShowsAtOpeningOnlyWithAnUpdateStored)
@@ -438,8 +441,8 @@ TEST (SettingsWindow, AaxFlagsChangeNothingOutsideAnAaxHost)
     sm.setSetting (SettingsTexts::aaxSection, SettingsTexts::aaxStepModeKey, "0");
     auto window = makeWindow (processor, P::wrapperType_VST3);
 
-    clickButton (window->aaxStepModeToggle);
-    clickButton (window->aaxLegacyIdToggle);
+    clickButton (window->aaxConfig.aaxStepModeToggle);
+    clickButton (window->aaxConfig.aaxLegacyIdToggle);
 
     juce::String value;
     sm.getSetting (SettingsTexts::aaxSection, SettingsTexts::aaxStepModeKey, {}, value);

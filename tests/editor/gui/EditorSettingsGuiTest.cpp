@@ -113,7 +113,7 @@ TEST (EditorSettingsGui, TheSettingsButtonOpensTheWindowAndItsScaleButtonsResize
     ASSERT_NE (settings, nullptr);
     ASSERT_NE (e.dialogWindow, nullptr);
     EXPECT_TRUE (e.dialogWindow->isShowing());
-    EXPECT_TRUE (settings->scale100Button.getToggleState());
+    EXPECT_TRUE (settings->graphics.scale100Button.getToggleState());
 
     const auto shot = [&] (const juce::String& name) {
         saveArtefact (e.dialogWindow->createComponentSnapshot (e.dialogWindow->getLocalBounds(), true, 1.0f), name);
@@ -121,15 +121,15 @@ TEST (EditorSettingsGui, TheSettingsButtonOpensTheWindowAndItsScaleButtonsResize
     SettingsScreen::clickIn (settings->getTab (SettingsOverlay::graphicsPage));
     shot ("editor-settings-graphics-1.0.png");
 
-    SettingsScreen::clickIn (settings->scale150Button);
+    SettingsScreen::clickIn (settings->graphics.scale150Button);
     EXPECT_EQ (e.uiScale, 1.5f);
     EXPECT_EQ (e.getWidth(), 1020);
     EXPECT_EQ (settings->getWidth(), 690);
-    EXPECT_TRUE (settings->scale150Button.getToggleState());
-    EXPECT_FALSE (settings->scale100Button.getToggleState());
+    EXPECT_TRUE (settings->graphics.scale150Button.getToggleState());
+    EXPECT_FALSE (settings->graphics.scale100Button.getToggleState());
     shot ("editor-settings-graphics-1.5.png");
 
-    SettingsScreen::clickIn (settings->scale100Button);
+    SettingsScreen::clickIn (settings->graphics.scale100Button);
     EXPECT_EQ (e.uiScale, 1.0f);
     EXPECT_EQ (e.getWidth(), 680);
 }
@@ -153,7 +153,7 @@ TEST (EditorSettingsGui, CancellingTheSecondConfirmationKeepsEverything)
 
     for (const char* how : { "return", "click" })
     {
-        SettingsScreen::clickIn (settings->deleteDataButton);
+        SettingsScreen::clickIn (settings->localData.deleteDataButton);
         auto* first = waitForBox ("Deletion of local data");
         ASSERT_NE (first, nullptr) << how;
         SettingsScreen::clickIn (*boxButton (*first, "Yes"));
@@ -178,7 +178,7 @@ TEST (EditorSettingsGui, CancellingTheSecondConfirmationKeepsEverything)
     }
 
     // The editor closing with a question open takes the window and the question with it.
-    SettingsScreen::clickIn (settings->deleteDataButton);
+    SettingsScreen::clickIn (settings->localData.deleteDataButton);
     ASSERT_NE (waitForBox ("Deletion of local data"), nullptr);
     screen.editor.reset();
     pumpMessages (300);

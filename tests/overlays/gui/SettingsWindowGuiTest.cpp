@@ -188,13 +188,13 @@ struct ShownSettings
         chooser = fake.get();
         settings->setPackageFileChooser (std::move (fake));
 
-        settings->velocityButton.setToggleState (true, juce::dontSendNotification);
-        (scale == 1.5f ? settings->scale150Button : settings->scale100Button)
+        settings->sliders.velocityButton.setToggleState (true, juce::dontSendNotification);
+        (scale == 1.5f ? settings->graphics.scale150Button : settings->graphics.scale100Button)
             .setToggleState (true, juce::dontSendNotification);
-        settings->mouseButton.setToggleState (true, juce::dontSendNotification);
-        settings->sensitivitySlider.setValue (100.0, juce::dontSendNotification);
-        settings->processingText.setText (SettingsTexts::makeProcessingText (512, 48000.0), false);
-        settings->aboutText.setText (SettingsTexts::makeAboutText (wrapperType), true);
+        settings->sliders.mouseButton.setToggleState (true, juce::dontSendNotification);
+        settings->sliders.sensitivitySlider.setValue (100.0, juce::dontSendNotification);
+        settings->processing.processingText.setText (SettingsTexts::makeProcessingText (512, 48000.0), false);
+        settings->about.aboutText.setText (SettingsTexts::makeAboutText (wrapperType), true);
         settings->setUpdateStatus ({});
 
         window = std::make_unique<KZRDialog> (settings->title);
@@ -279,10 +279,12 @@ TEST (SettingsWindowGui, EveryPageAtOneAndOneAndAHalf)
         click (w.getTab (SettingsOverlay::slidersPage));
         auto image = shown.image();
         const auto origin = w.getPage (0).getParentComponent()->getPosition();
-        EXPECT_LT (darkestIn (image, w.mouseButton.getBounds().translated (origin.x, origin.y)), 0x30) << "the mouse";
+        EXPECT_LT (darkestIn (image, w.sliders.mouseButton.getBounds().translated (origin.x, origin.y)), 0x30)
+            << "the mouse";
         click (w.getTab (SettingsOverlay::aboutPage));
         image = shown.image();
-        EXPECT_LT (darkestIn (image, w.logoButton.getBounds().translated (origin.x, origin.y)), 0x20) << "the logo";
+        EXPECT_LT (darkestIn (image, w.about.logoButton.getBounds().translated (origin.x, origin.y)), 0x20)
+            << "the logo";
     }
 }
 
@@ -301,8 +303,8 @@ TEST (SettingsWindowGui, ScaleChangeRelaysTheOpenWindow)
     pumpMessages (200);
     EXPECT_EQ (w.getWidth(), 690);
     EXPECT_EQ (w.getHeight(), 540);
-    EXPECT_FLOAT_EQ (w.localDataText.getFont().getHeight(), 21.0f);
-    EXPECT_EQ (w.importButton.getY(), 427);
+    EXPECT_FLOAT_EQ (w.localData.localDataText.getFont().getHeight(), 21.0f);
+    EXPECT_EQ (w.localData.importButton.getY(), 427);
     save (shown.window->createComponentSnapshot (shown.window->getLocalBounds(), true, 1.0f),
           "settings-localdata-rescaled-1.5.png");
 }
@@ -322,7 +324,7 @@ TEST (SettingsWindowGui, ExportAndImportThroughTheChooserWithTheirReports)
     click (w.getTab (SettingsOverlay::localDataPage));
 
     shown.chooser->answer = package;
-    click (w.exportButton);
+    click (w.localData.exportButton);
     auto* done = waitForBox ("Local data export complete");
     ASSERT_NE (done, nullptr);
     EXPECT_EQ (shown.chooser->asked, juce::StringArray ({ "save" }));
@@ -334,13 +336,13 @@ TEST (SettingsWindowGui, ExportAndImportThroughTheChooserWithTheirReports)
 
     // A cancelled chooser does nothing at all.
     shown.chooser->answer = juce::File();
-    click (w.importButton);
+    click (w.localData.importButton);
     pumpMessages (300);
     EXPECT_EQ (countBoxes(), 0);
 
     localdata_test::writeFile (maker, "global.conf", "changed");
     shown.chooser->answer = package;
-    click (w.importButton);
+    click (w.localData.importButton);
     auto* imported = waitForBox ("Local data import complete");
     ASSERT_NE (imported, nullptr);
     EXPECT_EQ (localdata_test::snapshot (maker), before);
@@ -350,7 +352,7 @@ TEST (SettingsWindowGui, ExportAndImportThroughTheChooserWithTheirReports)
     // Without local data: refused before any chooser opens.
     maker.getChildFile ("global.conf").deleteFile();
     shown.chooser->asked.clear();
-    click (w.exportButton);
+    click (w.localData.exportButton);
     auto* refused = waitForBox ("Can't find local data");
     ASSERT_NE (refused, nullptr);
     EXPECT_TRUE (shown.chooser->asked.isEmpty());
@@ -375,7 +377,7 @@ TEST (SettingsWindowGui, DeletionNeedsTwoClickedConfirmationsAndNoKeyGivesThem)
     const auto second = LocalDataPackage::getSecondDeletionConfirmation();
 
     const auto openFirst = [&] {
-        click (w.deleteDataButton);
+        click (w.localData.deleteDataButton);
         auto* box = waitForBox (first.title);
         if (box != nullptr)
             focusWindowOf (*box);
@@ -460,7 +462,7 @@ TEST (SettingsWindowGui, ClosingTheWindowClosesItsBoxesAndTheirAnswersDoNothing)
     {
         ShownSettings shown (processor, 1.25f, maker);
         click (shown.settings->getTab (SettingsOverlay::localDataPage));
-        click (shown.settings->deleteDataButton);
+        click (shown.settings->localData.deleteDataButton);
         ASSERT_NE (waitForBox ("Deletion of local data"), nullptr);
     }
     pumpMessages (300);
@@ -480,7 +482,7 @@ TEST (SettingsWindowGui, RevealShowsTheMakerFolderThroughTheLauncher)
 
     ShownSettings shown (processor, 1.0f, maker);
     click (shown.settings->getTab (SettingsOverlay::localDataPage));
-    click (shown.settings->revealFolderButton);
+    click (shown.settings->localData.revealFolderButton);
     ASSERT_EQ (launcher.started.size(), 1);
     EXPECT_TRUE (launcher.started[0].endsWith ("|" + maker.getFullPathName()));
 }
@@ -499,7 +501,7 @@ TEST (SettingsWindowGui, AaxFlagsAreStoredAndConfirmedOrTheFailureIsShown)
 
     ShownSettings shown (processor, 1.0f, makeLocalData ("aax"), P::wrapperType_AAX);
     auto& w = *shown.settings;
-    w.aaxLegacyIdToggle.setToggleState (true, juce::dontSendNotification);
+    w.aaxConfig.aaxLegacyIdToggle.setToggleState (true, juce::dontSendNotification);
     const auto stored = [&sm] (const char* key) {
         juce::String value;
         sm.getSetting (SettingsTexts::aaxSection, key, {}, value);
@@ -507,7 +509,7 @@ TEST (SettingsWindowGui, AaxFlagsAreStoredAndConfirmedOrTheFailureIsShown)
     };
 
     // The toggles have no place in the tab's page; they are switched as the host's session would.
-    clickButton (w.aaxStepModeToggle);
+    clickButton (w.aaxConfig.aaxStepModeToggle);
     auto* box = waitForBox ("Flag updated");
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (boxMessage (*box), SettingsTexts::makeStepModeMessage (true));
@@ -516,7 +518,7 @@ TEST (SettingsWindowGui, AaxFlagsAreStoredAndConfirmedOrTheFailureIsShown)
 
     // Switching the legacy ID off deletes the host's plug-in cache too.
     ASSERT_TRUE (cache.replaceWithText ("cache"));
-    clickButton (w.aaxLegacyIdToggle);
+    clickButton (w.aaxConfig.aaxLegacyIdToggle);
     box = waitForBox ("Flag updated");
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (boxMessage (*box), SettingsTexts::makeLegacyIdMessage (false));
@@ -532,13 +534,13 @@ TEST (SettingsWindowGui, AaxFlagsAreStoredAndConfirmedOrTheFailureIsShown)
     ASSERT_TRUE (folder.moveFileTo (saved));
     ASSERT_TRUE (folder.replaceWithText ("not a folder"));
 
-    clickButton (w.aaxStepModeToggle);
+    clickButton (w.aaxConfig.aaxStepModeToggle);
     box = waitForBox (SettingsTexts::settingNotSavedTitle);
     EXPECT_EQ (findBox ("Flag updated"), nullptr);
     ASSERT_NE (box, nullptr);
     EXPECT_TRUE (boxMessage (*box).contains ("KZR Gravlow.conf"));
     save (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f), "settings-setting-not-saved.png");
-    EXPECT_TRUE (w.aaxStepModeToggle.getToggleState()) << "back to the stored value";
+    EXPECT_TRUE (w.aaxConfig.aaxStepModeToggle.getToggleState()) << "back to the stored value";
     EXPECT_EQ (stored (SettingsTexts::aaxStepModeKey), "1");
     click (*boxButton (*box, "OK"));
 
