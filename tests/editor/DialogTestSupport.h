@@ -6,6 +6,7 @@
 
 #include "EditorTestSupport.h"
 #include "overlays/PresetDialogs.h"
+#include "support/DesktopInput.h"
 
 #include <functional>
 #include <memory>
@@ -78,12 +79,6 @@ struct HostThatReacts : juce::AudioProcessorListener
     std::function<void()> onChange;
     int changes = 0;
 };
-
-/** One key as a keyboard sends it. */
-inline juce::KeyPress keyFor (juce::juce_wchar c)
-{
-    return juce::KeyPress ((int) c, juce::ModifierKeys(), c);
-}
 
 /** Types text into a field key by key (the field's own key handling: allowed characters, length). */
 inline void typeInto (juce::TextEditor& field, const juce::String& text)

@@ -146,6 +146,30 @@ inline void dragUp (juce::Slider& knob, float pixels)
     knob.mouseUp (mouseEventOn (knob, centre.translated (0.0f, -pixels), juce::ModifierKeys()));
 }
 
+/** A help area the help overlay should hold: its key, its area in the editor and its placement. */
+struct ExpectedHelpArea
+{
+    juce::String key;
+    juce::Rectangle<int> area;
+    int placement;
+};
+
+/** The five areas the toolbar gives the help overlay, in order. */
+inline std::vector<ExpectedHelpArea> toolbarHelpAreas (MorveltLabsEditor& e)
+{
+    return {
+        { "undoRedo", e.undoButton.getBounds().getUnion (e.redoButton.getBounds()), 0 },
+        { "presetManagement",
+          e.presetComboBox.getBounds()
+              .getUnion (e.nextPresetButton.getBounds())
+              .getUnion (e.previousPresetButton.getBounds()),
+          0 },
+        { "abStates", e.copyAToBButton.getBounds().getUnion (e.stateAButton.getBounds()), 0 },
+        { "settings", e.settingsButton.getBounds(), 0 },
+        { "help", e.helpButton.getBounds(), 0 },
+    };
+}
+
 /** Each test starts with no maker folder and no settings document in memory. */
 class EditorFixture : public ::testing::Test
 {

@@ -9,13 +9,6 @@
 
 namespace gravlow::test
 {
-struct ExpectedHelpArea
-{
-    juce::String key;
-    juce::Rectangle<int> area;
-    int placement;
-};
-
 /** What the overlay should hold for the editor's current layout: the toolbar's five areas, then
     the product's. Controls on the plot are in the plot's coordinates and must reach the overlay
     in the editor's. */
@@ -24,18 +17,8 @@ inline std::vector<ExpectedHelpArea> expectedAreas (KzrHighmereAudioProcessorEdi
     const auto R = [&e] (float v) { return (int) std::floor (v * e.uiScale + 0.5f); };
     const auto onPlot = [&e] (juce::Component& c) { return c.getBounds() + e.display.getPosition(); };
 
-    std::vector<ExpectedHelpArea> areas = {
-        { "undoRedo", e.undoButton.getBounds().getUnion (e.redoButton.getBounds()), 0 },
-        { "presetManagement",
-          e.presetComboBox.getBounds()
-              .getUnion (e.nextPresetButton.getBounds())
-              .getUnion (e.previousPresetButton.getBounds()),
-          0 },
-        { "abStates", e.copyAToBButton.getBounds().getUnion (e.stateAButton.getBounds()), 0 },
-        { "settings", e.settingsButton.getBounds(), 0 },
-        { "help", e.helpButton.getBounds(), 0 },
-        { "fullscreen", e.fullscreenButton.getBounds(), 0 },
-    };
+    auto areas = toolbarHelpAreas (e);
+    areas.push_back ({ "fullscreen", e.fullscreenButton.getBounds(), 0 });
     if (! e.isFullscreen)
     {
         const int W = e.getWidth(), H = e.getHeight();

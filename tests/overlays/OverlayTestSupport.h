@@ -4,6 +4,7 @@
 // arrive, and key presses typed into a component as the keyboard would deliver them.
 
 #include "overlays/AbstractOverlay.h"
+#include "support/DesktopInput.h"
 #include "support/MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,12 +37,6 @@ public:
     AbstractOverlay& overlay;
     juce::StringArray messages;
 };
-
-/** A key press of one character, as a keyboard sends it. */
-inline juce::KeyPress keyFor (juce::juce_wchar c)
-{
-    return juce::KeyPress ((int) c, juce::ModifierKeys(), c);
-}
 
 /** Types text into target one key at a time, then delivers the notifications. */
 inline void typeInto (juce::Component& target, const juce::String& text)

@@ -1,6 +1,7 @@
 // What the built plug-in does to audio when a real host (JUCE's own VST3 and LV2 hosting) loads
 // it: exact silence, the default high-pass, bypass, input that is not a number, host block sizes.
 
+#include "BuiltBundles.h"
 #include "PluginHost.h"
 #include "support/MessagePump.h"
 #include "support/WaitUntil.h"
@@ -15,20 +16,10 @@
 
 namespace
 {
+using gravlow::test::hostFormat;
+
 constexpr double rate = 48000.0;
 constexpr int second = 48000;
-
-struct HostFormat
-{
-    const char* name;
-    juce::File bundle;
-};
-
-HostFormat hostFormat (int i)
-{
-    return i == 0 ? HostFormat { "VST3", juce::File (GRAVLOW_VST3_BUNDLE) }
-                  : HostFormat { "LV2", juce::File (GRAVLOW_LV2_SO).getParentDirectory() };
-}
 
 class HostAudio : public ::testing::TestWithParam<int>
 {

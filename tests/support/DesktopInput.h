@@ -2,12 +2,18 @@
 
 // Mouse and keyboard input for components on the desktop, delivered through their window's peer
 // as the windowing system's own events are: the framework finds the component under the mouse,
-// tracks buttons, drags and double clicks, and routes keys to the focused component.
+// tracks buttons, drags and double clicks, and routes keys to the focused component. Beside it,
+// what the GUI tests share about windows: putting one on the desktop and finding one there, and
+// saving and reading what they show.
 
 #include "support/MessagePump.h"
+#include "support/PendingWindowEvents.h"
 #include "support/TestEnvironment.h"
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <utility>
 
 namespace gravlow::test
 {
@@ -33,16 +39,51 @@ inline juce::Point<float> centreInTopLevel (juce::Component& c)
     return top->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
 }
 
+/** The pointer onto a position in the top-level component's coordinates, a button pressed there
+    and let go; no message is delivered after it. */
+inline void clickAt (juce::Component& topLevel, juce::Point<float> position,
+                     juce::ModifierKeys button = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+{
+    sendMouseEvent (topLevel, position, {});
+    sendMouseEvent (topLevel, position, button);
+    sendMouseEvent (topLevel, position, {});
+}
+
 /** Moves to the component's centre, presses a button and lets it go, then pumps messages. */
 inline void clickOn (juce::Component& c,
                      juce::ModifierKeys button = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
 {
-    auto& top = *c.getTopLevelComponent();
-    const auto at = centreInTopLevel (c);
-    sendMouseEvent (top, at, {});
-    sendMouseEvent (top, at, button);
-    sendMouseEvent (top, at, {});
+    clickAt (*c.getTopLevelComponent(), centreInTopLevel (c), button);
     pumpMessages (50);
+}
+
+/** Gives the window that holds c the keyboard focus, as a window manager gives it on a click, and
+    has the focus event handled at once: handled after a click, it would take the focus from what
+    the click focused. */
+inline void focusWindowOf (juce::Component& c)
+{
+    auto* window = c.getTopLevelComponent();
+    if (auto* peer = window->getPeer(); peer != nullptr && ! peer->isFocused())
+        peer->grabFocus();
+    deliverPendingWindowEvents (*window);
+}
+
+/** A click as the window system delivers one into the window that holds c: the window gets the
+    keyboard focus first, then clickOn, then settleMs more of the messages that follow. */
+inline void clickInWindow (juce::Component& c, int settleMs = 200)
+{
+    ASSERT_NE (c.getTopLevelComponent()->getPeer(), nullptr) << "no window to click into";
+    focusWindowOf (c);
+    clickOn (c);
+    pumpMessages (settleMs);
+}
+
+/** Moves the pointer, no button held, onto a position in the top-level component's coordinates,
+    then lets messages run for pumpMs. */
+inline void moveMouseOnto (juce::Component& topLevel, juce::Point<int> position, int pumpMs = 30)
+{
+    sendMouseEvent (topLevel, position.toFloat(), {});
+    pumpMessages (pumpMs);
 }
 
 /** Presses on the component's centre, drags by (dx, dy) in steps and lets go, then pumps. */
@@ -67,6 +108,38 @@ inline bool pressKey (juce::Component& c, const juce::KeyPress& key)
     return false;
 }
 
+/** A key press of one character, as a keyboard sends it. */
+inline juce::KeyPress keyFor (juce::juce_wchar c)
+{
+    return juce::KeyPress ((int) c, juce::ModifierKeys(), c);
+}
+
+/** pressKey, then settleMs of the messages that follow. */
+inline void pressKeyAndSettle (juce::Component& c, const juce::KeyPress& key, int settleMs = 200)
+{
+    ASSERT_NE (c.getTopLevelComponent()->getPeer(), nullptr) << "no window for the key";
+    pressKey (c, key);
+    pumpMessages (settleMs);
+}
+
+/** Types text key by key into whatever has the focus in c's window, then delivers the messages. */
+inline void typeKeys (juce::Component& c, const juce::String& text)
+{
+    ASSERT_NE (c.getTopLevelComponent()->getPeer(), nullptr) << "no window for the keys";
+    for (auto character : text)
+        pressKey (c, keyFor (character));
+    pumpMessages (100);
+}
+
+/** Chooses an item of an open menu with the keyboard: the down arrow downPresses times (it passes
+    over disabled items), then Return. Nothing is pumped: the caller waits for what it expects. */
+inline void chooseWithArrowKeys (juce::Component& menu, int downPresses)
+{
+    for (int i = 0; i < downPresses; ++i)
+        menu.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+}
+
 /** The topmost window on the desktop with this name (a popup menu's window is called "menu"). */
 inline juce::Component* findDesktopWindow (const juce::String& name)
 {
@@ -75,6 +148,21 @@ inline juce::Component* findDesktopWindow (const juce::String& name)
         if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing() && c->getName() == name)
             return c;
     return nullptr;
+}
+
+/** The window with this name once it shows, waiting up to timeoutMs (null when it has not). */
+inline juce::Component* waitForDesktopWindow (const juce::String& name, int timeoutMs)
+{
+    pumpMessages (timeoutMs, [&name] { return findDesktopWindow (name) != nullptr; });
+    return findDesktopWindow (name);
+}
+
+/** A right click at a position in the top-level component's coordinates; the menu window it
+    opens (null when none has within 300 ms). */
+inline juce::Component* rightClickForMenu (juce::Component& topLevel, juce::Point<float> position)
+{
+    clickAt (topLevel, position, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    return waitForDesktopWindow ("menu", 300);
 }
 
 /** Puts a component on the desktop as a window of its own and gives it the focus, so that menus
@@ -96,21 +184,37 @@ inline void saveArtefact (const juce::Image& image, const juce::String& name)
     auto file = getArtefactFolder().getChildFile (name);
     file.deleteFile();
     juce::FileOutputStream stream (file);
-    juce::PNGImageFormat().writeImageToStream (image, stream);
+    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream)) << file.getFullPathName();
 }
 
-/** The brightest channel value of any pixel in the area (0 for an all-black area). */
-inline int brightestIn (const juce::Image& image, juce::Rectangle<int> area)
+/** The darkest and the brightest channel value of any pixel in the area, clipped to the image
+    (255 and 0 for an empty area). */
+inline std::pair<int, int> channelExtremesIn (const juce::Image& image, juce::Rectangle<int> area)
 {
-    int brightest = 0;
+    int darkest = 255, brightest = 0;
+    area = area.getIntersection (image.getBounds());
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
             const auto c = data.getPixelColour (x, y);
+            darkest = juce::jmin (darkest, (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue());
             brightest = juce::jmax (brightest, (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue());
         }
-    return brightest;
+    return { darkest, brightest };
+}
+
+/** The brightest channel value of any pixel in the area (0 for an all-black area). */
+inline int brightestIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    return channelExtremesIn (image, area).second;
+}
+
+/** The darkest channel value of any pixel in the area (255 for an all-white area). */
+inline int darkestChannelIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    return channelExtremesIn (image, area).first;
 }
 } // namespace gravlow::test
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Pixel probes for screenshots of the display: a curve's brightness down a column and the first
-// row that stands out from the background.
+// Pixel probes for screenshots: a pixel's brightness and the darkest in an area, how far two
+// colours are apart, a curve's brightness down a column, the first row that stands out from the
+// background, and how much of two pictures agrees.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -11,6 +12,31 @@
 
 namespace gravlow::test
 {
+/** A pixel's brightness: the mean of its three channels. */
+inline int brightness (juce::Colour c)
+{
+    return ((int) c.getRed() + (int) c.getGreen() + (int) c.getBlue()) / 3;
+}
+
+/** The largest difference between two colours in any one channel. */
+inline int channelDistance (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()) });
+}
+
+/** The lowest brightness of any pixel in the area, clipped to the image (255 for an all-white
+    area). */
+inline int darkestIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int darkest = 255;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            darkest = juce::jmin (darkest, brightness (image.getPixelAt (x, y)));
+    return darkest;
+}
+
 /** The median brightness (mean of the three channels) over a column segment: a curve running
     down the column shows, the few grid rows it crosses do not. */
 inline double medianBrightness (const juce::Image& image, int x, int y0, int y1)

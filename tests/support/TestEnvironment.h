@@ -19,6 +19,11 @@ juce::File getArtefactFolder();
 bool hasDisplay();
 } // namespace gravlow::test
 
+/** Skips the GUI test it opens when no display is reachable. */
+// clang-format off
+#define SKIP_WITHOUT_DISPLAY() if (! ::gravlow::test::hasDisplay()) GTEST_SKIP() << "no display"
+// clang-format on
+
 namespace gravlow::test
 {
 /** What the X server shows in an area of the screen, windows of every process and their OpenGL

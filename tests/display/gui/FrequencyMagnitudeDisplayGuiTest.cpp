@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "display/FrequencyMagnitudeDisplay.h"
+#include "support/DesktopInput.h"
+#include "support/ImageProbes.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 #include "ui/ThemeColours.h"
@@ -11,7 +13,10 @@ using namespace juce::gl;
 
 namespace
 {
+using gravlow::test::brightestIn;
+using gravlow::test::channelDistance;
 using gravlow::test::pumpMessages;
+using gravlow::test::saveArtefact;
 
 constexpr int W = 900, H = 600;
 constexpr float flatCurveDecibels = -25.0f, spectrumDecibels = -80.0f;
@@ -128,25 +133,6 @@ struct DisplayOnScreen
     FrequencyMagnitudeDisplay display;
 };
 
-int channelDistance (juce::Colour a, juce::Colour b)
-{
-    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                       std::abs (a.getBlue() - b.getBlue()) });
-}
-
-/** The largest channel value in an area. */
-int brightest (const juce::Image& image, juce::Rectangle<int> area)
-{
-    int best = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto c = image.getPixelAt (x, y);
-            best = std::max ({ best, (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue() });
-        }
-    return best;
-}
-
 /** A colour with alpha drawn over an opaque background (naive reference of the blend). */
 juce::Colour over (juce::Colour top, juce::Colour back)
 {
@@ -155,18 +141,6 @@ juce::Colour over (juce::Colour top, juce::Colour back)
     return juce::Colour (mix (top.getRed(), back.getRed()), mix (top.getGreen(), back.getGreen()),
                          mix (top.getBlue(), back.getBlue()));
 }
-
-void saveArtefact (const juce::Image& image, const juce::String& name)
-{
-    auto file = gravlow::test::getArtefactFolder().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat().writeImageToStream (image, stream);
-}
-
-// clang-format off
-#define SKIP_WITHOUT_DISPLAY() if (! gravlow::test::hasDisplay()) GTEST_SKIP() << "no display"
-// clang-format on
 } // namespace
 
 TEST (FrequencyMagnitudeDisplayGui, WholeDisplayScreenshot)
@@ -213,7 +187,7 @@ TEST (FrequencyMagnitudeDisplayGui, WholeDisplayScreenshot)
     const auto rulerOrigin = ruler.getPosition();
     for (const auto& label : ruler.getLabels())
         if (label.text == "50")
-            EXPECT_GT (brightest (frame, label.area + rulerOrigin), 120) << "label text drawn";
+            EXPECT_GT (brightestIn (frame, label.area + rulerOrigin), 120) << "label text drawn";
 
     const auto marker = ruler.getMarker();
     ASSERT_TRUE (marker.has_value());
@@ -225,7 +199,7 @@ TEST (FrequencyMagnitudeDisplayGui, WholeDisplayScreenshot)
     const auto& levels = screen.display.verticalRuler;
     for (const auto& label : levels.getLabels())
         if (label.text == "-20")
-            EXPECT_GT (brightest (frame, label.area + levels.getPosition()), 120);
+            EXPECT_GT (brightestIn (frame, label.area + levels.getPosition()), 120);
 
     // The logo: the left side of the mark's ring, in its colour over the background next to it,
     // and the product name's letters.
@@ -234,5 +208,5 @@ TEST (FrequencyMagnitudeDisplayGui, WholeDisplayScreenshot)
     const auto ringPixel = frame.getPixelAt (area.getX() + 2, area.getCentreY());
     const auto holePixel = frame.getPixelAt (area.getX() + 10, area.getCentreY());
     EXPECT_LE (channelDistance (ringPixel, over (juce::Colour (Logo::outlineColour), holePixel)), 6);
-    EXPECT_GT (brightest (frame, { logo.getX() + 20, logo.getBottom() - 40, 110, 20 }), 180) << "GRAVLOW";
+    EXPECT_GT (brightestIn (frame, { logo.getX() + 20, logo.getBottom() - 40, 110, 20 }), 180) << "GRAVLOW";
 }

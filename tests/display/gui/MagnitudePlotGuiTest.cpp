@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "display/MagnitudePlot.h"
+#include "support/DesktopInput.h"
+#include "support/ImageProbes.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 
@@ -10,7 +12,9 @@ using namespace juce::gl;
 
 namespace
 {
+using gravlow::test::channelDistance;
 using gravlow::test::pumpMessages;
+using gravlow::test::saveArtefact;
 
 /** The magnitude plot with a look at its GL state and a copy of every frame it drew. */
 class InspectedPlot : public MagnitudePlot
@@ -179,28 +183,10 @@ struct PlotOnScreen
     PlotLayer filter, input, output;
 };
 
-void saveArtefact (const juce::Image& image, const juce::String& name)
-{
-    auto file = gravlow::test::getArtefactFolder().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat().writeImageToStream (image, stream);
-}
-
-int channelDistance (juce::Colour a, juce::Colour b)
-{
-    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                       std::abs (a.getBlue() - b.getBlue()) });
-}
-
 double linear (juce::uint8 c)
 {
     return std::pow (c / 255.0, 2.2);
 }
-
-// clang-format off
-#define SKIP_WITHOUT_DISPLAY() if (! gravlow::test::hasDisplay()) GTEST_SKIP() << "no display"
-// clang-format on
 } // namespace
 
 TEST (MagnitudePlotGui, CoreContextAndBothProgramsBuild)

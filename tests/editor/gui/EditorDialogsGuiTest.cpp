@@ -1,4 +1,5 @@
 #include "../DialogTestSupport.h"
+#include "EditorOnScreen.h"
 #include "support/DesktopInput.h"
 #include "support/PendingWindowEvents.h"
 
@@ -13,38 +14,13 @@ using namespace gravlow::test;
 namespace
 {
 /** A test editor in a window of its own, its frames pumped. */
-struct DialogScreen
+struct DialogScreen : EditorOnScreen<>
 {
-    DialogScreen()
-    {
-        EditorFixture::clearSettings();
-        processor = std::make_unique<TestProcessor>();
-        processor->stateManager.setSetting ("refreshRate", "fps", "50");
-        editor = std::make_unique<TestEditor> (*processor);
-        showOnDesktop (*editor);
-        frames (5);
-    }
-
-    ~DialogScreen()
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (50);
-        editor.reset();
-        processor.reset();
-        EditorFixture::clearSettings();
-    }
+    DialogScreen() { show(); }
 
     TestEditor& e() { return *editor; }
     ParamManager& pm() { return processor->stateManager.getParamManager(); }
     double gain() { return processor->getProductParameter (gainIndex).getValue(); }
-
-    /** Pumps until n more frames have run. */
-    void frames (int n)
-    {
-        const int target = editor->framesRun + n;
-        pumpMessages (10000, [&] { return editor->framesRun >= target; });
-        ASSERT_GE (editor->framesRun, target);
-    }
 
     /** Chooses a command from the preset box's state menu with a right click and the arrow keys
         (which pass over disabled items), as a user would. */
@@ -82,9 +58,7 @@ struct DialogScreen
         clickOn (editor->presetComboBox, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
         auto* menu = findDesktopWindow ("menu");
         ASSERT_NE (menu, nullptr) << "state menu for " << command;
-        for (int i = 0; i < presses; ++i)
-            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        chooseWithArrowKeys (*menu, presses);
         pumpMessages (2000, [&] { return editor->dialogWindow != nullptr; });
         ASSERT_EQ (editor->chosenMenuItems, std::vector<int> { command });
     }
@@ -96,36 +70,24 @@ struct DialogScreen
         return dynamic_cast<Dialog*> (editor->dialogOverlay);
     }
 
-    /** A click as the window system delivers one, into the window that holds target: the window
-        gets the keyboard focus first, as a window manager gives it. */
-    void clickIn (juce::Component& target)
+    /** Opens the create dialog from the state menu and types a name into its field after a click
+        into it; the dialog, or null when it did not open. */
+    AddUserPresetOverlay* createDialogWithName (const juce::String& name)
     {
-        auto* window = target.getTopLevelComponent();
-        if (auto* peer = window->getPeer(); peer != nullptr && ! peer->isFocused())
-            peer->grabFocus();
-        deliverPendingWindowEvents (*window);
-        clickOn (target);
-        pumpMessages (150);
-    }
-
-    /** Keys into whatever has the focus in target's window. */
-    void typeKeys (juce::Component& target, const juce::String& text)
-    {
-        for (auto c : text)
-            pressKey (target, keyFor (c));
-        pumpMessages (100);
-    }
-
-    void pressReturn (juce::Component& target)
-    {
-        pressKey (target, juce::KeyPress (juce::KeyPress::returnKey));
-        pumpMessages (150);
+        chooseFromStateMenu (saveAsNewUserPreset);
+        auto* create = dialog<AddUserPresetOverlay>();
+        if (create != nullptr)
+        {
+            clickInWindow (create->nameEditor);
+            typeKeys (create->nameEditor, name);
+        }
+        return create;
     }
 
     /** Replaces a name field's text: a click into it, select all, then the keys. */
     void retype (juce::TextEditor& field, const juce::String& text)
     {
-        clickIn (field);
+        clickInWindow (field);
         pressKey (field, juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
         pressKey (field, juce::KeyPress (juce::KeyPress::deleteKey));
         typeKeys (field, text);
@@ -141,9 +103,6 @@ struct DialogScreen
         const auto face = editor->dialogOverlay->getBoundsInParent();
         EXPECT_EQ (image.getPixelAt (face.getX() + 3, face.getBottom() - 3).getARGB(), 0xffeeeeeeu) << name;
     }
-
-    std::unique_ptr<TestProcessor> processor;
-    std::unique_ptr<TestEditor> editor;
 };
 
 /** The gain as a preset stores it: its display text (one decimal) is what a new instance reads. */
@@ -185,10 +144,10 @@ TEST (EditorDialogsGui, CreateRenameOverwriteAndDeleteAUserPreset)
     auto* create = screen.dialog<AddUserPresetOverlay>();
     ASSERT_NE (create, nullptr);
     EXPECT_FALSE (create->confirmButton.isEnabled());
-    screen.clickIn (create->nameEditor);
-    screen.typeKeys (create->nameEditor, "Night");
+    clickInWindow (create->nameEditor);
+    typeKeys (create->nameEditor, "Night");
     screen.saveDialog ("editor-dialog-create-user-preset.png");
-    screen.clickIn (create->confirmButton);
+    clickInWindow (create->confirmButton);
 
     EXPECT_EQ (e.dialogWindow, nullptr);
     EXPECT_EQ (screen.pm().currentIndex.load(), firstUserSlot);
@@ -211,7 +170,7 @@ TEST (EditorDialogsGui, CreateRenameOverwriteAndDeleteAUserPreset)
     EXPECT_TRUE (rename->confirmButton.isEnabled());
     screen.retype (rename->nameEditor, "Night Two");
     screen.saveDialog ("editor-dialog-rename-user-preset.png");
-    screen.clickIn (rename->confirmButton);
+    clickInWindow (rename->confirmButton);
 
     EXPECT_EQ (e.dialogWindow, nullptr);
     EXPECT_EQ (storedPresetElement (1000)->getStringAttribute ("_Name_"), "Night Two");
@@ -226,8 +185,8 @@ TEST (EditorDialogsGui, CreateRenameOverwriteAndDeleteAUserPreset)
     screen.chooseFromStateMenu (overwriteUserPreset);
     auto* overwrite = screen.dialog<OverwriteUserPresetOverlay>();
     ASSERT_NE (overwrite, nullptr);
-    screen.clickIn (overwrite->nameEditor);
-    screen.pressReturn (overwrite->nameEditor);
+    clickInWindow (overwrite->nameEditor);
+    pressKeyAndSettle (overwrite->nameEditor, juce::KeyPress (juce::KeyPress::returnKey));
 
     EXPECT_EQ (e.dialogWindow, nullptr);
     element = storedPresetElement (1000);
@@ -244,7 +203,7 @@ TEST (EditorDialogsGui, CreateRenameOverwriteAndDeleteAUserPreset)
     ASSERT_NE (del, nullptr);
     EXPECT_EQ (del->presetName, "Night Two");
     screen.saveDialog ("editor-dialog-delete-user-preset.png");
-    screen.clickIn (del->confirmButton);
+    clickInWindow (del->confirmButton);
 
     EXPECT_EQ (e.dialogWindow, nullptr);
     EXPECT_TRUE (storedPresetElement (1000)->getBoolAttribute ("_Deleted_"));
@@ -263,27 +222,23 @@ TEST (EditorDialogsGui, ADuplicateNameIsRefusedByTheButtonAndByReturn)
 
     DialogScreen screen;
     auto& e = screen.e();
-    screen.chooseFromStateMenu (saveAsNewUserPreset);
-    auto* create = screen.dialog<AddUserPresetOverlay>();
+    auto* create = screen.createDialogWithName ("factory 1"); // "Factory 1" in other letters
     ASSERT_NE (create, nullptr);
-
-    screen.clickIn (create->nameEditor);
-    screen.typeKeys (create->nameEditor, "factory 1"); // "Factory 1" in other letters
     EXPECT_FALSE (create->confirmButton.isEnabled());
-    screen.clickIn (create->confirmButton);
+    clickInWindow (create->confirmButton);
     ASSERT_EQ (screen.dialog<AddUserPresetOverlay>(), create) << "the button refused it";
-    screen.clickIn (create->nameEditor);
+    clickInWindow (create->nameEditor);
     pressKey (create->nameEditor, juce::KeyPress (juce::KeyPress::endKey));
-    screen.pressReturn (create->nameEditor);
+    pressKeyAndSettle (create->nameEditor, juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_EQ (screen.dialog<AddUserPresetOverlay>(), create) << "Return refused it";
     EXPECT_EQ (create->nameEditor.getText(), "factory 1");
     EXPECT_EQ (storedPresetElement (1000), nullptr);
     EXPECT_FALSE (screen.pm().presets[(size_t) firstUserSlot].defined);
 
     // A name of its own goes through with Return.
-    screen.typeKeys (create->nameEditor, " B");
+    typeKeys (create->nameEditor, " B");
     EXPECT_TRUE (create->confirmButton.isEnabled());
-    screen.pressReturn (create->nameEditor);
+    pressKeyAndSettle (create->nameEditor, juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_EQ (e.dialogWindow, nullptr);
     ASSERT_NE (storedPresetElement (1000), nullptr);
     EXPECT_EQ (storedPresetElement (1000)->getStringAttribute ("_Name_"), "factory 1 B");
@@ -309,16 +264,16 @@ TEST (EditorDialogsGui, AnInstanceNameOfBlanksIsRefused)
     screen.retype (rename->nameEditor, "   ");
     EXPECT_EQ (rename->nameEditor.getText(), "   ");
     EXPECT_FALSE (rename->confirmButton.isEnabled());
-    screen.pressReturn (rename->nameEditor);
-    screen.clickIn (rename->confirmButton);
+    pressKeyAndSettle (rename->nameEditor, juce::KeyPress (juce::KeyPress::returnKey));
+    clickInWindow (rename->confirmButton);
     ASSERT_EQ (screen.dialog<EditInstanceNameOverlay>(), rename) << "refused by Return and the button";
     EXPECT_EQ (screen.processor->getInstanceName(), "Bass");
 
-    screen.clickIn (rename->nameEditor);
+    clickInWindow (rename->nameEditor);
     pressKey (rename->nameEditor, juce::KeyPress (juce::KeyPress::endKey));
-    screen.typeKeys (rename->nameEditor, "Sub");
+    typeKeys (rename->nameEditor, "Sub");
     screen.saveDialog ("editor-dialog-rename-instance.png");
-    screen.clickIn (rename->confirmButton);
+    clickInWindow (rename->confirmButton);
     EXPECT_EQ (e.dialogWindow, nullptr);
     EXPECT_EQ (screen.processor->getInstanceName(), "Sub") << "the name without its blanks";
 }
@@ -330,11 +285,8 @@ TEST (EditorDialogsGui, ALatencyBannerThatTimesOutLeavesTheCreateDialogOpenWithI
 
     DialogScreen screen;
     auto& e = screen.e();
-    screen.chooseFromStateMenu (saveAsNewUserPreset);
-    auto* create = screen.dialog<AddUserPresetOverlay>();
+    auto* create = screen.createDialogWithName ("Half");
     ASSERT_NE (create, nullptr);
-    screen.clickIn (create->nameEditor);
-    screen.typeKeys (create->nameEditor, "Half");
 
     // The processor's latency changed: the next frame shows the notice for a second.
     screen.processor->wantedLatency = 512;
@@ -362,7 +314,7 @@ TEST (EditorDialogsGui, ALatencyBannerThatTimesOutLeavesTheCreateDialogOpenWithI
     ASSERT_EQ (screen.dialog<AddUserPresetOverlay>(), create) << "the dialog stays";
     EXPECT_EQ (create->nameEditor.getText(), "Half");
 
-    screen.clickIn (create->confirmButton);
+    clickInWindow (create->confirmButton);
     ASSERT_NE (storedPresetElement (1000), nullptr);
     EXPECT_EQ (storedPresetElement (1000)->getStringAttribute ("_Name_"), "Half");
 }
@@ -389,7 +341,7 @@ TEST (EditorDialogsGui, SavingAndRevertingTheDefaultStateSurviveAReload)
     auto* save = screen.dialog<OverwriteDefaultPresetOverlay>();
     ASSERT_NE (save, nullptr);
     screen.saveDialog ("editor-dialog-overwrite-default-preset.png");
-    screen.clickIn (save->confirmButton);
+    clickInWindow (save->confirmButton);
 
     EXPECT_EQ (e.dialogWindow, nullptr);
     EXPECT_EQ (screen.pm().currentIndex.load(), 0);
@@ -402,7 +354,7 @@ TEST (EditorDialogsGui, SavingAndRevertingTheDefaultStateSurviveAReload)
     screen.chooseFromStateMenu (revertDefaultState);
     auto* revert = screen.dialog<RevertDefaultPresetOverlay>();
     ASSERT_NE (revert, nullptr);
-    screen.clickIn (revert->confirmButton);
+    clickInWindow (revert->confirmButton);
 
     EXPECT_EQ (e.dialogWindow, nullptr);
     EXPECT_DOUBLE_EQ (screen.gain(), 50.0) << "the factory setting is live again";
@@ -417,18 +369,15 @@ TEST (EditorDialogsGui, AnUnwritableSettingsFolderShowsTheFailureAndKeepsTheSlot
 
     DialogScreen screen;
     auto& e = screen.e();
-    screen.clickIn (e.nextPresetButton);
-    screen.clickIn (e.nextPresetButton);
+    clickInWindow (e.nextPresetButton);
+    clickInWindow (e.nextPresetButton);
     ASSERT_EQ (screen.pm().currentIndex.load(), 2);
     blockMakerFolder();
     const auto before = summarise (*screen.processor);
 
-    screen.chooseFromStateMenu (saveAsNewUserPreset);
-    auto* create = screen.dialog<AddUserPresetOverlay>();
+    auto* create = screen.createDialogWithName ("Mine");
     ASSERT_NE (create, nullptr);
-    screen.clickIn (create->nameEditor);
-    screen.typeKeys (create->nameEditor, "Mine");
-    screen.clickIn (create->confirmButton);
+    clickInWindow (create->confirmButton);
 
     EXPECT_EQ (e.dialogWindow, nullptr);
     EXPECT_EQ (summarise (*screen.processor), before) << "slot, marks, values and history as they were";
@@ -446,6 +395,6 @@ TEST (EditorDialogsGui, AnUnwritableSettingsFolderShowsTheFailureAndKeepsTheSlot
     // The notice stays until it is closed.
     pumpMessages (1500);
     ASSERT_NE (e.infoBanner, nullptr);
-    screen.clickIn (e.infoBanner->closeButton);
+    clickInWindow (e.infoBanner->closeButton);
     EXPECT_EQ (e.infoBanner, nullptr);
 }

@@ -1,45 +1,19 @@
-#include "../EditorTestSupport.h"
+#include "EditorOnScreen.h"
 #include "support/DesktopInput.h"
 
 using namespace gravlow::test;
 
 namespace
 {
-/** A test editor in a window of its own, its frames pumped. */
-struct EditorOnScreen
+/** A test editor in a window of its own, its frames pumped, and a picture of it taken before. */
+struct Screen : EditorOnScreen<>
 {
-    explicit EditorOnScreen (float scale = 1.0f)
+    explicit Screen (float scale = 1.0f) : EditorOnScreen (scale)
     {
-        EditorFixture::clearSettings();
-        processor = std::make_unique<TestProcessor>();
-        processor->stateManager.setSetting ("refreshRate", "fps", "50");
-        processor->stateManager.setSetting ("ui_scale", "scale", juce::String (scale, 2));
-        editor = std::make_unique<TestEditor> (*processor);
         beforeFrames = snapshot();
-        showOnDesktop (*editor);
+        show ({ 40, 40 }, 0);
     }
 
-    ~EditorOnScreen()
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (50);
-        editor.reset();
-        processor.reset();
-        ProductSettings::releaseSettingsDocument();
-    }
-
-    /** Pumps until n more frames have run. */
-    void frames (int n)
-    {
-        const int target = editor->framesRun + n;
-        pumpMessages (10000, [&] { return editor->framesRun >= target; });
-        ASSERT_GE (editor->framesRun, target);
-    }
-
-    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
-
-    std::unique_ptr<TestProcessor> processor;
-    std::unique_ptr<TestEditor> editor;
     juce::Image beforeFrames; ///< the window as its first frame would find it
 };
 } // namespace
@@ -51,7 +25,7 @@ TEST (EditorGui, TheToolbarAppearsWhenTheCurtainLiftsAtEachScale)
 
     for (float scale : { 1.0f, 1.5f })
     {
-        EditorOnScreen screen (scale);
+        Screen screen (scale);
         auto& e = *screen.editor;
         ASSERT_FLOAT_EQ (e.uiScale, scale);
 
@@ -83,7 +57,7 @@ TEST (EditorGui, AKnobDragThenTheUndoButtonRestoreTheValue)
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
 
-    EditorOnScreen screen;
+    Screen screen;
     auto& e = *screen.editor;
     auto& gain = screen.processor->getProductParameter (gainIndex);
     screen.frames (5);
@@ -107,7 +81,7 @@ TEST (EditorGui, TheNextAndPreviousButtonsStepThroughThePresetsShownInTheBox)
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
 
-    EditorOnScreen screen;
+    Screen screen;
     auto& e = *screen.editor;
     auto& pm = screen.processor->stateManager.getParamManager();
     screen.frames (5);
@@ -134,7 +108,7 @@ TEST (EditorGui, TheStateMenuOfThePresetBoxReportsItsChoiceToTheEditor)
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
 
-    EditorOnScreen screen;
+    Screen screen;
     auto& e = *screen.editor;
     screen.frames (5);
 
@@ -189,7 +163,7 @@ TEST (EditorGui, ClosingTheEditorWithTheStateMenuOpenDropsItsResult)
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
 
-    EditorOnScreen screen;
+    Screen screen;
     screen.frames (5);
     clickOn (screen.editor->presetComboBox, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
     ASSERT_NE (findDesktopWindow ("menu"), nullptr);

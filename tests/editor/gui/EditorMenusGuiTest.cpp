@@ -1,4 +1,5 @@
 #include "../DialogTestSupport.h"
+#include "EditorOnScreen.h"
 #include "overlays/SharePresetOverlay.h"
 #include "support/DesktopInput.h"
 #include "support/PendingWindowEvents.h"
@@ -14,37 +15,12 @@ using namespace gravlow::test;
 namespace
 {
 /** A test editor in a window of its own at a UI scale, its frames pumped. */
-struct MenuScreen
+struct MenuScreen : EditorOnScreen<>
 {
-    explicit MenuScreen (float scale = 1.0f)
-    {
-        EditorFixture::clearSettings();
-        processor = std::make_unique<TestProcessor>();
-        processor->stateManager.setSetting ("refreshRate", "fps", "50");
-        processor->stateManager.setSetting ("ui_scale", "scale", juce::String (scale, 2));
-        editor = std::make_unique<TestEditor> (*processor);
-        showOnDesktop (*editor);
-        frames (5);
-    }
-
-    ~MenuScreen()
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (50);
-        editor.reset();
-        processor.reset();
-        EditorFixture::clearSettings();
-    }
+    explicit MenuScreen (float scale = 1.0f) : EditorOnScreen (scale) { show(); }
 
     TestEditor& e() { return *editor; }
     Parameter& parameter (int index) { return processor->getProductParameter (index); }
-
-    void frames (int n)
-    {
-        const int target = editor->framesRun + n;
-        pumpMessages (10000, [&] { return editor->framesRun >= target; });
-        ASSERT_GE (editor->framesRun, target);
-    }
 
     /** A right click on an empty part of the editor; returns the menu window that opens. */
     juce::Component* openContextMenu()
@@ -52,44 +28,16 @@ struct MenuScreen
         if (auto* peer = editor->getPeer())
             peer->grabFocus();
         deliverPendingWindowEvents (*editor);
-        const juce::Point<float> empty ((float) editor->scaled (500.0f), (float) editor->scaled (400.0f));
-        sendMouseEvent (*editor, empty, {});
-        sendMouseEvent (*editor, empty, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-        sendMouseEvent (*editor, empty, {});
-        pumpMessages (300, [] { return findDesktopWindow ("menu") != nullptr; });
-        return findDesktopWindow ("menu");
+        return rightClickForMenu (*editor, { (float) editor->scaled (500.0f), (float) editor->scaled (400.0f) });
     }
 
     /** Chooses the n-th enabled item of the open menu with the arrow keys and Return. */
     void chooseItem (juce::Component& menu, int n)
     {
         editor->chosenMenuItems.clear();
-        for (int i = 0; i < n; ++i)
-            menu.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-        menu.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        chooseWithArrowKeys (menu, n);
         pumpMessages (2000, [&] { return ! editor->chosenMenuItems.empty(); });
     }
-
-    /** A click into the window that holds target, which gets the keyboard focus first. */
-    void clickIn (juce::Component& target)
-    {
-        auto* window = target.getTopLevelComponent();
-        if (auto* peer = window->getPeer(); peer != nullptr && ! peer->isFocused())
-            peer->grabFocus();
-        deliverPendingWindowEvents (*window);
-        clickOn (target);
-        pumpMessages (150);
-    }
-
-    void typeKeys (juce::Component& target, const juce::String& text)
-    {
-        for (auto c : text)
-            pressKey (target, keyFor (c));
-        pumpMessages (100);
-    }
-
-    std::unique_ptr<TestProcessor> processor;
-    std::unique_ptr<TestEditor> editor;
 };
 
 // The enabled items of the base menu, in order, as the arrow keys reach them.
@@ -123,20 +71,6 @@ bool writeClipboardFromOutside (const juce::String& text)
     pumpMessages (5000, [&] { return TextClipboard::getText() == text; });
     return TextClipboard::getText() == text;
 }
-
-/** The darkest channel value of any pixel in the area. */
-int darkestIn (const juce::Image& image, juce::Rectangle<int> area)
-{
-    int darkest = 255;
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto c = data.getPixelColour (x, y);
-            darkest = juce::jmin (darkest, (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue());
-        }
-    return darkest;
-}
 } // namespace
 
 //==============================================================================
@@ -158,7 +92,7 @@ TEST (EditorMenusGui, ARightClickOpensTheContextMenuAndItsScaleItemsRescaleTheEd
         saveArtefact (image, "editor-context-menu-" + juce::String (scale, 2) + ".png");
         // A white menu with dark captions, wider at the larger scale.
         EXPECT_GE (image.getPixelAt (3, image.getHeight() / 2).getBrightness(), 0.95f) << scale;
-        EXPECT_LT (darkestIn (image, image.getBounds()), 80) << scale;
+        EXPECT_LT (darkestChannelIn (image, image.getBounds()), 80) << scale;
         EXPECT_GE (menu->getWidth(), (int) (100.0f * scale)) << scale;
 
         screen.chooseItem (*menu, item125);
@@ -260,8 +194,8 @@ TEST (EditorMenusGui, TheShareWindowAtEachScaleCopiesTheCodeWithItsNameForAnothe
         EXPECT_EQ (share->codeEditor.getText(), stateText) << label;
 
         const auto name = "Deep " + juce::String (juce::roundToInt (scale * 100.0f));
-        screen.clickIn (share->nameEditor);
-        screen.typeKeys (share->nameEditor, name);
+        clickInWindow (share->nameEditor);
+        typeKeys (share->nameEditor, name);
         const auto code =
             "<KZRGravlow _preset_name=\"" + name + "\"" + stateText.fromFirstOccurrenceOf (" ", true, false);
         EXPECT_EQ (share->codeEditor.getText(), code) << label;
@@ -272,16 +206,16 @@ TEST (EditorMenusGui, TheShareWindowAtEachScaleCopiesTheCodeWithItsNameForAnothe
         const auto face = share->getBoundsInParent();
         EXPECT_EQ (image.getPixelAt (face.getX() + 3, face.getBottom() - 3).getARGB(), 0xffeeeeeeu) << label;
         const auto codeArea = share->codeEditor.getBounds() + face.getPosition();
-        EXPECT_LT (darkestIn (image, codeArea), 100) << label << ": the code is shown";
+        EXPECT_LT (darkestChannelIn (image, codeArea), 100) << label << ": the code is shown";
         EXPECT_EQ (share->copyButton.getY(), share->emailButton.getY()) << label;
 
-        screen.clickIn (share->copyButton);
+        clickInWindow (share->copyButton);
         EXPECT_NE (e.dialogWindow, nullptr) << label << ": the window stays open";
         EXPECT_EQ (TextClipboard::getText(), code) << label;
         EXPECT_EQ (share->codeEditor.getHighlightedText(), code) << label;
 
         // The window's close button is the only way out.
-        screen.clickIn (*window.getCloseButton());
+        clickInWindow (*window.getCloseButton());
         EXPECT_EQ (e.dialogWindow, nullptr) << label;
 
         // Another instance pastes the code: the state and a user preset of that name.

@@ -1,8 +1,8 @@
-#include "../EditorTestSupport.h"
+#include "EditorOnScreen.h"
 #include "overlays/SettingsOverlay.h"
 #include "support/DesktopInput.h"
 #include "support/ImageProbes.h"
-#include "support/PendingWindowEvents.h"
+#include "support/MessageBoxes.h"
 
 #include "../../framework/LocalDataTestSupport.h"
 #include "../../overlays/FolderAccessStandIn.h"
@@ -15,90 +15,13 @@ using namespace gravlow::test;
 
 namespace
 {
-struct SettingsScreen
+/** A test editor in a window of its own, its frames pumped. */
+struct SettingsScreen : EditorOnScreen<>
 {
-    SettingsScreen()
-    {
-        EditorFixture::clearSettings();
-        processor = std::make_unique<TestProcessor>();
-        processor->stateManager.setSetting ("refreshRate", "fps", "50");
-        editor = std::make_unique<TestEditor> (*processor);
-        showOnDesktop (*editor);
-        frames (5);
-    }
-
-    ~SettingsScreen()
-    {
-        editor.reset();
-        pumpMessages (100);
-        processor.reset();
-        EditorFixture::clearSettings();
-    }
-
-    void frames (int n)
-    {
-        const int target = editor->framesRun + n;
-        pumpMessages (10000, [&] { return editor->framesRun >= target; });
-    }
-
-    /** A click into the window that holds target, which gets the keyboard focus first. */
-    static void clickIn (juce::Component& target)
-    {
-        auto* window = target.getTopLevelComponent();
-        if (auto* peer = window->getPeer(); peer != nullptr && ! peer->isFocused())
-            peer->grabFocus();
-        deliverPendingWindowEvents (*window);
-        clickOn (target);
-        pumpMessages (200);
-    }
+    SettingsScreen() { show(); }
 
     SettingsOverlay* settings() const { return dynamic_cast<SettingsOverlay*> (editor->dialogOverlay); }
-
-    std::unique_ptr<TestProcessor> processor;
-    std::unique_ptr<TestEditor> editor;
 };
-
-/** Whether the box's text (its one label holds the title and the message) has words in it. */
-bool boxSays (juce::AlertWindow& box, const juce::String& words)
-{
-    for (auto* child : box.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText().contains (words))
-            return true;
-    return false;
-}
-
-/** The box with that title (and, when given, those words in its text), once it shows. */
-juce::AlertWindow* waitForBox (const juce::String& title, const juce::String& saying = {})
-{
-    juce::AlertWindow* found = nullptr;
-    pumpMessages (2000, [&] {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
-                box != nullptr && box->isShowing() && box->getName() == title
-                && (saying.isEmpty() || boxSays (*box, saying)))
-                found = box;
-        return found != nullptr;
-    });
-    return found;
-}
-
-int countBoxes()
-{
-    int n = 0;
-    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-        n += dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr ? 1 : 0;
-    return n;
-}
-
-juce::TextButton* boxButton (juce::AlertWindow& box, const juce::String& text)
-{
-    for (auto* child : box.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child);
-            button != nullptr && button->getButtonText() == text)
-            return button;
-    return nullptr;
-}
 } // namespace
 
 TEST (EditorSettingsGui, TheSettingsButtonOpensTheWindowAndItsScaleButtonsResizeTheEditor)
@@ -108,7 +31,7 @@ TEST (EditorSettingsGui, TheSettingsButtonOpensTheWindowAndItsScaleButtonsResize
 
     SettingsScreen screen;
     auto& e = *screen.editor;
-    SettingsScreen::clickIn (e.settingsButton);
+    clickInWindow (e.settingsButton);
     auto* settings = screen.settings();
     ASSERT_NE (settings, nullptr);
     ASSERT_NE (e.dialogWindow, nullptr);
@@ -118,10 +41,10 @@ TEST (EditorSettingsGui, TheSettingsButtonOpensTheWindowAndItsScaleButtonsResize
     const auto shot = [&] (const juce::String& name) {
         saveArtefact (e.dialogWindow->createComponentSnapshot (e.dialogWindow->getLocalBounds(), true, 1.0f), name);
     };
-    SettingsScreen::clickIn (settings->getTab (SettingsOverlay::graphicsPage));
+    clickInWindow (settings->getTab (SettingsOverlay::graphicsPage));
     shot ("editor-settings-graphics-1.0.png");
 
-    SettingsScreen::clickIn (settings->graphics.scale150Button);
+    clickInWindow (settings->graphics.scale150Button);
     EXPECT_EQ (e.uiScale, 1.5f);
     EXPECT_EQ (e.getWidth(), 1020);
     EXPECT_EQ (settings->getWidth(), 690);
@@ -129,7 +52,7 @@ TEST (EditorSettingsGui, TheSettingsButtonOpensTheWindowAndItsScaleButtonsResize
     EXPECT_FALSE (settings->graphics.scale100Button.getToggleState());
     shot ("editor-settings-graphics-1.5.png");
 
-    SettingsScreen::clickIn (settings->graphics.scale100Button);
+    clickInWindow (settings->graphics.scale100Button);
     EXPECT_EQ (e.uiScale, 1.0f);
     EXPECT_EQ (e.getWidth(), 680);
 }
@@ -146,31 +69,28 @@ TEST (EditorSettingsGui, CancellingTheSecondConfirmationKeepsEverything)
     const auto before = localdata_test::snapshot (maker);
     ASSERT_TRUE (maker.getChildFile ("global.conf").existsAsFile());
 
-    SettingsScreen::clickIn (e.settingsButton);
+    clickInWindow (e.settingsButton);
     auto* settings = screen.settings();
     ASSERT_NE (settings, nullptr);
-    SettingsScreen::clickIn (settings->getTab (SettingsOverlay::localDataPage));
+    clickInWindow (settings->getTab (SettingsOverlay::localDataPage));
 
     for (const char* how : { "return", "click" })
     {
-        SettingsScreen::clickIn (settings->localData.deleteDataButton);
+        clickInWindow (settings->localData.deleteDataButton);
         auto* first = waitForBox ("Deletion of local data");
         ASSERT_NE (first, nullptr) << how;
-        SettingsScreen::clickIn (*boxButton (*first, "Yes"));
+        clickInWindow (*boxButton (*first, "Yes"));
 
         auto* second = waitForBox ("Confirm deletion of local data");
         ASSERT_NE (second, nullptr) << how;
         if (juce::String (how) == "return")
         {
-            if (auto* peer = second->getPeer(); peer != nullptr && ! peer->isFocused())
-                peer->grabFocus();
-            deliverPendingWindowEvents (*second);
-            pressKey (*second, juce::KeyPress (juce::KeyPress::returnKey));
-            pumpMessages (200);
+            focusWindowOf (*second);
+            pressKeyAndSettle (*second, juce::KeyPress (juce::KeyPress::returnKey));
         }
         else
         {
-            SettingsScreen::clickIn (*boxButton (*second, "Cancel"));
+            clickInWindow (*boxButton (*second, "Cancel"));
         }
 
         EXPECT_EQ (localdata_test::snapshot (maker), before) << how;
@@ -178,7 +98,7 @@ TEST (EditorSettingsGui, CancellingTheSecondConfirmationKeepsEverything)
     }
 
     // The editor closing with a question open takes the window and the question with it.
-    SettingsScreen::clickIn (settings->localData.deleteDataButton);
+    clickInWindow (settings->localData.deleteDataButton);
     ASSERT_NE (waitForBox ("Deletion of local data"), nullptr);
     screen.editor.reset();
     pumpMessages (300);
@@ -215,7 +135,7 @@ TEST (EditorSettingsGui, TheOwnershipWarningOverTheWindowTakesItsOkAndTheRepairI
     const StandInElevationTool tool (makeFreshFolder ("elevation"));
     checkWithForeignFolder (e, tool);
 
-    SettingsScreen::clickIn (e.settingsButton);
+    clickInWindow (e.settingsButton);
     auto* settings = screen.settings();
     ASSERT_NE (settings, nullptr);
     auto* warning = waitForBox (product, ownershipWords);
@@ -232,7 +152,7 @@ TEST (EditorSettingsGui, TheOwnershipWarningOverTheWindowTakesItsOkAndTheRepairI
                0.95)
         << "the warning is hidden";
 
-    SettingsScreen::clickIn (*boxButton (*warning, "OK"));
+    clickInWindow (*boxButton (*warning, "OK"));
     pumpMessages (5000, [&] { return ! tool.getArguments().isEmpty(); });
     const auto repair = SettingsFolderAccess (juce::File (getMakerFolderPath()), product).getOwnershipRepairArguments();
     EXPECT_EQ (tool.getArguments().joinIntoString (" "), repair.joinIntoString (" ")) << "the repair was not asked for";
@@ -242,12 +162,12 @@ TEST (EditorSettingsGui, TheOwnershipWarningOverTheWindowTakesItsOkAndTheRepairI
     const auto correctedShot = corrected->createComponentSnapshot (corrected->getLocalBounds(), true, 1.0f);
     saveArtefact (correctedShot, "editor-settings-ownership-corrected.png");
     EXPECT_GT (shareOfMatchingPixels (captureScreen (corrected->getScreenBounds()), correctedShot), 0.95);
-    SettingsScreen::clickIn (*boxButton (*corrected, "OK"));
+    clickInWindow (*boxButton (*corrected, "OK"));
     EXPECT_EQ (countBoxes(), 0);
     EXPECT_TRUE (launcher.started.isEmpty()) << "a repaired folder was shown as unwritable";
 
     // The settings window answers again.
-    SettingsScreen::clickIn (settings->getTab (SettingsOverlay::helpPage));
+    clickInWindow (settings->getTab (SettingsOverlay::helpPage));
     EXPECT_EQ (settings->getCurrentPage(), (int) SettingsOverlay::helpPage);
 }
 
@@ -277,21 +197,17 @@ TEST (EditorSettingsGui, ClosingTheEditorAtAnyStepOfTheCheckLeavesNothingBehind)
         if (c.step == Step::beforeTheCheck)
         {
             // A click with no message let through after it.
-            auto& top = *e.getTopLevelComponent();
-            const auto at = centreInTopLevel (e.settingsButton);
-            sendMouseEvent (top, at, {});
-            sendMouseEvent (top, at, juce::ModifierKeys::leftButtonModifier);
-            sendMouseEvent (top, at, {});
+            clickAt (*e.getTopLevelComponent(), centreInTopLevel (e.settingsButton));
             ASSERT_NE (screen.settings(), nullptr) << c.label;
         }
         else
         {
-            SettingsScreen::clickIn (e.settingsButton);
+            clickInWindow (e.settingsButton);
             auto* warning = waitForBox (product, ownershipWords);
             ASSERT_NE (warning, nullptr) << c.label;
             if (c.step == Step::toolAtItsPrompt)
             {
-                SettingsScreen::clickIn (*boxButton (*warning, "OK"));
+                clickInWindow (*boxButton (*warning, "OK"));
                 pumpMessages (5000, [&] { return tool.record.exists(); });
                 ASSERT_TRUE (tool.record.exists()) << c.label;
             }

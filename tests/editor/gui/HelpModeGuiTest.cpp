@@ -1,6 +1,7 @@
-#include "../EditorTestSupport.h"
+#include "EditorOnScreen.h"
 #include "overlays/DynamicHelpOverlay.h"
 #include "support/DesktopInput.h"
+#include "support/MessageBoxes.h"
 
 #include <cmath>
 
@@ -23,52 +24,20 @@ public:
 };
 
 /** The help editor in a window of its own with its curtain lifted. */
-struct HelpScreen
+struct HelpScreen : EditorOnScreen<HelpTestEditor>
 {
-    explicit HelpScreen (float scale = 1.0f, juce::Point<int> position = { 300, 300 })
+    explicit HelpScreen (float scale = 1.0f, juce::Point<int> position = { 300, 300 }) : EditorOnScreen (scale)
     {
-        EditorFixture::clearSettings();
-        processor = std::make_unique<TestProcessor>();
-        processor->stateManager.setSetting ("refreshRate", "fps", "50");
-        processor->stateManager.setSetting ("ui_scale", "scale", juce::String (scale, 2));
-        editor = std::make_unique<HelpTestEditor> (*processor);
-        showOnDesktop (*editor, position);
-        frames (5);
+        show (position);
     }
 
-    ~HelpScreen()
-    {
-        juce::Desktop::setMousePosition ({ 5, 5 });
-        pumpMessages (50);
-        editor.reset();
-        processor.reset();
-        ProductSettings::releaseSettingsDocument();
-    }
-
-    void frames (int n)
-    {
-        const int target = editor->framesRun + n;
-        pumpMessages (10000, [&] { return editor->framesRun >= target; });
-        ASSERT_GE (editor->framesRun, target);
-    }
+    ~HelpScreen() { juce::Desktop::setMousePosition ({ 5, 5 }); }
 
     /** Moves the mouse (no button) onto a point of the editor and lets messages run. */
-    void moveTo (juce::Point<int> local, int pumpMs = 30)
-    {
-        sendMouseEvent (*editor, local.toFloat(), {});
-        pumpMessages (pumpMs);
-    }
+    void moveTo (juce::Point<int> local, int pumpMs = 30) { moveMouseOnto (*editor, local, pumpMs); }
 
     /** Waits (generously) until the help tip shows or hides. */
-    bool waitForTip (bool shown)
-    {
-        pumpMessages (5000,
-                      [&] { return editor->helpOverlay != nullptr && editor->helpOverlay->tip.isVisible() == shown; });
-        return editor->helpOverlay != nullptr && editor->helpOverlay->tip.isVisible() == shown;
-    }
-
-    std::unique_ptr<TestProcessor> processor;
-    std::unique_ptr<HelpTestEditor> editor;
+    bool waitForTip (bool shown) { return waitForHelpTip (*editor, shown); }
 };
 
 void writeUserHelpFile (const juce::String& text)
@@ -132,24 +101,8 @@ TEST (HelpModeGui, TheHelpButtonStartsAndEndsHelpMode)
 
     // The toolbar's areas in order, then the editor's own; renewed (not added again) every frame.
     screen.frames (3);
-    struct Expected
-    {
-        const char* key;
-        juce::Rectangle<int> area;
-        int placement;
-    };
-    const std::vector<Expected> expected = {
-        { "undoRedo", e.undoButton.getBounds().getUnion (e.redoButton.getBounds()), 0 },
-        { "presetManagement",
-          e.presetComboBox.getBounds()
-              .getUnion (e.nextPresetButton.getBounds())
-              .getUnion (e.previousPresetButton.getBounds()),
-          0 },
-        { "abStates", e.copyAToBButton.getBounds().getUnion (e.stateAButton.getBounds()), 0 },
-        { "settings", e.settingsButton.getBounds(), 0 },
-        { "help", e.helpButton.getBounds(), 0 },
-        { "frequency", e.gainKnob.getBounds(), 2 },
-    };
+    auto expected = toolbarHelpAreas (e);
+    expected.push_back ({ "frequency", e.gainKnob.getBounds(), 2 });
     ASSERT_EQ (overlay.helpAreas.size(), (int) expected.size());
     for (int i = 0; i < (int) expected.size(); ++i)
     {
@@ -287,14 +240,10 @@ TEST (HelpModeGui, AUserHelpFileThatDoesNotParseIsReportedAtEachStart)
         clickOn (e.helpButton);
         EXPECT_NE (e.helpOverlay, nullptr) << start; // help mode starts all the same
 
-        pumpMessages (2000, [] { return findDesktopWindow ("Help.json Error") != nullptr; });
-        auto* alert = dynamic_cast<juce::AlertWindow*> (findDesktopWindow ("Help.json Error"));
+        auto* alert = waitForBox ("Help.json Error");
         ASSERT_NE (alert, nullptr) << start;
         EXPECT_EQ (alert->getNumButtons(), 1);
-        bool hasOk = false;
-        for (auto* child : alert->getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child))
-                hasOk = hasOk || button->getButtonText() == "Ok";
+        const bool hasOk = boxButton (*alert, "Ok") != nullptr;
         EXPECT_TRUE (hasOk);
         if (start == 1)
             saveArtefact (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f),

@@ -1,4 +1,4 @@
-#include "../ProductEditorTestSupport.h"
+#include "EditorOnScreen.h"
 #include "support/DesktopInput.h"
 #include "support/ImageProbes.h"
 
@@ -47,27 +47,13 @@ private:
 };
 
 /** The product editor in a window of its own, with audio running. */
-struct ProductOnScreen
+struct ProductOnScreen : ProductEditorOnScreen<Editor>
 {
     explicit ProductOnScreen (float scale, TestSignal signal = { 0.1, 40.0, 0.25 })
+        : ProductEditorOnScreen (scale, true),
+          audio (std::make_unique<AudioThread> (*processor, signal))
     {
-        EditorFixture::clearSettings();
-        processor = std::make_unique<KzrHighmereAudioProcessor>();
-        processor->prepareToPlay (ProductRig::rate, ProductRig::block);
-        processor->stateManager.setSetting ("ui_scale", "scale", juce::String (scale, 2));
-        processor->stateManager.setSetting ("animations", "fast", "1");
-        editor = std::make_unique<Editor> (*processor);
-        audio = std::make_unique<AudioThread> (*processor, signal);
         showOnDesktop (*editor);
-    }
-
-    ~ProductOnScreen()
-    {
-        audio.reset();
-        editor.reset();
-        pumpMessages (50);
-        processor.reset();
-        ProductSettings::releaseSettingsDocument();
     }
 
     /** Pumps frames until done() (at most the given time). */
@@ -90,14 +76,8 @@ struct ProductOnScreen
                && plot.lineAlpha1.current > 0.1;
     }
 
-    std::unique_ptr<KzrHighmereAudioProcessor> processor;
-    std::unique_ptr<Editor> editor;
-    std::unique_ptr<AudioThread> audio;
+    std::unique_ptr<AudioThread> audio; ///< stops before the editor and the processor go
 };
-
-// clang-format off
-#define SKIP_WITHOUT_DISPLAY() if (! hasDisplay()) GTEST_SKIP() << "no display"
-// clang-format on
 } // namespace
 
 TEST (ProductEditorGui, LiveSpectraOfAToneOnTheScreenAtEachScale)

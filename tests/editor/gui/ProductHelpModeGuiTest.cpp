@@ -1,4 +1,5 @@
 #include "../ProductHelpAreasSupport.h"
+#include "EditorOnScreen.h"
 #include "support/DesktopInput.h"
 
 #include <cmath>
@@ -7,33 +8,19 @@ using namespace gravlow::test;
 
 namespace
 {
-using Editor = KzrHighmereAudioProcessorEditor;
-
 /** The product editor in a window of its own, help mode off. */
-struct ProductHelpScreen
+struct ProductHelpScreen : ProductEditorOnScreen<>
 {
     explicit ProductHelpScreen (float scale, juce::Point<int> position = { 100, 60 })
+        : ProductEditorOnScreen (scale, false)
     {
-        EditorFixture::clearSettings();
-        processor = std::make_unique<KzrHighmereAudioProcessor>();
-        processor->prepareToPlay (ProductRig::rate, ProductRig::block);
-        processor->stateManager.setSetting ("ui_scale", "scale", juce::String (scale, 2));
-        editor = std::make_unique<Editor> (*processor);
         showOnDesktop (*editor, position);
         // The start-up curtain takes the first clicks.
         pumpMessages (10000, [this] { return editor->curtain.getParentComponent() == nullptr; });
         EXPECT_EQ (editor->curtain.getParentComponent(), nullptr);
     }
 
-    ~ProductHelpScreen()
-    {
-        juce::Desktop::setMousePosition ({ 5, 5 });
-        pumpMessages (50);
-        editor.reset();
-        pumpMessages (50);
-        processor.reset();
-        ProductSettings::releaseSettingsDocument();
-    }
+    ~ProductHelpScreen() { juce::Desktop::setMousePosition ({ 5, 5 }); }
 
     int R (float v) const { return (int) std::floor (v * editor->uiScale + 0.5f); }
 
@@ -41,42 +28,14 @@ struct ProductHelpScreen
     juce::Point<int> emptySpot() const { return { R (60), editor->getHeight() - R (60) }; }
 
     /** Moves the mouse (no button) onto a point of the editor and lets messages run. */
-    void moveTo (juce::Point<int> local, int pumpMs = 30)
-    {
-        sendMouseEvent (*editor, local.toFloat(), {});
-        pumpMessages (pumpMs);
-    }
+    void moveTo (juce::Point<int> local, int pumpMs = 30) { moveMouseOnto (*editor, local, pumpMs); }
 
     /** Waits (generously) until the help tip shows or hides. */
-    bool waitForTip (bool shown)
-    {
-        const auto done = [&] {
-            return editor->helpOverlay != nullptr && editor->helpOverlay->tip.isVisible() == shown;
-        };
-        pumpMessages (5000, done);
-        return done();
-    }
+    bool waitForTip (bool shown) { return waitForHelpTip (*editor, shown); }
 
     /** The help overlay's areas once a few frames have renewed them. */
     void letFramesRun() { pumpMessages (100); }
-
-    std::unique_ptr<KzrHighmereAudioProcessor> processor;
-    std::unique_ptr<Editor> editor;
 };
-
-/** The darkest channel value of any pixel in the area (255 for an all-white area). */
-int darkestIn (const juce::Image& image, juce::Rectangle<int> area)
-{
-    int darkest = 255;
-    area = area.getIntersection (image.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto c = image.getPixelAt (x, y);
-            darkest = juce::jmin (darkest, (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue());
-        }
-    return darkest;
-}
 
 juce::Rectangle<int> screenArea()
 {
@@ -168,8 +127,8 @@ TEST (ProductHelpModeGui, RestingOnAKnobOrASwitchShowsItsTipWhereItsPlacementSay
             const auto inShot = [&shown] (juce::Rectangle<int> r) { return r - shown.getPosition(); };
             const auto corner = juce::Rectangle<int> (body.getRight() - screen.R (8), body.getY() + screen.R (4),
                                                       screen.R (4), screen.R (4));
-            EXPECT_EQ (darkestIn (shot, inShot (corner)), 255) << what;
-            EXPECT_LT (darkestIn (shot, inShot (tip.textField.getScreenBounds())), 128) << what;
+            EXPECT_EQ (darkestChannelIn (shot, inShot (corner)), 255) << what;
+            EXPECT_LT (darkestChannelIn (shot, inShot (tip.textField.getScreenBounds())), 128) << what;
 
             screen.moveTo (screen.emptySpot());
             EXPECT_TRUE (screen.waitForTip (false)) << what;
@@ -227,8 +186,8 @@ TEST (ProductHelpModeGui, InFullscreenTheResizeAreasAreGoneAndComeBackWithTheWin
     ASSERT_TRUE (shot.isValid());
     saveArtefact (shot, "product-help-fullscreen.png");
     const auto body = e.helpOverlay->tip.getScreenBounds().reduced (14);
-    EXPECT_EQ (darkestIn (shot, { body.getRight() - 8, body.getY() + 4, 4, 4 }), 255);
-    EXPECT_LT (darkestIn (shot, e.helpOverlay->tip.textField.getScreenBounds()), 128);
+    EXPECT_EQ (darkestChannelIn (shot, { body.getRight() - 8, body.getY() + 4, 4, 4 }), 255);
+    EXPECT_LT (darkestChannelIn (shot, e.helpOverlay->tip.textField.getScreenBounds()), 128);
 
     screen.moveTo (screen.emptySpot());
     ASSERT_TRUE (screen.waitForTip (false));

@@ -1,4 +1,4 @@
-#include "../ProductEditorTestSupport.h"
+#include "EditorOnScreen.h"
 #include "support/DesktopInput.h"
 #include "support/PendingWindowEvents.h"
 
@@ -35,27 +35,17 @@ void sendButtonEvent (juce::Component& topLevel, juce::Point<float> position, ju
 }
 
 /** The product editor in a window of its own (or in a host's window) at a UI scale. */
-struct ProductWindowScreen
+struct ProductWindowScreen : ProductEditorOnScreen<Editor>
 {
-    explicit ProductWindowScreen (float scale)
-    {
-        EditorFixture::clearSettings();
-        processor = std::make_unique<KzrHighmereAudioProcessor>();
-        processor->prepareToPlay (ProductRig::rate, ProductRig::block);
-        processor->stateManager.setSetting ("ui_scale", "scale", juce::String (scale, 2));
-        processor->stateManager.setSetting ("animations", "fast", "1");
-        editor = std::make_unique<Editor> (*processor);
-    }
+    explicit ProductWindowScreen (float scale) : ProductEditorOnScreen (scale, true) {}
 
     ~ProductWindowScreen()
     {
+        // The editor goes before the host's window that holds it.
         juce::PopupMenu::dismissAllActiveMenus();
         pumpMessages (50);
         editor.reset();
         hostWindow.reset();
-        pumpMessages (50);
-        processor.reset();
-        ProductSettings::releaseSettingsDocument();
     }
 
     void showAlone()
@@ -100,11 +90,7 @@ struct ProductWindowScreen
         const auto at =
             top.getLocalPoint (editor.get(), juce::Point<int> (editor->scaled (300.0f), editor->scaled (150.0f)))
                 .toFloat();
-        sendMouseEvent (top, at, {});
-        sendMouseEvent (top, at, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-        sendMouseEvent (top, at, {});
-        pumpMessages (300, [] { return findDesktopWindow ("menu") != nullptr; });
-        return findDesktopWindow ("menu");
+        return rightClickForMenu (top, at);
     }
 
     /** Waits until the window has kept its place on the screen for 200 ms (or has gone). */
@@ -168,14 +154,8 @@ struct ProductWindowScreen
         ASSERT_EQ (editor->chosen, std::vector<int> { id });
     }
 
-    std::unique_ptr<KzrHighmereAudioProcessor> processor;
     std::unique_ptr<juce::Component> hostWindow;
-    std::unique_ptr<Editor> editor;
 };
-
-// clang-format off
-#define SKIP_WITHOUT_DISPLAY() if (! hasDisplay()) GTEST_SKIP() << "no display"
-// clang-format on
 } // namespace
 
 TEST (ProductWindowGui, TheContextMenuAtEachScaleCarriesOutTheProductCommands)

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "../OverlayTestSupport.h"
-#include "support/PendingWindowEvents.h"
 #include "overlays/InfoBanner.h"
 #include "overlays/KZRDialog.h"
 #include "overlays/PresetDialogs.h"
+#include "support/DesktopInput.h"
+#include "support/ImageProbes.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 #include "support/TestProcessor.h"
@@ -16,71 +17,6 @@ using namespace gravlow::test;
 
 namespace
 {
-//==============================================================================
-// Mouse and keys as the window system delivers them: through the window's peer, so that hit
-// testing, the modal state and the keyboard focus all take part.
-
-void mouseAt (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
-{
-    auto* top = target.getTopLevelComponent();
-    auto* peer = top->getPeer();
-    ASSERT_NE (peer, nullptr);
-    static juce::int64 time = juce::Time::currentTimeMillis();
-    time += 300; // never a double click
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                            top->getLocalPoint (&target, local).toFloat(), mods, 0.0f, 0.0f, time);
-}
-
-/** Moves the mouse onto target's centre, presses and releases the left button.
-
-    The window gets the system's keyboard focus first, as a window manager gives it on a click,
-    and the focus event is handled before the click (the framework then hands the focus to the
-    window itself; handled after the click, it would take the focus from what the click focused). */
-void click (juce::Component& target)
-{
-    auto* window = target.getTopLevelComponent();
-    if (auto* peer = window->getPeer(); peer != nullptr && ! peer->isFocused())
-        peer->grabFocus();
-    deliverPendingWindowEvents (*window);
-
-    const auto centre = target.getLocalBounds().getCentre();
-    mouseAt (target, centre, {});
-    mouseAt (target, centre, juce::ModifierKeys::leftButtonModifier);
-    mouseAt (target, centre, {});
-    pumpMessages (200);
-}
-
-/** Keys into whatever has the keyboard focus in window's peer. */
-void typeKeys (juce::Component& window, const juce::String& text)
-{
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-    for (auto c : text)
-        peer->handleKeyPress (keyFor (c));
-    pumpMessages (100);
-}
-
-void pressReturnIn (juce::Component& window)
-{
-    window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    pumpMessages (200);
-}
-
-//==============================================================================
-void save (const juce::Image& image, const juce::String& name)
-{
-    auto file = getArtefactFolder().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat().writeImageToStream (image, stream);
-}
-
-int brightness (juce::Colour c)
-{
-    return ((int) c.getRed() + (int) c.getGreen() + (int) c.getBlue()) / 3;
-}
-
 /** A dialog shown as the editor shows it: in its window, scaled, modal. */
 struct ShownDialog
 {
@@ -164,8 +100,8 @@ TEST (DialogWindowGui, EveryDialogInItsWindowAtOneAndOneAndAHalf)
             EXPECT_EQ (window.getPeer()->getStyleFlags() & juce::ComponentPeer::windowAppearsOnTaskbar, 0) << where;
 
             const auto image = shown.contentImage();
-            save (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f),
-                  "dialog-" + juce::String (c.file) + "-" + juce::String (scale, 1) + ".png");
+            saveArtefact (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f),
+                          "dialog-" + juce::String (c.file) + "-" + juce::String (scale, 1) + ".png");
 
             // The panel face in the bottom-left corner, below the caption and left of the buttons.
             const int h = image.getHeight();
@@ -209,26 +145,26 @@ TEST (DialogWindowGui, CreatePresetDrivenByMouseAndKeys)
     auto& dialog = static_cast<AddUserPresetOverlay&> (*shown.overlay);
     MessageRecorder recorder (dialog);
 
-    click (dialog.nameEditor);
+    clickInWindow (dialog.nameEditor);
     ASSERT_TRUE (dialog.nameEditor.hasKeyboardFocus (true)) << "a click puts the caret into the field";
 
     typeKeys (*shown.window, "Factory 2");
     EXPECT_FALSE (dialog.confirmButton.isEnabled()) << "another preset's name";
-    click (dialog.confirmButton);
-    pressReturnIn (*shown.window);
+    clickInWindow (dialog.confirmButton);
+    pressKeyAndSettle (*shown.window, juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_TRUE (recorder.messages.isEmpty()) << "refused by the button and by Return";
 
     // The click on the disabled button took the focus to the window: back into the field, at its end.
-    click (dialog.nameEditor);
+    clickInWindow (dialog.nameEditor);
     shown.window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::endKey));
     typeKeys (*shown.window, " B");
     EXPECT_EQ (dialog.nameEditor.getText(), "Factory 2 B");
     EXPECT_TRUE (dialog.confirmButton.isEnabled());
 
-    save (shown.window->createComponentSnapshot (shown.window->getLocalBounds(), true, 1.0f),
-          "dialog-add-user-preset-typed-1.0.png");
+    saveArtefact (shown.window->createComponentSnapshot (shown.window->getLocalBounds(), true, 1.0f),
+                  "dialog-add-user-preset-typed-1.0.png");
 
-    click (dialog.confirmButton);
+    clickInWindow (dialog.confirmButton);
     EXPECT_EQ (recorder.messages, juce::StringArray ({ "addUserPresetOverlay_add", "change" }));
     EXPECT_EQ (dialog.presetName, "Factory 2 B");
 }
@@ -244,9 +180,9 @@ TEST (DialogWindowGui, ReturnAndCancelThroughTheWindow)
                            1.5f);
         auto& dialog = static_cast<AddUserPresetOverlay&> (*shown.overlay);
         MessageRecorder recorder (dialog);
-        click (dialog.nameEditor);
+        clickInWindow (dialog.nameEditor);
         typeKeys (*shown.window, "Night");
-        pressReturnIn (*shown.window);
+        pressKeyAndSettle (*shown.window, juce::KeyPress (juce::KeyPress::returnKey));
         EXPECT_EQ (recorder.messages, juce::StringArray ({ "addUserPresetOverlay_add", "change" }));
         EXPECT_EQ (dialog.presetName, "Night");
     }
@@ -254,7 +190,7 @@ TEST (DialogWindowGui, ReturnAndCancelThroughTheWindow)
         ShownDialog shown (std::make_unique<RevertDefaultPresetOverlay>(), 1.25f);
         auto& dialog = static_cast<RevertDefaultPresetOverlay&> (*shown.overlay);
         MessageRecorder recorder (dialog);
-        click (dialog.cancelButton);
+        clickInWindow (dialog.cancelButton);
         EXPECT_EQ (recorder.messages, juce::StringArray ({ "change" }));
     }
 }
@@ -270,19 +206,19 @@ TEST (DialogWindowGui, RenameInstanceRefusesBlanksAndTakesTheTrimmedName)
     auto& dialog = static_cast<EditInstanceNameOverlay&> (*shown.overlay);
     MessageRecorder recorder (dialog);
 
-    click (dialog.nameEditor);
+    clickInWindow (dialog.nameEditor);
     for (int i = 0; i < 4; ++i)
         shown.window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey));
     typeKeys (*shown.window, "   ");
     EXPECT_EQ (dialog.nameEditor.getText(), "   ");
     EXPECT_FALSE (dialog.confirmButton.isEnabled());
-    pressReturnIn (*shown.window);
-    click (dialog.confirmButton);
+    pressKeyAndSettle (*shown.window, juce::KeyPress (juce::KeyPress::returnKey));
+    clickInWindow (dialog.confirmButton);
     EXPECT_TRUE (recorder.messages.isEmpty());
     EXPECT_EQ (processor.getInstanceName(), "Bass");
 
     typeKeys (*shown.window, "Sub");
-    click (dialog.confirmButton);
+    clickInWindow (dialog.confirmButton);
     EXPECT_EQ (processor.getInstanceName(), "Sub");
     EXPECT_EQ (recorder.messages, juce::StringArray ({ "editInstanceNamerOverlay_rename", "change" }));
 }
@@ -317,7 +253,7 @@ TEST (DialogWindowGui, TheCloseButtonTellsListenersLastFirstAndStopsOnceTheWindo
 
     auto* closeButton = shown->window->getCloseButton();
     ASSERT_NE (closeButton, nullptr);
-    click (*closeButton);
+    clickInWindow (*closeButton);
 
     EXPECT_EQ (deleter.calls, 1);
     EXPECT_EQ (first.calls, 0) << "no listener is called once the window is deleted";
@@ -331,7 +267,7 @@ TEST (DialogWindowGui, TheCloseButtonTellsListenersLastFirstAndStopsOnceTheWindo
     b.onClosed = [&order] (KZRDialog*) { order.add ("b"); };
     kept.window->addListener (&a);
     kept.window->addListener (&b);
-    click (*kept.window->getCloseButton());
+    clickInWindow (*kept.window->getCloseButton());
     EXPECT_EQ (order, juce::StringArray ({ "b", "a" }));
     EXPECT_TRUE (kept.window->isVisible());
 }
@@ -374,7 +310,7 @@ TEST (InfoBannerGui, BannerAtOneAndOneAndAHalf)
         pumpMessages (200);
 
         const auto image = banner.createComponentSnapshot (banner.getLocalBounds(), true, 1.0f);
-        save (image, "banner-latency-" + juce::String (scale, 1) + ".png");
+        saveArtefact (image, "banner-latency-" + juce::String (scale, 1) + ".png");
         const auto where = juce::String (scale);
 
         // A black configured colour is drawn two thirds of the way toward white.

@@ -3,7 +3,6 @@
 #include "../../framework/LocalDataTestSupport.h"
 #include "../FolderAccessStandIn.h"
 #include "../OverlayTestSupport.h"
-#include "support/PendingWindowEvents.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 #include "framework/SystemLauncher.h"
@@ -13,6 +12,7 @@
 #include "overlays/SettingsTexts.h"
 #include "support/DesktopInput.h"
 #include "support/ImageProbes.h"
+#include "support/MessageBoxes.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 #include "support/TestProcessor.h"
@@ -24,120 +24,6 @@ using P = juce::AudioProcessor;
 
 namespace
 {
-//==============================================================================
-// Input as the window system delivers it, through the peer of the component's window.
-
-void mouseAt (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
-{
-    auto* top = target.getTopLevelComponent();
-    auto* peer = top->getPeer();
-    ASSERT_NE (peer, nullptr);
-    static juce::int64 time = juce::Time::currentTimeMillis();
-    time += 300; // never a double click
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                            top->getLocalPoint (&target, local).toFloat(), mods, 0.0f, 0.0f, time);
-}
-
-/** Gives target's window the keyboard focus, as a window manager does on a click. */
-void focusWindowOf (juce::Component& target)
-{
-    auto* window = target.getTopLevelComponent();
-    if (auto* peer = window->getPeer(); peer != nullptr && ! peer->isFocused())
-        peer->grabFocus();
-    deliverPendingWindowEvents (*window);
-}
-
-void click (juce::Component& target)
-{
-    focusWindowOf (target);
-    const auto centre = target.getLocalBounds().getCentre();
-    mouseAt (target, centre, {});
-    mouseAt (target, centre, juce::ModifierKeys::leftButtonModifier);
-    mouseAt (target, centre, {});
-    pumpMessages (200);
-}
-
-void pressKeyIn (juce::Component& window, const juce::KeyPress& key)
-{
-    ASSERT_NE (window.getPeer(), nullptr);
-    window.getPeer()->handleKeyPress (key);
-    pumpMessages (200);
-}
-
-juce::KeyPress character (juce::juce_wchar c)
-{
-    return juce::KeyPress ((int) c, juce::ModifierKeys(), c);
-}
-
-//==============================================================================
-/** The open message box with that title, or null. */
-juce::AlertWindow* findBox (const juce::String& title)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
-            box != nullptr && box->isShowing() && box->getName() == title)
-            return box;
-    return nullptr;
-}
-
-int countBoxes()
-{
-    int n = 0;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        n += dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
-    return n;
-}
-
-juce::AlertWindow* waitForBox (const juce::String& title)
-{
-    pumpMessages (1000, [&] { return findBox (title) != nullptr; });
-    return findBox (title);
-}
-
-juce::TextButton* boxButton (juce::AlertWindow& box, const juce::String& text)
-{
-    for (auto* child : box.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child);
-            button != nullptr && button->getButtonText() == text)
-            return button;
-    return nullptr;
-}
-
-juce::String boxMessage (juce::AlertWindow& box)
-{
-    // The box's accessible text, held by its one label, is the title, ". " and the message.
-    for (auto* child : box.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            return label->getText().fromFirstOccurrenceOf (box.getName() + ". ", false, false);
-    return {};
-}
-
-void save (const juce::Image& image, const juce::String& name)
-{
-    auto file = getArtefactFolder().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat().writeImageToStream (image, stream);
-}
-
-int brightness (juce::Colour c)
-{
-    return ((int) c.getRed() + (int) c.getGreen() + (int) c.getBlue()) / 3;
-}
-
-int darkestIn (const juce::Image& image, juce::Rectangle<int> area)
-{
-    int darkest = 255;
-    area = area.getIntersection (image.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            darkest = juce::jmin (darkest, brightness (image.getPixelAt (x, y)));
-    return darkest;
-}
-
 bool hasBluePixelIn (const juce::Image& image, juce::Rectangle<int> area)
 {
     area = area.getIntersection (image.getBounds());
@@ -253,13 +139,13 @@ TEST (SettingsWindowGui, EveryPageAtOneAndOneAndAHalf)
         for (int page : shownPages)
         {
             const auto where = SettingsOverlay::pageNames[page] + " at " + juce::String (scale);
-            click (w.getTab (page));
+            clickInWindow (w.getTab (page));
             ASSERT_EQ (w.getCurrentPage(), page) << where << ": the tab's click selects its page";
 
             const auto image = shown.image();
-            save (shown.window->createComponentSnapshot (shown.window->getLocalBounds(), true, 1.0f),
-                  "settings-" + SettingsOverlay::pageNames[page].removeCharacters (" ").toLowerCase() + "-"
-                      + juce::String (scale, 1) + ".png");
+            saveArtefact (shown.window->createComponentSnapshot (shown.window->getLocalBounds(), true, 1.0f),
+                          "settings-" + SettingsOverlay::pageNames[page].removeCharacters (" ").toLowerCase() + "-"
+                              + juce::String (scale, 1) + ".png");
 
             // The face, the selected tab in black, the others in grey.
             EXPECT_EQ (image.getPixelAt (2, image.getHeight() - 3).getARGB(), 0xffeeeeeeu) << where;
@@ -276,12 +162,12 @@ TEST (SettingsWindowGui, EveryPageAtOneAndOneAndAHalf)
         }
 
         // Page-specific drawings.
-        click (w.getTab (SettingsOverlay::slidersPage));
+        clickInWindow (w.getTab (SettingsOverlay::slidersPage));
         auto image = shown.image();
         const auto origin = w.getPage (0).getParentComponent()->getPosition();
         EXPECT_LT (darkestIn (image, w.sliders.mouseButton.getBounds().translated (origin.x, origin.y)), 0x30)
             << "the mouse";
-        click (w.getTab (SettingsOverlay::aboutPage));
+        clickInWindow (w.getTab (SettingsOverlay::aboutPage));
         image = shown.image();
         EXPECT_LT (darkestIn (image, w.about.logoButton.getBounds().translated (origin.x, origin.y)), 0x20)
             << "the logo";
@@ -296,7 +182,7 @@ TEST (SettingsWindowGui, ScaleChangeRelaysTheOpenWindow)
     TestProcessor processor;
     ShownSettings shown (processor, 1.0f, makeLocalData ("rescale"));
     auto& w = *shown.settings;
-    click (w.getTab (SettingsOverlay::localDataPage));
+    clickInWindow (w.getTab (SettingsOverlay::localDataPage));
 
     shown.window->setScale (1.5f);
     w.setScale (1.5f);
@@ -305,8 +191,8 @@ TEST (SettingsWindowGui, ScaleChangeRelaysTheOpenWindow)
     EXPECT_EQ (w.getHeight(), 540);
     EXPECT_FLOAT_EQ (w.localData.localDataText.getFont().getHeight(), 21.0f);
     EXPECT_EQ (w.localData.importButton.getY(), 427);
-    save (shown.window->createComponentSnapshot (shown.window->getLocalBounds(), true, 1.0f),
-          "settings-localdata-rescaled-1.5.png");
+    saveArtefact (shown.window->createComponentSnapshot (shown.window->getLocalBounds(), true, 1.0f),
+                  "settings-localdata-rescaled-1.5.png");
 }
 
 TEST (SettingsWindowGui, ExportAndImportThroughTheChooserWithTheirReports)
@@ -321,43 +207,43 @@ TEST (SettingsWindowGui, ExportAndImportThroughTheChooserWithTheirReports)
 
     ShownSettings shown (processor, 1.0f, maker);
     auto& w = *shown.settings;
-    click (w.getTab (SettingsOverlay::localDataPage));
+    clickInWindow (w.getTab (SettingsOverlay::localDataPage));
 
     shown.chooser->answer = package;
-    click (w.localData.exportButton);
+    clickInWindow (w.localData.exportButton);
     auto* done = waitForBox ("Local data export complete");
     ASSERT_NE (done, nullptr);
     EXPECT_EQ (shown.chooser->asked, juce::StringArray ({ "save" }));
     EXPECT_TRUE (package.existsAsFile());
-    save (done->createComponentSnapshot (done->getLocalBounds(), true, 1.0f), "settings-export-complete.png");
+    saveArtefact (done->createComponentSnapshot (done->getLocalBounds(), true, 1.0f), "settings-export-complete.png");
     focusWindowOf (*done);
-    pressKeyIn (*done, juce::KeyPress (juce::KeyPress::returnKey));
+    pressKeyAndSettle (*done, juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_EQ (findBox ("Local data export complete"), nullptr) << "Return closes the report";
 
     // A cancelled chooser does nothing at all.
     shown.chooser->answer = juce::File();
-    click (w.localData.importButton);
+    clickInWindow (w.localData.importButton);
     pumpMessages (300);
     EXPECT_EQ (countBoxes(), 0);
 
     localdata_test::writeFile (maker, "global.conf", "changed");
     shown.chooser->answer = package;
-    click (w.localData.importButton);
+    clickInWindow (w.localData.importButton);
     auto* imported = waitForBox ("Local data import complete");
     ASSERT_NE (imported, nullptr);
     EXPECT_EQ (localdata_test::snapshot (maker), before);
-    click (*boxButton (*imported, "Ok"));
+    clickInWindow (*boxButton (*imported, "Ok"));
     EXPECT_EQ (countBoxes(), 0);
 
     // Without local data: refused before any chooser opens.
     maker.getChildFile ("global.conf").deleteFile();
     shown.chooser->asked.clear();
-    click (w.localData.exportButton);
+    clickInWindow (w.localData.exportButton);
     auto* refused = waitForBox ("Can't find local data");
     ASSERT_NE (refused, nullptr);
     EXPECT_TRUE (shown.chooser->asked.isEmpty());
     EXPECT_EQ (boxMessage (*refused), "Error: Invalid local data structure.");
-    pressKeyIn (*refused, juce::KeyPress (juce::KeyPress::escapeKey));
+    pressKeyAndSettle (*refused, juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_EQ (countBoxes(), 0);
 }
 
@@ -371,13 +257,13 @@ TEST (SettingsWindowGui, DeletionNeedsTwoClickedConfirmationsAndNoKeyGivesThem)
     const auto before = localdata_test::snapshot (maker);
     ShownSettings shown (processor, 1.0f, maker);
     auto& w = *shown.settings;
-    click (w.getTab (SettingsOverlay::localDataPage));
+    clickInWindow (w.getTab (SettingsOverlay::localDataPage));
 
     const auto first = LocalDataPackage::getFirstDeletionConfirmation (LocalDataPackage::getUserFullName());
     const auto second = LocalDataPackage::getSecondDeletionConfirmation();
 
     const auto openFirst = [&] {
-        click (w.localData.deleteDataButton);
+        clickInWindow (w.localData.deleteDataButton);
         auto* box = waitForBox (first.title);
         if (box != nullptr)
             focusWindowOf (*box);
@@ -387,7 +273,7 @@ TEST (SettingsWindowGui, DeletionNeedsTwoClickedConfirmationsAndNoKeyGivesThem)
         auto* box = openFirst();
         if (box == nullptr)
             return (juce::AlertWindow*) nullptr;
-        click (*boxButton (*box, first.confirmButton));
+        clickInWindow (*boxButton (*box, first.confirmButton));
         auto* next = waitForBox (second.title);
         if (next != nullptr)
             focusWindowOf (*next);
@@ -399,16 +285,16 @@ TEST (SettingsWindowGui, DeletionNeedsTwoClickedConfirmationsAndNoKeyGivesThem)
         auto* box = openFirst();
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (boxMessage (*box), first.message);
-        save (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f),
-              "settings-delete-first-confirmation.png");
+        saveArtefact (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f),
+                      "settings-delete-first-confirmation.png");
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         EXPECT_TRUE (focused == nullptr || focused == boxButton (*box, first.cancelButton)) << "the focus is Cancel's";
 
-        pressKeyIn (*box, character ('y'));
-        pressKeyIn (*box, character ('Y'));
+        pressKeyAndSettle (*box, keyFor ('y'));
+        pressKeyAndSettle (*box, keyFor ('Y'));
         EXPECT_NE (findBox (first.title), nullptr) << "a letter changes nothing";
         EXPECT_EQ (findBox (second.title), nullptr);
-        pressKeyIn (*box, juce::KeyPress (juce::KeyPress::returnKey));
+        pressKeyAndSettle (*box, juce::KeyPress (juce::KeyPress::returnKey));
         EXPECT_EQ (findBox (first.title), nullptr) << "Return is Cancel";
         EXPECT_EQ (findBox (second.title), nullptr);
     }
@@ -419,21 +305,21 @@ TEST (SettingsWindowGui, DeletionNeedsTwoClickedConfirmationsAndNoKeyGivesThem)
         auto* box = openSecond();
         ASSERT_NE (box, nullptr) << how;
         EXPECT_EQ (boxMessage (*box), second.message);
-        pressKeyIn (*box, character ('y'));
+        pressKeyAndSettle (*box, keyFor ('y'));
         ASSERT_NE (findBox (second.title), nullptr) << how;
 
         if (juce::String (how) == "return")
-            pressKeyIn (*box, juce::KeyPress (juce::KeyPress::returnKey));
+            pressKeyAndSettle (*box, juce::KeyPress (juce::KeyPress::returnKey));
         else if (juce::String (how) == "escape")
-            pressKeyIn (*box, juce::KeyPress (juce::KeyPress::escapeKey));
+            pressKeyAndSettle (*box, juce::KeyPress (juce::KeyPress::escapeKey));
         else if (juce::String (how) == "space")
-            pressKeyIn (*box, juce::KeyPress (juce::KeyPress::spaceKey));
+            pressKeyAndSettle (*box, juce::KeyPress (juce::KeyPress::spaceKey));
         else
-            click (*boxButton (*box, second.cancelButton));
+            clickInWindow (*boxButton (*box, second.cancelButton));
         pumpMessages (200);
 
         if (juce::String (how) == "space" && findBox (second.title) != nullptr)
-            click (*boxButton (*findBox (second.title), second.cancelButton)); // a space the box ignored
+            clickInWindow (*boxButton (*findBox (second.title), second.cancelButton)); // a space the box ignored
 
         EXPECT_EQ (countBoxes(), 0) << how;
         EXPECT_EQ (localdata_test::snapshot (maker), before) << how << ": cancelling keeps everything";
@@ -442,12 +328,13 @@ TEST (SettingsWindowGui, DeletionNeedsTwoClickedConfirmationsAndNoKeyGivesThem)
     // Both confirmed with clicks: the folder is gone and the report says so.
     auto* box = openSecond();
     ASSERT_NE (box, nullptr);
-    save (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f), "settings-delete-second-confirmation.png");
-    click (*boxButton (*box, second.confirmButton));
+    saveArtefact (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f),
+                  "settings-delete-second-confirmation.png");
+    clickInWindow (*boxButton (*box, second.confirmButton));
     auto* deleted = waitForBox ("Local data deleted");
     ASSERT_NE (deleted, nullptr);
     EXPECT_FALSE (maker.exists());
-    click (*boxButton (*deleted, "OK"));
+    clickInWindow (*boxButton (*deleted, "OK"));
     EXPECT_EQ (countBoxes(), 0);
 }
 
@@ -461,8 +348,8 @@ TEST (SettingsWindowGui, ClosingTheWindowClosesItsBoxesAndTheirAnswersDoNothing)
     const auto before = localdata_test::snapshot (maker);
     {
         ShownSettings shown (processor, 1.25f, maker);
-        click (shown.settings->getTab (SettingsOverlay::localDataPage));
-        click (shown.settings->localData.deleteDataButton);
+        clickInWindow (shown.settings->getTab (SettingsOverlay::localDataPage));
+        clickInWindow (shown.settings->localData.deleteDataButton);
         ASSERT_NE (waitForBox ("Deletion of local data"), nullptr);
     }
     pumpMessages (300);
@@ -481,8 +368,8 @@ TEST (SettingsWindowGui, RevealShowsTheMakerFolderThroughTheLauncher)
     const SystemLauncher::ScopedOverride scoped (launcher);
 
     ShownSettings shown (processor, 1.0f, maker);
-    click (shown.settings->getTab (SettingsOverlay::localDataPage));
-    click (shown.settings->localData.revealFolderButton);
+    clickInWindow (shown.settings->getTab (SettingsOverlay::localDataPage));
+    clickInWindow (shown.settings->localData.revealFolderButton);
     ASSERT_EQ (launcher.started.size(), 1);
     EXPECT_TRUE (launcher.started[0].endsWith ("|" + maker.getFullPathName()));
 }
@@ -514,7 +401,7 @@ TEST (SettingsWindowGui, AaxFlagsAreStoredAndConfirmedOrTheFailureIsShown)
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (boxMessage (*box), SettingsTexts::makeStepModeMessage (true));
     EXPECT_EQ (stored (SettingsTexts::aaxStepModeKey), "1");
-    click (*boxButton (*box, "OK"));
+    clickInWindow (*boxButton (*box, "OK"));
 
     // Switching the legacy ID off deletes the host's plug-in cache too.
     ASSERT_TRUE (cache.replaceWithText ("cache"));
@@ -524,7 +411,7 @@ TEST (SettingsWindowGui, AaxFlagsAreStoredAndConfirmedOrTheFailureIsShown)
     EXPECT_EQ (boxMessage (*box), SettingsTexts::makeLegacyIdMessage (false));
     EXPECT_EQ (stored (SettingsTexts::aaxLegacyIdKey), "0");
     EXPECT_FALSE (cache.exists());
-    click (*boxButton (*box, "OK"));
+    clickInWindow (*boxButton (*box, "OK"));
 
     // A settings file that cannot be written: the failure is shown, not "Flag updated", and the
     // toggle goes back to what is stored.
@@ -539,10 +426,10 @@ TEST (SettingsWindowGui, AaxFlagsAreStoredAndConfirmedOrTheFailureIsShown)
     EXPECT_EQ (findBox ("Flag updated"), nullptr);
     ASSERT_NE (box, nullptr);
     EXPECT_TRUE (boxMessage (*box).contains ("KZR Gravlow.conf"));
-    save (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f), "settings-setting-not-saved.png");
+    saveArtefact (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f), "settings-setting-not-saved.png");
     EXPECT_TRUE (w.aaxConfig.aaxStepModeToggle.getToggleState()) << "back to the stored value";
     EXPECT_EQ (stored (SettingsTexts::aaxStepModeKey), "1");
-    click (*boxButton (*box, "OK"));
+    clickInWindow (*boxButton (*box, "OK"));
 
     folder.deleteFile();
     ASSERT_TRUE (saved.moveFileTo (folder));
@@ -580,28 +467,28 @@ TEST (SettingsWindowGui, TheFolderWarningsComeOverTheShownWindowAndTakeAClickOnO
 
         // The box is drawn whole over the window it overlaps (both sit in the screen's middle).
         const auto drawn = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
-        save (drawn, c.shot);
+        saveArtefact (drawn, c.shot);
         EXPECT_TRUE (box->getScreenBounds().intersects (shown.window->getScreenBounds())) << c.label;
         EXPECT_GT (shareOfMatchingPixels (captureScreen (box->getScreenBounds()), drawn), 0.95) << c.label;
         EXPECT_LT (darkestIn (drawn, boxButton (*box, "OK")->getBounds()), 0x60) << c.label << ": the button's text";
 
         // A click on a tab meanwhile goes nowhere.
         const int page = w.getCurrentPage();
-        click (w.getTab (SettingsOverlay::helpPage));
+        clickInWindow (w.getTab (SettingsOverlay::helpPage));
         EXPECT_EQ (w.getCurrentPage(), page) << c.label;
 
-        click (*boxButton (*box, "OK"));
+        clickInWindow (*boxButton (*box, "OK"));
         if (c.ownedByAnotherUser)
         {
             box = waitForBox ("KZR Gravlow");
             ASSERT_NE (box, nullptr) << c.label << ": no unwritable warning after the ownership warning";
             EXPECT_TRUE (boxMessage (*box).startsWith ("Can't get write access to config")) << c.label;
-            click (*boxButton (*box, "OK"));
+            clickInWindow (*boxButton (*box, "OK"));
         }
         EXPECT_EQ (countBoxes(), 0) << c.label;
         EXPECT_EQ (launcher.started.joinIntoString (","), "xdg-open|" + maker.getFullPathName()) << c.label;
 
-        click (w.getTab (SettingsOverlay::helpPage));
+        clickInWindow (w.getTab (SettingsOverlay::helpPage));
         EXPECT_EQ (w.getCurrentPage(), (int) SettingsOverlay::helpPage) << c.label << ": the window answers again";
     }
 }

@@ -5,6 +5,7 @@
 // from the XTest extension, the settings window found among the screen's windows by its title,
 // the text from the clipboard owner the plug-in became.
 
+#include "HostWindow.h"
 #include "PluginHost.h"
 #include "support/DesktopInput.h"
 
@@ -73,18 +74,6 @@ int changedPixelsIn (const juce::Image& before, const juce::Image& after, juce::
                 ++count;
     return count;
 }
-
-/** A DAW's plug-in window: it holds the host-side editor and follows its size. */
-class HostWindow : public juce::Component
-{
-public:
-    void childBoundsChanged (juce::Component* child) override
-    {
-        if (child != nullptr)
-            setSize (child->getWidth(), child->getHeight());
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
-};
 } // namespace
 
 // A session of its own (see tests/host/CMakeLists.txt): a fresh settings folder, UI scale 1.0.

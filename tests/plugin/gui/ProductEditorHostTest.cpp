@@ -3,6 +3,8 @@
 // on what the screen shows, as a user would see it: the editor lives in the plug-in's module
 // with its own copy of the framework.
 
+#include "../BuiltBundles.h"
+#include "HostWindow.h"
 #include "PluginHost.h"
 #include "support/DesktopInput.h"
 #include "support/ImageProbes.h"
@@ -20,18 +22,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 480;
-
-struct HostFormat
-{
-    const char* name;
-    juce::File bundle;
-};
-
-HostFormat hostFormat (int i)
-{
-    return i == 0 ? HostFormat { "VST3", juce::File (GRAVLOW_VST3_BUNDLE) }
-                  : HostFormat { "LV2", juce::File (GRAVLOW_LV2_SO).getParentDirectory() };
-}
 
 /** The host's audio thread: paced blocks of a 40 Hz tone (amplitude 0.25) on a DC of 0.1, the
     same on both channels. */
@@ -75,18 +65,6 @@ private:
     juce::AudioPluginInstance& plugin;
     std::atomic<bool> stop { false };
     std::thread thread;
-};
-
-/** A DAW's plug-in window: it holds the host-side editor and follows its size. */
-class HostWindow : public juce::Component
-{
-public:
-    void childBoundsChanged (juce::Component* child) override
-    {
-        if (child != nullptr)
-            setSize (child->getWidth(), child->getHeight());
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
 };
 
 /** The product settings file the plug-in keeps in the maker folder. */

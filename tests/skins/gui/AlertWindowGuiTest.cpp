@@ -2,6 +2,7 @@
 
 #include "../SkinTestHelpers.h"
 #include "skins/LookAndFeelOverlay.h"
+#include "support/DesktopInput.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 
@@ -12,6 +13,7 @@
 using namespace juce;
 using namespace skintest;
 using gravlow::test::hasDisplay;
+using gravlow::test::keyFor;
 using gravlow::test::pumpMessages;
 
 namespace
@@ -57,11 +59,6 @@ struct DefaultSkin
     explicit DefaultSkin (LookAndFeel& lf) { LookAndFeel::setDefaultLookAndFeel (&lf); }
     ~DefaultSkin() { LookAndFeel::setDefaultLookAndFeel (nullptr); }
 };
-
-KeyPress letter (char c)
-{
-    return KeyPress ((int) c, ModifierKeys(), (juce_wchar) c);
-}
 } // namespace
 
 TEST (OverlayAlertWindow, ButtonsReturnTheirValuesForReturnEscapeAndFirstLetters)
@@ -80,14 +77,14 @@ TEST (OverlayAlertWindow, ButtonsReturnTheirValuesForReturnEscapeAndFirstLetters
         { { "OK", "", "" },             1, returnKey,    0,    "one button: Return" },
         { { "OK", "", "" },             1, escapeKey,    0,    "one button: Escape" },
         { { "Yes", "No", "" },          2, returnKey,    1,    "two: Return is the first" },
-        { { "Yes", "No", "" },          2, letter ('y'), 1,    "two: first letter of the first" },
+        { { "Yes", "No", "" },          2, keyFor ('y'), 1,    "two: first letter of the first" },
         { { "Yes", "No", "" },          2, escapeKey,    0,    "two: Escape is the second" },
-        { { "Yes", "No", "" },          2, letter ('n'), 0,    "two: first letter of the second" },
-        { { "Save", "Skip", "" },       2, letter ('s'), 1,    "two with one first letter: the first keeps it" },
-        { { "Yes", "No", "Cancel" },    3, letter ('y'), 1,    "three: first" },
-        { { "Yes", "No", "Cancel" },    3, letter ('n'), 2,    "three: second" },
+        { { "Yes", "No", "" },          2, keyFor ('n'), 0,    "two: first letter of the second" },
+        { { "Save", "Skip", "" },       2, keyFor ('s'), 1,    "two with one first letter: the first keeps it" },
+        { { "Yes", "No", "Cancel" },    3, keyFor ('y'), 1,    "three: first" },
+        { { "Yes", "No", "Cancel" },    3, keyFor ('n'), 2,    "three: second" },
         { { "Yes", "No", "Cancel" },    3, escapeKey,    0,    "three: Escape is the third" },
-        { { "Yes", "No", "Cancel" },    3, letter ('c'), none, "three: the third has no letter" },
+        { { "Yes", "No", "Cancel" },    3, keyFor ('c'), none, "three: the third has no letter" },
         // clang-format on
     };
 

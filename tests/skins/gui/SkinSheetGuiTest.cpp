@@ -9,6 +9,7 @@
 #include "skins/LookAndFeelToolbar.h"
 #include "skins/LookAndFeelToolbarAB.h"
 #include "skins/LookAndFeelToolbarSymbol.h"
+#include "support/DesktopInput.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 
@@ -259,14 +260,9 @@ TEST (SkinSheet, EverySkinDrawsItsSampleControlsAtBothScales)
         gravlow::test::pumpMessages (200);
 
         const auto image = sheet.createComponentSnapshot (sheet.getLocalBounds(), true, 1.0f);
-        const auto file = gravlow::test::getArtefactFolder().getChildFile ("skins_sheet_" + String (scale, 2) + ".png");
-        file.deleteFile();
-        {
-            FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            ASSERT_TRUE (PNGImageFormat().writeImageToStream (image, out));
-        }
-        EXPECT_GT (file.getSize(), 1000);
+        const auto name = "skins_sheet_" + String (scale, 2) + ".png";
+        ASSERT_NO_FATAL_FAILURE (gravlow::test::saveArtefact (image, name));
+        EXPECT_GT (gravlow::test::getArtefactFolder().getChildFile (name).getSize(), 1000);
 
         // Rows: 0 context menu, 1 overlay, 8 toolbar, 10 A/B, 11 B/A.
         const auto pixel = [&] (Point<int> p) { return image.getPixelAt (p.x, p.y); };
