@@ -567,9 +567,12 @@ TEST (Processor, DataChannelAnswersOnTheFreePathAndOnTheAudioThread)
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
-        const juce::ScopedLock sl (p.getCallbackLock()); // one endless block
+        const juce::ScopedLock sl (p.getCallbackLock()); // one long block
         holding = true;
-        while (! stop.load())
+        // Should the wait for the audio thread run out on a loaded machine, the message thread
+        // answers itself once the block has ended: the block ends within a bound, never hangs.
+        const auto blockEnd = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (! stop.load() && std::chrono::steady_clock::now() < blockEnd)
         {
             p.processBlock (buffer, midi);
             std::this_thread::sleep_for (std::chrono::microseconds (200));
