@@ -6,6 +6,7 @@
 // what the GUI tests share about windows: putting one on the desktop and finding one there, and
 // saving and reading what they show.
 
+#include "support/ImageProbes.h"
 #include "support/MessagePump.h"
 #include "support/PendingWindowEvents.h"
 #include "support/TestEnvironment.h"
@@ -233,5 +234,16 @@ inline juce::Image captureScreen (juce::Rectangle<int> area)
         for (int x = 0; x < area.getWidth(); ++x)
             image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * area.getWidth() + x)]));
     return image;
+}
+
+/** The share of the screen's pixels over the component that match its own drawing, once the
+    window system has painted it: a loaded machine paints late, so the screen is read again,
+    pumping messages, until the share passes wanted or ten seconds have gone by. */
+inline double shareShownOnScreen (juce::Component& c, const juce::Image& drawn, double wanted = 0.95)
+{
+    double share = 0.0;
+    pumpMessages (
+        10000, [&] { return (share = shareOfMatchingPixels (captureScreen (c.getScreenBounds()), drawn)) > wanted; });
+    return share;
 }
 } // namespace gravlow::test

@@ -145,12 +145,11 @@ TEST (EditorSettingsGui, TheOwnershipWarningOverTheWindowTakesItsOkAndTheRepairI
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), warning) << "the settings window takes the input";
 
     // What the user sees: the warning whole, over the settings window.
-    const auto seen = captureScreen (warning->getScreenBounds());
-    saveArtefact (captureScreen (warning->getScreenBounds().getUnion (e.dialogWindow->getScreenBounds())),
-                  "editor-settings-ownership-warning.png");
-    EXPECT_GT (shareOfMatchingPixels (seen, warning->createComponentSnapshot (warning->getLocalBounds(), true, 1.0f)),
+    EXPECT_GT (shareShownOnScreen (*warning, warning->createComponentSnapshot (warning->getLocalBounds(), true, 1.0f)),
                0.95)
         << "the warning is hidden";
+    saveArtefact (captureScreen (warning->getScreenBounds().getUnion (e.dialogWindow->getScreenBounds())),
+                  "editor-settings-ownership-warning.png");
 
     clickInWindow (*boxButton (*warning, "OK"));
     pumpMessages (5000, [&] { return ! tool.getArguments().isEmpty(); });
@@ -161,7 +160,7 @@ TEST (EditorSettingsGui, TheOwnershipWarningOverTheWindowTakesItsOkAndTheRepairI
     ASSERT_NE (corrected, nullptr) << "no word of the corrected owner";
     const auto correctedShot = corrected->createComponentSnapshot (corrected->getLocalBounds(), true, 1.0f);
     saveArtefact (correctedShot, "editor-settings-ownership-corrected.png");
-    EXPECT_GT (shareOfMatchingPixels (captureScreen (corrected->getScreenBounds()), correctedShot), 0.95);
+    EXPECT_GT (shareShownOnScreen (*corrected, correctedShot), 0.95);
     clickInWindow (*boxButton (*corrected, "OK"));
     EXPECT_EQ (countBoxes(), 0);
     EXPECT_TRUE (launcher.started.isEmpty()) << "a repaired folder was shown as unwritable";

@@ -50,11 +50,12 @@ struct HelpOnScreen
             // enters it (until then it takes the offset in its host's window for its position),
             // as the user's pointer does before any tip can show.
             const auto expected = hostWindow->getScreenPosition() + position;
-            // A pointer that arrives before the window is mapped enters nothing, so it moves
-            // again until the framework has seen it enter.
+            // A pointer that arrives before the window is mapped enters nothing, so it leaves
+            // the window and enters it again until the framework has seen it enter.
             for (int attempt = 0; attempt < 100 && host.getScreenPosition() != expected; ++attempt)
             {
-                juce::Desktop::setMousePosition (expected + juce::Point<int> (10 + attempt % 2, 10));
+                juce::Desktop::setMousePosition (
+                    expected + (attempt % 2 == 0 ? juce::Point<int> (10, 10) : juce::Point<int> (-5, -5)));
                 pumpMessages (50, [&] { return host.getScreenPosition() == expected; });
             }
             EXPECT_EQ (host.getScreenPosition(), expected);

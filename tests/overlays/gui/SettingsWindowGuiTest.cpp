@@ -469,7 +469,7 @@ TEST (SettingsWindowGui, TheFolderWarningsComeOverTheShownWindowAndTakeAClickOnO
         const auto drawn = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
         saveArtefact (drawn, c.shot);
         EXPECT_TRUE (box->getScreenBounds().intersects (shown.window->getScreenBounds())) << c.label;
-        EXPECT_GT (shareOfMatchingPixels (captureScreen (box->getScreenBounds()), drawn), 0.95) << c.label;
+        EXPECT_GT (shareShownOnScreen (*box, drawn), 0.95) << c.label;
         EXPECT_LT (darkestIn (drawn, boxButton (*box, "OK")->getBounds()), 0x60) << c.label << ": the button's text";
 
         // A click on a tab meanwhile goes nowhere.
