@@ -32,7 +32,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int responseLength = 32768;
 constexpr uint32_t tailLength = 65536; // the 48 kHz design size
-constexpr int hostBlocks[] = { 32, 64, 256, 1024 };
+constexpr int hostBlocks[] = { 32, 64, 256, 1024, 4096 };
 constexpr int fftSizes[] = { 512, 1024, 2048, 4096, 8192, 16384 };
 
 using WallClock = std::chrono::steady_clock;
@@ -90,7 +90,20 @@ const std::vector<double>& input()
     return x;
 }
 
-std::map<std::string, double> results; // name -> ns per sample (or per transform)
+/** name -> ns per sample (or per transform pair), one entry per repetition. */
+std::map<std::string, std::vector<double>> results;
+
+/** The median over the repetitions (--benchmark_repetitions) of one result; 0 when there is none. */
+double medianResult (const std::string& name)
+{
+    auto found = results.find (name);
+    if (found == results.end() || found->second.empty())
+        return 0.0;
+    auto v = found->second;
+    std::sort (v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
 
 std::unique_ptr<PartitionedConvolver> makeOurs (int length)
 {
@@ -160,7 +173,7 @@ void oursAtBlockSize (benchmark::State& state)
 
     const double ns = (Clock::now() - start).count() / double (samples);
     state.counters["ns_per_sample"] = ns;
-    results["ours/" + std::to_string (blockSize)] = ns;
+    results["ours/" + std::to_string (blockSize)].push_back (ns);
 }
 
 void juceAtBlockSize (benchmark::State& state)
@@ -186,7 +199,7 @@ void juceAtBlockSize (benchmark::State& state)
 
     const double ns = (Clock::now() - start).count() / double (samples);
     state.counters["ns_per_sample"] = ns;
-    results["juce/" + std::to_string (blockSize)] = ns;
+    results["juce/" + std::to_string (blockSize)].push_back (ns);
 }
 
 const char* kernelName (FftKernels kernels)
@@ -231,7 +244,7 @@ void ourFft (benchmark::State& state)
 
     const double ns = (Clock::now() - start).count() / double (count);
     state.counters["ns_per_pair"] = ns;
-    results[std::string (kernelName (kernels)) + "/" + std::to_string (n)] = ns;
+    results[std::string (kernelName (kernels)) + "/" + std::to_string (n)].push_back (ns);
 }
 
 void fftwFft (benchmark::State& state)
@@ -258,15 +271,21 @@ void fftwFft (benchmark::State& state)
 
     const double ns = (Clock::now() - start).count() / double (count);
     state.counters["ns_per_pair"] = ns;
-    results["fftw/" + std::to_string (n)] = ns;
+    results["fftw/" + std::to_string (n)].push_back (ns);
     fftw_destroy_plan (forward);
     fftw_destroy_plan (backward);
     fftw_free (time);
     fftw_free (freq);
 }
 
-BENCHMARK (oursAtBlockSize)->Arg (32)->Arg (64)->Arg (256)->Arg (1024)->MinTime (1.0);
-BENCHMARK (juceAtBlockSize)->Arg (32)->Arg (64)->Arg (256)->Arg (1024)->MinTime (1.0);
+void hostBlockArguments (benchmark::internal::Benchmark* b)
+{
+    for (int blockSize : hostBlocks)
+        b->Arg (blockSize);
+}
+
+BENCHMARK (oursAtBlockSize)->Apply (hostBlockArguments)->MinTime (1.0);
+BENCHMARK (juceAtBlockSize)->Apply (hostBlockArguments)->MinTime (1.0);
 void fftSizeArguments (benchmark::internal::Benchmark* b)
 {
     for (int n : fftSizes)
@@ -489,12 +508,13 @@ void printSummary()
 {
     std::printf ("\n=== Summary (48 kHz, %d-tap response, one channel; load average %s) ===\n", responseLength,
                  loadAverage().c_str());
-    std::printf ("ns per sample per channel (mean, thread CPU time):\n");
+    std::printf ("ns per sample per channel (mean, thread CPU time; median of %zu repetitions):\n",
+                 results.count ("ours/32") != 0 ? results["ours/32"].size() : size_t (0));
     std::printf ("  block   ours      JUCE zero-latency   ours/JUCE\n");
     for (int blockSize : hostBlocks)
     {
-        const double ours = results["ours/" + std::to_string (blockSize)];
-        const double juceNs = results["juce/" + std::to_string (blockSize)];
+        const double ours = medianResult ("ours/" + std::to_string (blockSize));
+        const double juceNs = medianResult ("juce/" + std::to_string (blockSize));
         std::printf ("  %5d   %7.1f   %7.1f             %.3f\n", blockSize, ours, juceNs,
                      juceNs > 0 ? ours / juceNs : 0.0);
     }
