@@ -90,8 +90,31 @@ const std::vector<double>& input()
     return x;
 }
 
-/** name -> ns per sample (or per transform pair), one entry per repetition. */
+/** name ("ours/32", "juce/1024", "fftw/4096", "avx2/512" ...) -> ns per sample (or per transform
+    pair), one entry per repetition (--benchmark_repetitions), taken from the reported runs. */
 std::map<std::string, std::vector<double>> results;
+
+/** The console's table, and each finished repetition's figure into `results` (the benchmark
+    functions also run for Google Benchmark's choice of the iteration count, which is not kept). */
+class Reporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            for (const char* counter : { "ns_per_sample", "ns_per_pair" })
+            {
+                const auto found = run.counters.find (counter);
+                if (found != run.counters.end() && ! run.report_label.empty())
+                    results[run.report_label].push_back (found->second.value);
+            }
+        }
+        ConsoleReporter::ReportRuns (runs);
+    }
+};
 
 /** The median over the repetitions (--benchmark_repetitions) of one result; 0 when there is none. */
 double medianResult (const std::string& name)
@@ -103,6 +126,29 @@ double medianResult (const std::string& name)
     std::sort (v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+/** Runs a block through a convolver, or through its head or tail: with their block call where they
+    have one, else sample by sample (so that this benchmark also builds against a convolver that
+    only runs single samples, for before-and-after figures). input and output may be the same. */
+template <typename Part>
+auto runBlock (Part& part, const double* input, double* output, uint32_t count, int)
+    -> decltype (part.process (input, output, count), void())
+{
+    part.process (input, output, count);
+}
+
+template <typename Part>
+void runBlock (Part& part, const double* input, double* output, uint32_t count, long)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        output[i] = part.processSample (input[i]);
+}
+
+template <typename Part>
+void runBlock (Part& part, const double* input, double* output, uint32_t count)
+{
+    runBlock (part, input, output, count, 0);
 }
 
 std::unique_ptr<PartitionedConvolver> makeOurs (int length)
@@ -164,8 +210,7 @@ void oursAtBlockSize (benchmark::State& state)
         if (offset + (size_t) blockSize > x.size())
             offset = 0;
         std::copy_n (x.begin() + (std::ptrdiff_t) offset, blockSize, block.begin());
-        for (auto& v : block)
-            v = convolver->processSample (v);
+        runBlock (*convolver, block.data(), block.data(), (uint32_t) blockSize);
         benchmark::DoNotOptimize (block.data());
         offset += (size_t) blockSize;
         samples += (size_t) blockSize;
@@ -173,7 +218,7 @@ void oursAtBlockSize (benchmark::State& state)
 
     const double ns = (Clock::now() - start).count() / double (samples);
     state.counters["ns_per_sample"] = ns;
-    results["ours/" + std::to_string (blockSize)].push_back (ns);
+    state.SetLabel ("ours/" + std::to_string (blockSize));
 }
 
 void juceAtBlockSize (benchmark::State& state)
@@ -199,7 +244,7 @@ void juceAtBlockSize (benchmark::State& state)
 
     const double ns = (Clock::now() - start).count() / double (samples);
     state.counters["ns_per_sample"] = ns;
-    results["juce/" + std::to_string (blockSize)].push_back (ns);
+    state.SetLabel ("juce/" + std::to_string (blockSize));
 }
 
 const char* kernelName (FftKernels kernels)
@@ -219,7 +264,6 @@ void ourFft (benchmark::State& state)
 {
     const int n = (int) state.range (0);
     const auto kernels = (FftKernels) state.range (1);
-    state.SetLabel (kernelName (kernels));
     FftSetupPtr setup (fftNewSetupWith (n, fftKindReal, kernels));
     if (setup == nullptr)
     {
@@ -244,7 +288,7 @@ void ourFft (benchmark::State& state)
 
     const double ns = (Clock::now() - start).count() / double (count);
     state.counters["ns_per_pair"] = ns;
-    results[std::string (kernelName (kernels)) + "/" + std::to_string (n)].push_back (ns);
+    state.SetLabel (std::string (kernelName (kernels)) + "/" + std::to_string (n));
 }
 
 void fftwFft (benchmark::State& state)
@@ -271,7 +315,7 @@ void fftwFft (benchmark::State& state)
 
     const double ns = (Clock::now() - start).count() / double (count);
     state.counters["ns_per_pair"] = ns;
-    results["fftw/" + std::to_string (n)].push_back (ns);
+    state.SetLabel ("fftw/" + std::to_string (n));
     fftw_destroy_plan (forward);
     fftw_destroy_plan (backward);
     fftw_free (time);
@@ -335,8 +379,7 @@ WorstBlock worstBlock (double seconds)
         std::copy_n (x.begin() + (std::ptrdiff_t) offset, blockSize, block.begin());
         const auto wallStart = WallClock::now();
         const auto start = Clock::now();
-        for (auto& v : block)
-            v = convolver->processSample (v);
+        runBlock (*convolver, block.data(), block.data(), (uint32_t) blockSize);
         const double us = (Clock::now() - start).count() * 1e-3;
         const double wallUs = std::chrono::duration<double, std::micro> (WallClock::now() - wallStart).count();
         benchmark::DoNotOptimize (block.data());
@@ -431,14 +474,24 @@ FftRace raceFfts (int n)
              median (contenders[3].batches) };
 }
 
+/** Thread CPU time per sample of `process (x, y, n)` run over `samples` samples in blocks of
+    `blockSize`. */
 template <typename Fn>
-double nanosecondsPerSample (size_t samples, Fn&& perSample)
+double nanosecondsPerSample (size_t samples, int blockSize, Fn&& process)
 {
     const auto& x = input();
+    std::vector<double> y ((size_t) blockSize);
     double sink = 0;
+    size_t offset = 0;
     const auto start = Clock::now();
-    for (size_t n = 0; n < samples; ++n)
-        sink += perSample (x[n % x.size()]);
+    for (size_t done = 0; done < samples; done += (size_t) blockSize)
+    {
+        if (offset + (size_t) blockSize > x.size())
+            offset = 0;
+        process (x.data() + offset, y.data(), (uint32_t) blockSize);
+        sink += y[0];
+        offset += (size_t) blockSize;
+    }
     const double ns = (Clock::now() - start).count() / double (samples);
     benchmark::DoNotOptimize (sink);
     return ns;
@@ -449,17 +502,21 @@ struct Split
     double direct, segments, tail, crossfades;
 };
 
-Split timeSplit()
+/** Where the time goes at one host block size. */
+Split timeSplit (int blockSize)
 {
-    const size_t samples = 48000 * 20;
+    const size_t samples = 48000 * 10;
 
     // Direct part alone: a 256-tap response leaves the segments and the tail idle.
     auto directOnly = makeOurs (256);
-    const double direct = nanosecondsPerSample (samples, [&] (double v) { return directOnly->head.processSample (v); });
+    const double direct = nanosecondsPerSample (
+        samples, blockSize, [&] (const double* x, double* y, uint32_t n) { runBlock (directOnly->head, x, y, n); });
 
     auto full = makeOurs (responseLength);
-    const double head = nanosecondsPerSample (samples, [&] (double v) { return full->head.processSample (v); });
-    const double tail = nanosecondsPerSample (samples, [&] (double v) { return full->tail.processSample (v); });
+    const double head = nanosecondsPerSample (
+        samples, blockSize, [&] (const double* x, double* y, uint32_t n) { runBlock (full->head, x, y, n); });
+    const double tail = nanosecondsPerSample (
+        samples, blockSize, [&] (const double* x, double* y, uint32_t n) { runBlock (full->tail, x, y, n); });
 
     // Crossfades: a new response (with fade) every 8192 samples, its kernels built outside the timing.
     auto fading = makeOurs (responseLength);
@@ -468,21 +525,31 @@ Split timeSplit()
     const auto& x = input();
     double fadingNs = 0, steadyNs = 0, sink = 0;
     const size_t period = 8192, rounds = samples / period;
+    std::vector<double> y ((size_t) blockSize);
 
     for (size_t r = 0; r < rounds; ++r)
     {
         fading->buildKernelSet (set, (r % 2 == 0) ? b.data() : a.data(), responseLength);
         const auto start = Clock::now();
         fading->installKernelSet (set, true);
-        for (size_t n = 0; n < period; ++n)
-            sink += fading->processSample (x[(r * period + n) % x.size()]);
+        for (size_t n = 0; n < period; n += (size_t) blockSize)
+        {
+            const auto count = (uint32_t) std::min (period - n, (size_t) blockSize);
+            runBlock (*fading, x.data() + (r * period + n) % (x.size() - period), y.data(), count);
+            sink += y[0];
+        }
         fadingNs += (Clock::now() - start).count();
     }
+    for (size_t r = 0; r < rounds; ++r)
     {
         const auto start = Clock::now();
-        for (size_t n = 0; n < rounds * period; ++n)
-            sink += full->processSample (x[n % x.size()]);
-        steadyNs = (Clock::now() - start).count();
+        for (size_t n = 0; n < period; n += (size_t) blockSize)
+        {
+            const auto count = (uint32_t) std::min (period - n, (size_t) blockSize);
+            runBlock (*full, x.data() + (r * period + n) % (x.size() - period), y.data(), count);
+            sink += y[0];
+        }
+        steadyNs += (Clock::now() - start).count();
     }
     benchmark::DoNotOptimize (sink);
 
@@ -544,10 +611,13 @@ void printSummary()
                      race.fftpack, race.fftw, race.ours / race.fftw, race.fftpack / race.fftw);
     }
 
-    const auto split = timeSplit();
-    std::printf ("where the time goes (ns per sample):\n");
-    std::printf ("  direct head %.1f, segments %.1f, tail %.1f, crossfades %.1f (one new response per 8192 samples)\n",
-                 split.direct, split.segments, split.tail, split.crossfades);
+    std::printf ("where the time goes (ns per sample; crossfades: one new response per 8192 samples):\n");
+    for (int blockSize : { 1, 32, 1024 })
+    {
+        const auto split = timeSplit (blockSize);
+        std::printf ("  host block %4d: direct head %.1f, segments %.1f, tail %.1f, crossfades %.1f\n", blockSize,
+                     split.direct, split.segments, split.tail, split.crossfades);
+    }
 }
 } // namespace
 
@@ -556,7 +626,8 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
     printSummary();
     return 0;
