@@ -93,6 +93,8 @@ const std::vector<double>& input()
 /** name ("ours/32", "juce/1024", "fftw/4096", "avx2/512" ...) -> ns per sample (or per transform
     pair), one entry per repetition (--benchmark_repetitions), taken from the reported runs. */
 std::map<std::string, std::vector<double>> results;
+/** The same, when only Google Benchmark's median of the repetitions is reported. */
+std::map<std::string, std::vector<double>> medians;
 
 /** The console's table, and each finished repetition's figure into `results` (the benchmark
     functions also run for Google Benchmark's choice of the iteration count, which is not kept). */
@@ -103,13 +105,16 @@ public:
     {
         for (const auto& run : runs)
         {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            // The repetitions themselves, or only their median with --benchmark_report_aggregates_only.
+            const bool repetition = run.run_type == Run::RT_Iteration;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || run.report_label.empty() || ! (repetition || median))
                 continue;
             for (const char* counter : { "ns_per_sample", "ns_per_pair" })
             {
                 const auto found = run.counters.find (counter);
-                if (found != run.counters.end() && ! run.report_label.empty())
-                    results[run.report_label].push_back (found->second.value);
+                if (found != run.counters.end())
+                    (repetition ? results : medians)[run.report_label].push_back (found->second.value);
             }
         }
         ConsoleReporter::ReportRuns (runs);
@@ -121,7 +126,10 @@ double medianResult (const std::string& name)
 {
     auto found = results.find (name);
     if (found == results.end() || found->second.empty())
-        return 0.0;
+    {
+        const auto median = medians.find (name);
+        return median != medians.end() && ! median->second.empty() ? median->second.back() : 0.0;
+    }
     auto v = found->second;
     std::sort (v.begin(), v.end());
     const size_t n = v.size();
@@ -247,8 +255,14 @@ void juceAtBlockSize (benchmark::State& state)
     state.SetLabel ("juce/" + std::to_string (blockSize));
 }
 
+/** FftKernels::avx512, by its number: the benchmark also builds against the engine from before
+    that set existed (for before-and-after figures). */
+constexpr int avx512Kernels = 4;
+
 const char* kernelName (FftKernels kernels)
 {
+    if ((int) kernels == avx512Kernels)
+        return "avx512";
     switch (kernels)
     {
         case FftKernels::automatic: return "ourfft";
@@ -338,7 +352,7 @@ void fftSizeArguments (benchmark::internal::Benchmark* b)
 
 void ourFftArguments (benchmark::internal::Benchmark* b)
 {
-    for (auto kernels : { FftKernels::automatic, FftKernels::portable, FftKernels::reference })
+    for (auto kernels : { FftKernels::automatic, FftKernels::avx2, FftKernels::portable, FftKernels::reference })
         for (int n : fftSizes)
             b->Args ({ n, (int64_t) kernels });
 }
@@ -404,7 +418,7 @@ WorstBlock worstBlock (double seconds)
     per pair. */
 struct FftRace
 {
-    double ours, portable, fftpack, fftw;
+    double ours, avx2, portable, fftpack, fftw; ///< avx2: 0 when the processor lacks it
 };
 
 FftRace raceFfts (int n)
@@ -419,9 +433,14 @@ FftRace raceFfts (int n)
     std::vector<FftSetupPtr> setups;
     std::vector<std::unique_ptr<AlignedBlock[]>> work;
     std::vector<Contender> contenders;
-    for (auto kernels : { FftKernels::automatic, FftKernels::portable, FftKernels::reference })
+    for (auto kernels : { FftKernels::automatic, FftKernels::avx2, FftKernels::portable, FftKernels::reference })
     {
         setups.emplace_back (fftNewSetupWith (n, fftKindReal, kernels));
+        if (setups.back() == nullptr)
+        {
+            contenders.push_back ({ [] {}, {} });
+            continue;
+        }
         work.emplace_back (
             new AlignedBlock[3] { AlignedBlock ((size_t) n), AlignedBlock ((size_t) n), AlignedBlock ((size_t) n) });
         auto* setup = setups.back().get();
@@ -470,8 +489,8 @@ FftRace raceFfts (int n)
         std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
         return v[v.size() / 2];
     };
-    return { median (contenders[0].batches), median (contenders[1].batches), median (contenders[2].batches),
-             median (contenders[3].batches) };
+    return { median (contenders[0].batches), setups[1] != nullptr ? median (contenders[1].batches) : 0.0,
+             median (contenders[2].batches), median (contenders[3].batches), median (contenders[4].batches) };
 }
 
 /** Thread CPU time per sample of `process (x, y, n)` run over `samples` samples in blocks of
@@ -576,7 +595,7 @@ void printSummary()
     std::printf ("\n=== Summary (48 kHz, %d-tap response, one channel; load average %s) ===\n", responseLength,
                  loadAverage().c_str());
     std::printf ("ns per sample per channel (mean, thread CPU time; median of %zu repetitions):\n",
-                 results.count ("ours/32") != 0 ? results["ours/32"].size() : size_t (0));
+                 results.count ("ours/32") != 0 ? results["ours/32"].size() : size_t (medians.count ("ours/32")));
     std::printf ("  block   ours      JUCE zero-latency   ours/JUCE\n");
     for (int blockSize : hostBlocks)
     {
@@ -600,15 +619,18 @@ void printSummary()
     FftSetupPtr probe (fftNewSetup (512, fftKindReal));
     std::printf ("real FFT, forward + backward, unordered layout, vs FFTW's r2c + c2r (FFTW_MEASURE), raced in\n"
                  "alternating batches (median batch); ours = %s passes:\n",
-                 probe->kernels == FftKernels::avx2       ? "AVX2/FMA"
+                 (int) probe->kernels == avx512Kernels    ? "AVX-512"
+                 : probe->kernels == FftKernels::avx2     ? "AVX2/FMA"
                  : probe->kernels == FftKernels::portable ? "portable"
                                                           : "FFTPACK");
-    std::printf ("      N   ours ns   portable ns   FFTPACK ns    FFTW ns   ours/FFTW   FFTPACK/FFTW\n");
+    std::printf ("      N   ours ns   AVX2 ns   portable ns   FFTPACK ns    FFTW ns   ours/FFTW   AVX2/FFTW   "
+                 "FFTPACK/FFTW\n");
     for (int n : fftSizes)
     {
         const auto race = raceFfts (n);
-        std::printf ("  %5d  %8.0f  %12.0f  %11.0f  %9.0f   %9.2f   %12.2f\n", n, race.ours, race.portable,
-                     race.fftpack, race.fftw, race.ours / race.fftw, race.fftpack / race.fftw);
+        std::printf ("  %5d  %8.0f  %8.0f  %12.0f  %11.0f  %9.0f   %9.2f   %9.2f   %12.2f\n", n, race.ours, race.avx2,
+                     race.portable, race.fftpack, race.fftw, race.ours / race.fftw, race.avx2 / race.fftw,
+                     race.fftpack / race.fftw);
     }
 
     std::printf ("where the time goes (ns per sample; crossfades: one new response per 8192 samples):\n");

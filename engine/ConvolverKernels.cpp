@@ -40,8 +40,8 @@ void directPortable (const double* taps, int tapCount, const double* newest, int
 
 DirectFunction directFor (FftKernels kernels) noexcept
 {
-    const bool avx2 =
-        (kernels == FftKernels::avx2 || kernels == FftKernels::automatic) && fftKernelsAvailable (FftKernels::avx2);
+    const bool avx2 = (kernels == FftKernels::avx2 || kernels == FftKernels::avx512 || kernels == FftKernels::automatic)
+                      && fftKernelsAvailable (FftKernels::avx2);
     return avx2 ? directAvx2 : directPortable;
 }
 } // namespace convolverkernels

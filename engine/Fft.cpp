@@ -882,8 +882,78 @@ bool fastPassesTake (int32_t N, int32_t kind) noexcept
 
 bool fftKernelsAvailable (FftKernels kernels) noexcept
 {
-    return kernels != FftKernels::avx2 || fftkernels::avx2Available();
+    switch (kernels)
+    {
+        case FftKernels::avx2: return fftkernels::avx2Available();
+        case FftKernels::avx512: return fftkernels::avx512Available();
+        case FftKernels::automatic:
+        case FftKernels::reference:
+        case FftKernels::portable: return true;
+    }
+    return false;
 }
+
+namespace
+{
+/** The fast passes of one instruction set. */
+struct FastPasses
+{
+    void (*forward) (const fftkernels::RealPlan&, const double*, double*, double*, bool) noexcept;
+    void (*backward) (const fftkernels::RealPlan&, const double*, double*, double*, bool) noexcept;
+    void (*forwardZeroPadded) (const fftkernels::RealPlan&, const double*, double*, double*) noexcept;
+    void (*stagedForwardAdvance) (const fftkernels::RealPlan&, int32_t*, const double*, int32_t,
+                                  double* const*) noexcept;
+    void (*stagedForwardFinish) (const fftkernels::RealPlan&, int32_t*, const double*, double* const*) noexcept;
+    void (*stagedBackwardBegin) (const fftkernels::RealPlan&, int32_t&, const double*, double*, double*,
+                                 int32_t) noexcept;
+    void (*stagedBackwardAdvance) (const fftkernels::RealPlan&, int32_t&, double*, double*, int32_t) noexcept;
+    /** Null: the plain loop of fftZConvolveAccumulate. */
+    void (*zConvolveAccumulate) (int32_t, const double*, const double*, double*, double) noexcept;
+};
+
+constexpr FastPasses portablePasses { fftkernels::forwardPortable,
+                                      fftkernels::backwardPortable,
+                                      fftkernels::forwardZeroPaddedPortable,
+                                      fftkernels::stagedForwardAdvancePortable,
+                                      fftkernels::stagedForwardFinishPortable,
+                                      fftkernels::stagedBackwardBeginPortable,
+                                      fftkernels::stagedBackwardAdvancePortable,
+                                      nullptr };
+
+constexpr FastPasses avx2Passes { fftkernels::forwardAvx2,
+                                  fftkernels::backwardAvx2,
+                                  fftkernels::forwardZeroPaddedAvx2,
+                                  fftkernels::stagedForwardAdvanceAvx2,
+                                  fftkernels::stagedForwardFinishAvx2,
+                                  fftkernels::stagedBackwardBeginAvx2,
+                                  fftkernels::stagedBackwardAdvanceAvx2,
+                                  fftkernels::zConvolveAccumulateRealAvx2 };
+
+constexpr FastPasses avx512Passes { fftkernels::forwardAvx512,
+                                    fftkernels::backwardAvx512,
+                                    fftkernels::forwardZeroPaddedAvx512,
+                                    fftkernels::stagedForwardAdvanceAvx512,
+                                    fftkernels::stagedForwardFinishAvx512,
+                                    fftkernels::stagedBackwardBeginAvx512,
+                                    fftkernels::stagedBackwardAdvanceAvx512,
+                                    fftkernels::zConvolveAccumulateRealAvx512 };
+
+/** The fast passes a setup runs, or null for FFTPACK's. */
+const FastPasses* fastPassesOf (const FftSetup* setup) noexcept
+{
+    if (setup == nullptr)
+        return nullptr;
+    switch (setup->kernels)
+    {
+        case FftKernels::portable: return &portablePasses;
+        case FftKernels::avx2: return &avx2Passes;
+        case FftKernels::avx512: return &avx512Passes;
+        case FftKernels::automatic:
+        case FftKernels::reference: return nullptr;
+    }
+    return nullptr;
+}
+} // namespace
 
 FftSetup* fftNewSetup (int32_t N, int32_t kind)
 {
@@ -896,9 +966,10 @@ FftSetup* fftNewSetupWith (int32_t N, int32_t kind, FftKernels kernels)
         return nullptr;
 
     if (kernels == FftKernels::automatic)
-        kernels = ! fastPassesTake (N, kind)    ? FftKernels::reference
-                  : fftkernels::avx2Available() ? FftKernels::avx2
-                                                : FftKernels::portable;
+        kernels = ! fastPassesTake (N, kind)      ? FftKernels::reference
+                  : fftkernels::avx512Available() ? FftKernels::avx512
+                  : fftkernels::avx2Available()   ? FftKernels::avx2
+                                                  : FftKernels::portable;
 
     if (kernels != FftKernels::reference && (! fastPassesTake (N, kind) || ! fftKernelsAvailable (kernels)))
         return nullptr;
@@ -928,7 +999,9 @@ FftSetup* fftNewSetupWith (int32_t N, int32_t kind, FftKernels kernels)
 
     if (kernels != FftKernels::reference)
     {
-        const auto isa = kernels == FftKernels::avx2 ? fftkernels::Isa::avx2 : fftkernels::Isa::portable;
+        const auto isa = kernels == FftKernels::avx512 ? fftkernels::Isa::avx512
+                         : kernels == FftKernels::avx2 ? fftkernels::Isa::avx2
+                                                       : fftkernels::Isa::portable;
         setup->fastTwiddles.allocate (fftkernels::twiddleCount (N / 2, isa));
         fftkernels::makePlan (setup->fastPlan, N / 2, isa, setup->fastTwiddles.data());
     }
@@ -981,15 +1054,12 @@ void fftTransform (const FftSetup* setup, const double* input, double* output, d
         return;
     }
 
-    if (setup->kernels == FftKernels::avx2 || setup->kernels == FftKernels::portable)
+    if (const auto* fast = fastPassesOf (setup))
     {
-        const bool vector = setup->kernels == FftKernels::avx2;
         if (direction == fftForward)
-            (vector ? fftkernels::forwardAvx2 : fftkernels::forwardPortable) (setup->fastPlan, input, output, scratch,
-                                                                              ordered != 0);
+            fast->forward (setup->fastPlan, input, output, scratch, ordered != 0);
         else
-            (vector ? fftkernels::backwardAvx2 : fftkernels::backwardPortable) (setup->fastPlan, input, output, scratch,
-                                                                                ordered != 0);
+            fast->backward (setup->fastPlan, input, output, scratch, ordered != 0);
         return;
     }
 
@@ -1040,39 +1110,29 @@ void fftTransform (const FftSetup* setup, const double* input, double* output, d
 
 void fftForwardZeroPadded (const FftSetup* setup, const double* input, double* output, double* scratch) noexcept
 {
-    if (setup != nullptr && scratch != nullptr && setup->kernels == FftKernels::avx2)
-        fftkernels::forwardZeroPaddedAvx2 (setup->fastPlan, input, output, scratch);
-    else if (setup != nullptr && scratch != nullptr && setup->kernels == FftKernels::portable)
-        fftkernels::forwardZeroPaddedPortable (setup->fastPlan, input, output, scratch);
+    const auto* fast = fastPassesOf (setup);
+    if (fast != nullptr && scratch != nullptr)
+        fast->forwardZeroPadded (setup->fastPlan, input, output, scratch);
     else
         fftTransform (setup, input, output, scratch, fftForward, 0);
 }
 
-namespace
-{
-bool runsFastPasses (const FftSetup* setup) noexcept
-{
-    return setup != nullptr && (setup->kernels == FftKernels::avx2 || setup->kernels == FftKernels::portable);
-}
-} // namespace
-
 void fftStagedForwardAdvance (const FftSetup* setup, FftStagedForward& state, const double* input, int32_t available,
                               double* output, double* scratch, double* spare, double* spare2) noexcept
 {
-    if (! runsFastPasses (setup))
+    const auto* fast = fastPassesOf (setup);
+    if (fast == nullptr)
         return;
 
     double* buffers[] = { output, scratch, spare, spare2 };
-    if (setup->kernels == FftKernels::avx2)
-        fftkernels::stagedForwardAdvanceAvx2 (setup->fastPlan, state.rows, input, available, buffers);
-    else
-        fftkernels::stagedForwardAdvancePortable (setup->fastPlan, state.rows, input, available, buffers);
+    fast->stagedForwardAdvance (setup->fastPlan, state.rows, input, available, buffers);
 }
 
 void fftStagedForwardFinish (const FftSetup* setup, FftStagedForward& state, const double* input, double* output,
                              double* scratch, double* spare, double* spare2) noexcept
 {
-    if (! runsFastPasses (setup))
+    const auto* fast = fastPassesOf (setup);
+    if (fast == nullptr)
     {
         state = {};
         fftForwardZeroPadded (setup, input, output, scratch);
@@ -1080,17 +1140,15 @@ void fftStagedForwardFinish (const FftSetup* setup, FftStagedForward& state, con
     }
 
     double* buffers[] = { output, scratch, spare, spare2 };
-    if (setup->kernels == FftKernels::avx2)
-        fftkernels::stagedForwardFinishAvx2 (setup->fastPlan, state.rows, input, buffers);
-    else
-        fftkernels::stagedForwardFinishPortable (setup->fastPlan, state.rows, input, buffers);
+    fast->stagedForwardFinish (setup->fastPlan, state.rows, input, buffers);
 }
 
 void fftStagedBackwardBegin (const FftSetup* setup, FftStagedBackward& state, const double* input, double* output,
                              double* scratch, int32_t readySamples) noexcept
 {
     // The passes must end in output: an even number of them.
-    if (! runsFastPasses (setup) || setup->fastPlan.passCount % 2 != 0 || input == output)
+    const auto* fast = fastPassesOf (setup);
+    if (fast == nullptr || setup->fastPlan.passCount % 2 != 0 || input == output)
     {
         fftTransform (setup, input, output, scratch, fftBackward, 0);
         state.columns = 0;
@@ -1099,23 +1157,18 @@ void fftStagedBackwardBegin (const FftSetup* setup, FftStagedBackward& state, co
     }
 
     state.complete = false;
-    if (setup->kernels == FftKernels::avx2)
-        fftkernels::stagedBackwardBeginAvx2 (setup->fastPlan, state.columns, input, output, scratch, readySamples);
-    else
-        fftkernels::stagedBackwardBeginPortable (setup->fastPlan, state.columns, input, output, scratch, readySamples);
+    fast->stagedBackwardBegin (setup->fastPlan, state.columns, input, output, scratch, readySamples);
     fftStagedBackwardAdvance (setup, state, output, scratch, readySamples);
 }
 
 void fftStagedBackwardAdvance (const FftSetup* setup, FftStagedBackward& state, double* output, double* scratch,
                                int32_t readySamples) noexcept
 {
-    if (state.complete || ! runsFastPasses (setup))
+    const auto* fast = fastPassesOf (setup);
+    if (state.complete || fast == nullptr)
         return;
 
-    if (setup->kernels == FftKernels::avx2)
-        fftkernels::stagedBackwardAdvanceAvx2 (setup->fastPlan, state.columns, output, scratch, readySamples);
-    else
-        fftkernels::stagedBackwardAdvancePortable (setup->fastPlan, state.columns, output, scratch, readySamples);
+    fast->stagedBackwardAdvance (setup->fastPlan, state.columns, output, scratch, readySamples);
 
     // Complete once the last pass (of stride M / 4 or M / 8) has all its columns.
     const int32_t M = setup->fastPlan.complexSize;
@@ -1132,9 +1185,10 @@ FFT_VECTOR_CLONES void fftZConvolveAccumulate (const FftSetup* setup, const doub
     const int n = 2 * setup->complexCount;
     int start = 0;
 
-    if (setup->kernels == FftKernels::avx2)
+    const auto* fast = fastPassesOf (setup);
+    if (fast != nullptr && fast->zConvolveAccumulate != nullptr)
     {
-        fftkernels::zConvolveAccumulateRealAvx2 (n, a, b, ab, scale);
+        fast->zConvolveAccumulate (n, a, b, ab, scale);
         return;
     }
 

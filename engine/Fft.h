@@ -25,8 +25,9 @@
 
     Speed: real transforms of a power-of-two size of at least 64 (every size the convolver and the
     design use) run radix-4 passes on the complex sequence of half the size and split its result
-    into the real spectrum (FftKernels.h), with AVX2 and FMA butterflies when the processor has
-    them; the results agree with FFTPACK's passes to rounding (within 1e-12 of the spectrum's RMS).
+    into the real spectrum (FftKernels.h), with AVX-512 butterflies when the processor has them,
+    else AVX2 and FMA ones when it has those; the results agree with FFTPACK's passes to rounding
+    (within 1e-12 of the spectrum's RMS).
     All other sizes and the complex kind run FFTPACK's passes.
 
     Threads: a setup is immutable once made; any number of transforms may use one setup at once as
@@ -54,7 +55,8 @@ enum class FftKernels : int32_t
     automatic = 0, ///< the fastest this processor runs for the size (what fftNewSetup uses)
     reference = 1, ///< FFTPACK's passes: any size, both kinds
     portable = 2,  ///< radix-4 passes in plain code: real kind, powers of two from 64
-    avx2 = 3       ///< radix-4 passes on AVX2 and FMA: real kind, powers of two from 64, x86-64 with both
+    avx2 = 3,      ///< radix-4 passes on AVX2 and FMA: real kind, powers of two from 64, x86-64 with both
+    avx512 = 4     ///< radix-4 passes on AVX-512 (F and DQ): real kind, powers of two from 64, x86-64 with both
 };
 
 /** The plan of one transform size and kind: factor list and twiddle table. Made by fftNewSetup. */

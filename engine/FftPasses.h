@@ -13,6 +13,7 @@
 
 #include "engine/FftKernels.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace fftkernels
@@ -76,6 +77,28 @@ void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, c
     }
 }
 
+/** The order of a pass's columns q0 ... q1 - 1 (multiples of O::lanes), a register at a time:
+    the i-th register's doubles start at first + i * step, i < count. The passes with strides of
+    4 KiB and more read and write every row at the same offset within 4 KiB pages, and a load that
+    shares those twelve address bits with a store still in flight waits for it: when the output
+    lies just above the input (modulo 4 KiB), as consecutive allocations of the same size put it,
+    the loads of the next columns would collide with the stores of the last ones, so the columns
+    run down instead. The columns are independent, so the order changes no number. */
+struct ColumnOrder
+{
+    int first, step, count;
+};
+
+template <class O>
+inline ColumnOrder columnOrder (const double* x, const double* y, int q0, int q1) noexcept
+{
+    const auto distance = (reinterpret_cast<std::uintptr_t> (y) - reinterpret_cast<std::uintptr_t> (x)) & 4095u;
+    const int count = q1 > q0 ? (q1 - q0) / O::lanes : 0;
+    if (distance != 0 && distance < 2048)
+        return { 2 * q1 - 2 * O::lanes, -2 * O::lanes, count };
+    return { 2 * q0, 2 * O::lanes, count };
+}
+
 /** A pass of stride s >= 4 with m = n / 4 >= 2 twiddle rows, rows p0 ... p1 - 1 and columns
     q0 ... q1 - 1 (multiples of O::lanes): the lanes run over q (contiguous); each row p has one
     set of twiddles (w, w^2, w^3 as six doubles). */
@@ -93,7 +116,8 @@ void radix4Middle (int m, int s, const double* __restrict__ x, double* __restric
         const double* x3 = x + 2 * s * (p + 3 * m);
         double* out = y + 2 * s * 4 * p;
 
-        for (int q = 2 * q0; q < 2 * q1; q += 2 * O::lanes)
+        const auto order = columnOrder<O> (x, y, q0, q1);
+        for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
         {
             typename O::V y0, y1, y2, y3;
             butterfly4<O, inverse> (O::load (x0 + q), O::load (x1 + q), O::load (x2 + q), O::load (x3 + q), y0, y1, y2,
@@ -110,7 +134,8 @@ void radix4Middle (int m, int s, const double* __restrict__ x, double* __restric
 template <class O, bool inverse>
 void radix4Last (int s, const double* __restrict__ x, double* __restrict__ y, int q0, int q1) noexcept
 {
-    for (int q = 2 * q0; q < 2 * q1; q += 2 * O::lanes)
+    const auto order = columnOrder<O> (x, y, q0, q1);
+    for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
     {
         typename O::V y0, y1, y2, y3;
         butterfly4<O, inverse> (O::load (x + q), O::load (x + 2 * s + q), O::load (x + 4 * s + q),
@@ -128,7 +153,8 @@ template <class O, bool inverse>
 void radix8Last (int s, const double* __restrict__ x, double* __restrict__ y, int q0, int q1) noexcept
 {
     constexpr double c = 0.70710678118654752440;
-    for (int q = 2 * q0; q < 2 * q1; q += 2 * O::lanes)
+    const auto order = columnOrder<O> (x, y, q0, q1);
+    for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
     {
         typename O::V u[4], v[4];
         for (int k = 0; k < 4; ++k)

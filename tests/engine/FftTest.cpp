@@ -498,14 +498,19 @@ TEST_P (FftKernelSet, RealPowerOfTwoTransformsAgreeWithTheReferencePasses)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Fft, FftKernelSet, ::testing::Values (FftKernels::portable, FftKernels::avx2),
+INSTANTIATE_TEST_SUITE_P (Fft, FftKernelSet,
+                          ::testing::Values (FftKernels::portable, FftKernels::avx2, FftKernels::avx512),
                           [] (const auto& info) {
-                              return info.param == FftKernels::avx2 ? std::string ("avx2") : std::string ("portable");
+                              return info.param == FftKernels::avx512 ? std::string ("avx512")
+                                     : info.param == FftKernels::avx2 ? std::string ("avx2")
+                                                                      : std::string ("portable");
                           });
 
 TEST (Fft, SetupsRunTheFastestPassesTheSizeAllows)
 {
-    const auto fastest = fftKernelsAvailable (FftKernels::avx2) ? FftKernels::avx2 : FftKernels::portable;
+    const auto fastest = fftKernelsAvailable (FftKernels::avx512) ? FftKernels::avx512
+                         : fftKernelsAvailable (FftKernels::avx2) ? FftKernels::avx2
+                                                                  : FftKernels::portable;
     for (int n : { 64, 512, 16384, 262144 })
         EXPECT_EQ (makeSetup (n, fftKindReal)->kernels, fastest) << n;
 
@@ -513,7 +518,7 @@ TEST (Fft, SetupsRunTheFastestPassesTheSizeAllows)
     EXPECT_EQ (makeSetup (32, fftKindReal)->kernels, FftKernels::reference);
     EXPECT_EQ (makeSetup (60, fftKindReal)->kernels, FftKernels::reference);
     EXPECT_EQ (makeSetup (1024, fftKindComplex)->kernels, FftKernels::reference);
-    for (auto kernels : { FftKernels::portable, FftKernels::avx2 })
+    for (auto kernels : { FftKernels::portable, FftKernels::avx2, FftKernels::avx512 })
     {
         EXPECT_EQ (FftSetupPtr (fftNewSetupWith (60, fftKindReal, kernels)), nullptr);
         EXPECT_EQ (FftSetupPtr (fftNewSetupWith (32, fftKindReal, kernels)), nullptr);
@@ -529,7 +534,7 @@ TEST_P (FftKernelSet, StagedTransformsGiveTheSameNumbersInParts)
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // Even and odd numbers of passes; 16384 is the convolver's tail.
-    for (int n : { 64, 128, 256, 512, 2048, 8192, 16384 })
+    for (int n : { 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384 })
     {
         SCOPED_TRACE (n);
         FftSetupPtr setup (fftNewSetupWith (n, fftKindReal, kernels));

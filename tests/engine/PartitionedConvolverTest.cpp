@@ -64,11 +64,14 @@ std::unique_ptr<PartitionedConvolver> makeConvolver (uint32_t tailLength, const 
 }
 
 /** The sets of kernels a convolver can run (ConvolverKernels.h and the FFT's passes). */
-const FftKernels kernelSets[] = { FftKernels::avx2, FftKernels::portable };
+const FftKernels kernelSets[] = { FftKernels::avx512, FftKernels::avx2, FftKernels::portable };
 
 std::string kernelName (FftKernels kernels)
 {
-    return kernels == FftKernels::avx2 ? "avx2" : kernels == FftKernels::portable ? "portable" : "automatic";
+    return kernels == FftKernels::avx512     ? "avx512"
+           : kernels == FftKernels::avx2     ? "avx2"
+           : kernels == FftKernels::portable ? "portable"
+                                             : "automatic";
 }
 
 /** Phases from the frame (after the reset) of each part's first block boundary: segments 4096,
