@@ -1,5 +1,6 @@
 #include "engine/Fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -907,8 +908,8 @@ struct FastPasses
     void (*stagedBackwardBegin) (const fftkernels::RealPlan&, int32_t&, const double*, double*, double*,
                                  int32_t) noexcept;
     void (*stagedBackwardAdvance) (const fftkernels::RealPlan&, int32_t&, double*, double*, int32_t) noexcept;
-    /** Null: the plain loop of fftZConvolveAccumulate. */
-    void (*zConvolveAccumulate) (int32_t, const double*, const double*, double*, double) noexcept;
+    /** Null: the plain loop of fftZConvolveAccumulatePart. */
+    void (*zConvolveAccumulate) (int32_t, const double*, const double*, double*, double, int32_t, int32_t) noexcept;
 };
 
 constexpr FastPasses portablePasses { fftkernels::forwardPortable,
@@ -1118,18 +1119,18 @@ void fftForwardZeroPadded (const FftSetup* setup, const double* input, double* o
 }
 
 void fftStagedForwardAdvance (const FftSetup* setup, FftStagedForward& state, const double* input, int32_t available,
-                              double* output, double* scratch, double* spare, double* spare2) noexcept
+                              double* output, double* scratch, double* spare, double* spare2, double* spare3) noexcept
 {
     const auto* fast = fastPassesOf (setup);
     if (fast == nullptr)
         return;
 
-    double* buffers[] = { output, scratch, spare, spare2 };
+    double* buffers[] = { output, scratch, spare, spare2, spare3 };
     fast->stagedForwardAdvance (setup->fastPlan, state.rows, input, available, buffers);
 }
 
 void fftStagedForwardFinish (const FftSetup* setup, FftStagedForward& state, const double* input, double* output,
-                             double* scratch, double* spare, double* spare2) noexcept
+                             double* scratch, double* spare, double* spare2, double* spare3) noexcept
 {
     const auto* fast = fastPassesOf (setup);
     if (fast == nullptr)
@@ -1139,16 +1140,16 @@ void fftStagedForwardFinish (const FftSetup* setup, FftStagedForward& state, con
         return;
     }
 
-    double* buffers[] = { output, scratch, spare, spare2 };
+    double* buffers[] = { output, scratch, spare, spare2, spare3 };
     fast->stagedForwardFinish (setup->fastPlan, state.rows, input, buffers);
 }
 
 void fftStagedBackwardBegin (const FftSetup* setup, FftStagedBackward& state, const double* input, double* output,
                              double* scratch, int32_t readySamples) noexcept
 {
-    // The passes must end in output: an even number of them.
+    // The merge reads the input while it writes the first array of the passes' chain.
     const auto* fast = fastPassesOf (setup);
-    if (fast == nullptr || setup->fastPlan.passCount % 2 != 0 || input == output)
+    if (fast == nullptr || input == output || input == scratch)
     {
         fftTransform (setup, input, output, scratch, fftBackward, 0);
         state.columns = 0;
@@ -1176,41 +1177,68 @@ void fftStagedBackwardAdvance (const FftSetup* setup, FftStagedBackward& state, 
     state.complete = state.columns >= lastStride || state.columns >= M;
 }
 
-FFT_VECTOR_CLONES void fftZConvolveAccumulate (const FftSetup* setup, const double* a, const double* b, double* ab,
-                                               double scale) noexcept
+void fftSpectrumPart (const FftSetup* setup, int32_t part, int32_t parts, int32_t& from, int32_t& to) noexcept
 {
-    if (setup == nullptr)
+    from = to = 0;
+    if (setup == nullptr || parts < 1 || part < 0 || part >= parts)
+        return;
+
+    // Real kind: DC at 0, the complex bins' pairs from 1, Nyquist last. Complex kind: pairs from 0.
+    const int32_t n = 2 * setup->complexCount;
+    const bool real = setup->kind == fftKindReal;
+    const int32_t first = real ? 1 : 0;
+    const int32_t pairs = real ? (n - 2) / 2 : n / 2;
+    // Parts of whole groups of eight pairs, the vector loops' widest step and a divisor of every part.
+    const int32_t perPart = ((pairs + parts - 1) / parts + 7) / 8 * 8;
+    const int32_t p0 = std::min (pairs, part * perPart), p1 = std::min (pairs, (part + 1) * perPart);
+    from = part == 0 ? 0 : first + 2 * p0;
+    to = part == parts - 1 ? n : first + 2 * p1;
+}
+
+FFT_VECTOR_CLONES void fftZConvolveAccumulatePart (const FftSetup* setup, const double* a, const double* b, double* ab,
+                                                   double scale, int32_t part, int32_t parts) noexcept
+{
+    int32_t from = 0, to = 0;
+    fftSpectrumPart (setup, part, parts, from, to);
+    if (to <= from)
         return;
 
     const int n = 2 * setup->complexCount;
-    int start = 0;
 
     const auto* fast = fastPassesOf (setup);
     if (fast != nullptr && fast->zConvolveAccumulate != nullptr)
     {
-        fast->zConvolveAccumulate (n, a, b, ab, scale);
+        fast->zConvolveAccumulate (n, a, b, ab, scale, from, to);
         return;
     }
+
+    int start = from;
+    int end = to;
 
     if (setup->kind == fftKindReal)
     {
-        ab[0] += a[0] * b[0] * scale;
-        ab[n - 1] += a[n - 1] * b[n - 1] * scale;
-        start = 1;
-        // Complex bins occupy positions 1 .. n - 2.
-        for (int i = start; i < n - 1; i += 2)
+        if (from == 0)
         {
-            const double ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
-            ab[i] += (ar * br - ai * bi) * scale;
-            ab[i + 1] += (ar * bi + ai * br) * scale;
+            ab[0] += a[0] * b[0] * scale;
+            start = 1;
         }
-        return;
+        if (to == n)
+        {
+            ab[n - 1] += a[n - 1] * b[n - 1] * scale;
+            end = n - 1;
+        }
     }
 
-    for (int i = 0; i < n; i += 2)
+    // Complex bins at (i, i + 1): from 1 to n - 2 for the real kind, over all n for the complex one.
+    for (int i = start; i < end; i += 2)
     {
         const double ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
         ab[i] += (ar * br - ai * bi) * scale;
         ab[i + 1] += (ar * bi + ai * br) * scale;
     }
+}
+
+void fftZConvolveAccumulate (const FftSetup* setup, const double* a, const double* b, double* ab, double scale) noexcept
+{
+    fftZConvolveAccumulatePart (setup, a, b, ab, scale, 0, 1);
 }

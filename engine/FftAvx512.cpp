@@ -16,7 +16,7 @@
  #else
   #pragma GCC push_options
   #pragma GCC target("avx512f,avx512dq,avx2,fma")
-        // GCC 12's AVX-512 headers start some intrinsics from an undefined register (its bug 105593).
+    // GCC 12's AVX-512 headers start some intrinsics from an undefined register (its bug 105593).
   #pragma GCC diagnostic push
   #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
  #endif
@@ -115,22 +115,31 @@ void stagedBackwardAdvanceAvx512 (const RealPlan& plan, int32_t& columns, double
     passes::stagedBackwardAdvance<Avx512Ops> (plan, columns, output, scratch, ready);
 }
 
-void zConvolveAccumulateRealAvx512 (int32_t n, const double* a, const double* b, double* ab, double scale) noexcept
+void zConvolveAccumulateRealAvx512 (int32_t n, const double* a, const double* b, double* ab, double scale, int32_t from,
+                                    int32_t to) noexcept
 {
     // DC and Nyquist are real; the complex bins sit at (2k - 1, 2k).
-    ab[0] += a[0] * b[0] * scale;
-    ab[n - 1] += a[n - 1] * b[n - 1] * scale;
+    int i = from, end = to;
+    if (from == 0)
+    {
+        ab[0] += a[0] * b[0] * scale;
+        i = 1;
+    }
+    if (to == n)
+    {
+        ab[n - 1] += a[n - 1] * b[n - 1] * scale;
+        end = n - 1;
+    }
 
     const __m512d s = _mm512_set1_pd (scale);
-    int i = 1;
-    for (; i + 8 <= n - 1; i += 8)
+    for (; i + 8 <= end; i += 8)
     {
         const __m512d x = _mm512_loadu_pd (a + i), y = _mm512_loadu_pd (b + i);
         const __m512d product = _mm512_fmaddsub_pd (x, _mm512_movedup_pd (y),
                                                     _mm512_mul_pd (Avx512Ops::swap (x), _mm512_permute_pd (y, 0xFF)));
         _mm512_storeu_pd (ab + i, _mm512_fmadd_pd (product, s, _mm512_loadu_pd (ab + i)));
     }
-    for (; i < n - 1; i += 2)
+    for (; i < end; i += 2)
     {
         const double ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
         ab[i] += (ar * br - ai * bi) * scale;
@@ -166,7 +175,7 @@ void forwardZeroPaddedAvx512 (const RealPlan& plan, const double* input, double*
     forwardZeroPaddedPortable (plan, input, output, scratch);
 }
 
-void zConvolveAccumulateRealAvx512 (int32_t, const double*, const double*, double*, double) noexcept
+void zConvolveAccumulateRealAvx512 (int32_t, const double*, const double*, double*, double, int32_t, int32_t) noexcept
 {}
 
 void stagedForwardAdvanceAvx512 (const RealPlan& plan, int32_t* rows, const double* input, int32_t available,

@@ -81,8 +81,10 @@ void stagedBackwardBeginAvx2 (const RealPlan&, int32_t& columns, const double* i
 void stagedBackwardAdvanceAvx2 (const RealPlan&, int32_t& columns, double* output, double* scratch, int32_t ready) noexcept;
 // clang-format on
 
-/** ab += scale * (a (x) b) over n doubles of the unordered real layout (n even), AVX2 and FMA. */
-void zConvolveAccumulateRealAvx2 (int32_t n, const double* a, const double* b, double* ab, double scale) noexcept;
+/** ab += scale * (a (x) b) over the positions [from, to) of n doubles of the unordered real layout
+    (n even; from and to 0, n or odd, so that a part holds whole bins), AVX2 and FMA. */
+void zConvolveAccumulateRealAvx2 (int32_t n, const double* a, const double* b, double* ab, double scale, int32_t from,
+                                  int32_t to) noexcept;
 
 // clang-format off
 void forwardAvx512 (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;
@@ -92,6 +94,6 @@ void stagedForwardAdvanceAvx512 (const RealPlan&, int32_t* rows, const double* i
 void stagedForwardFinishAvx512 (const RealPlan&, int32_t* rows, const double* input, double* const* buffers) noexcept;
 void stagedBackwardBeginAvx512 (const RealPlan&, int32_t& columns, const double* input, double* output, double* scratch, int32_t ready) noexcept;
 void stagedBackwardAdvanceAvx512 (const RealPlan&, int32_t& columns, double* output, double* scratch, int32_t ready) noexcept;
-void zConvolveAccumulateRealAvx512 (int32_t n, const double* a, const double* b, double* ab, double scale) noexcept;
+void zConvolveAccumulateRealAvx512 (int32_t n, const double* a, const double* b, double* ab, double scale, int32_t from, int32_t to) noexcept;
 // clang-format on
 } // namespace fftkernels

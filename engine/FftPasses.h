@@ -387,15 +387,15 @@ void backward (const RealPlan& plan, const double* input, double* output, double
 // Transforms in parts (FftKernels.h, staged transforms): the same passes over the same rows and
 // columns as forward () and backward (), so the numbers are the same to the last bit.
 
-/** Passes of a staged forward transform run as the block fills: four at most, never the last. */
+/** Passes of a staged forward transform run as the block fills: five at most, never the last. */
 inline int stagedForwardPasses (const RealPlan& plan) noexcept
 {
-    return plan.passCount - 1 < 4 ? plan.passCount - 1 : 4;
+    return plan.passCount - 1 < 5 ? plan.passCount - 1 : 5;
 }
 
 /** Forward of a zero-padded block while it fills: the rows of the first passes
     (stagedForwardPasses) that the first `available` real samples fix. Pass k writes buffers[k]
-    (four distinct arrays). */
+    (five distinct arrays). */
 template <class O>
 void stagedForwardAdvance (const RealPlan& plan, int32_t* rows, const double* input, int available,
                            double* const* buffers) noexcept
@@ -463,7 +463,9 @@ void stagedForwardFinish (const RealPlan& plan, int32_t* rows, const double* inp
 }
 
 /** Runs the columns of every pass up to those that the first `ready` real outputs need. The merge
-    wrote output; pass k reads output (k even) or scratch and writes the other one. */
+    wrote the first array of the chain: output for an even number of passes, scratch for an odd
+    one; pass k reads the first array (k even) or the other one and writes the other, so that the
+    last pass writes output. */
 template <class O>
 void stagedBackwardAdvance (const RealPlan& plan, int32_t& columns, double* output, double* scratch, int ready) noexcept
 {
@@ -476,23 +478,26 @@ void stagedBackwardAdvance (const RealPlan& plan, int32_t& columns, double* outp
     if (target <= columns)
         return;
 
+    double* first = plan.passCount % 2 == 0 ? output : scratch;
+    double* second = first == output ? scratch : output;
     for (int k = 0; k < plan.passCount; ++k)
     {
         const int stride = passShape (M, k).stride;
         const int from = columns < stride ? columns : stride, to = target < stride ? target : stride;
         if (to > from)
-            passColumns<O, true> (plan, k, k % 2 == 0 ? output : scratch, k % 2 == 0 ? scratch : output, from, to);
+            passColumns<O, true> (plan, k, k % 2 == 0 ? first : second, k % 2 == 0 ? second : first, from, to);
     }
     columns = target;
 }
 
-/** Starts a staged backward transform (unordered input; an even number of passes, so that the
-    last one writes output): the merge, then the columns the first `ready` outputs need. */
+/** Starts a staged backward transform (unordered input, neither output nor scratch): the merge into
+    the first array of the chain, then the columns the first `ready` outputs need. */
 template <class O>
 void stagedBackwardBegin (const RealPlan& plan, int32_t& columns, const double* input, double* output, double* scratch,
                           int ready) noexcept
 {
-    realMerge<O> (plan.complexSize, input, output, plan.twiddles + plan.splitTwiddles, false);
+    realMerge<O> (plan.complexSize, input, plan.passCount % 2 == 0 ? output : scratch,
+                  plan.twiddles + plan.splitTwiddles, false);
     columns = 0;
     stagedBackwardAdvance<O> (plan, columns, output, scratch, ready);
 }

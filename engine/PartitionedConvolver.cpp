@@ -123,7 +123,13 @@ PartitionedConvolver::Segment::Segment (const Segment& other)
       stagedSpectrum (other.stagedSpectrum),
       blend (other.blend),
       fft (other.fft != nullptr ? fftNewSetupWith (other.fft->N, other.fft->kind, other.kernels) : nullptr),
-      crossfadePending (other.crossfadePending)
+      crossfadePending (other.crossfadePending),
+      staged (other.staged),
+      stagedInput (other.stagedInput),
+      stagedOutput (other.stagedOutput),
+      outputTransformPending (other.outputTransformPending),
+      nextInputPart (other.nextInputPart),
+      nextOutputPart (other.nextOutputPart)
 {}
 
 PartitionedConvolver::Segment& PartitionedConvolver::Segment::operator= (const Segment& other)
@@ -144,6 +150,7 @@ void PartitionedConvolver::Segment::resize (uint32_t newSize)
     size = newSize;
     fftSize = 2u * newSize;
     startPhase = newSize != 0 ? startPhase % newSize : 0u;
+    staged = newSize >= stagedMinimumSize;
 
     for (auto* block : { &input, &output[0], &output[1], &spectrum, &scratch, &accumulator, &kernelTime,
                          &kernelSpectrum, &stagedSpectrum, &blend })
@@ -172,6 +179,11 @@ void PartitionedConvolver::Segment::clearRunningState (uint32_t framesSinceReset
     zeroDoubles (input.data(), uint32_t (position));
     output[0].clear();
     output[1].clear();
+    stagedInput = {};
+    stagedOutput = {};
+    outputTransformPending = false;
+    nextInputPart = firstInputPart();
+    nextOutputPart = noPart;
 
     if (crossfadePending)
     {
@@ -184,8 +196,17 @@ void PartitionedConvolver::Segment::processBlock (const double* x, double* y, ui
 {
     while (count > 0)
     {
+        // A staged segment's newest output is final up to nextOutputPart (as in the tail).
+        if (position >= nextOutputPart)
+            advanceOutput();
+
+        // A run of frames up to the next point where work is due: the next output part, the next
+        // input part or the boundary (noPart for a segment that is not staged).
         const uint32_t p = uint32_t (position), o = currentOutput;
-        const uint32_t n = std::min (count, size - p);
+        uint32_t n = std::min (count, size - p);
+        n = std::min (n, uint32_t (nextOutputPart - position));
+        n = std::min (n, uint32_t (std::max (1, nextInputPart - position)));
+
         copyDoubles (input.data() + p, x, n);
         addSumsInto (y, output[o].data() + p, output[1u - o].data() + p + size, n);
         x += n;
@@ -193,8 +214,15 @@ void PartitionedConvolver::Segment::processBlock (const double* x, double* y, ui
         count -= n;
         position += int32_t (n);
 
-        if (position == int32_t (size))
+        if (position < int32_t (size))
+        {
+            if (position >= nextInputPart)
+                stageInputPart (spectrum.data(), kernelTime.data(), blend.data(), accumulator.data());
+        }
+        else
+        {
             completeBlock();
+        }
     }
 }
 
@@ -202,21 +230,32 @@ void PartitionedConvolver::Segment::completeBlock() noexcept
 {
     const uint32_t o = currentOutput;
     const double scale = 1.0 / double (fftSize);
-    fftForwardZeroPadded (fft.get(), input.data(), spectrum.data(), scratch.data());
+    if (staged)
+        finishStagedInput (spectrum.data(), kernelTime.data(), blend.data(), accumulator.data());
+    else
+        fftForwardZeroPadded (fft.get(), input.data(), spectrum.data(), scratch.data());
     accumulator.clear();
     fftZConvolveAccumulate (fft.get(), spectrum.data(), kernelSpectrum.data(), accumulator.data(), scale);
     currentOutput = 1u - o;
     position = 0;
-    fftTransform (fft.get(), accumulator.data(), output[currentOutput].data(), scratch.data(), fftBackward, 0);
 
     if (crossfadePending)
     {
+        fftTransform (fft.get(), accumulator.data(), output[currentOutput].data(), scratch.data(), fftBackward, 0);
         kernelSpectrum.swap (stagedSpectrum);
         crossfadePending = false;
         accumulator.clear();
         fftZConvolveAccumulate (fft.get(), spectrum.data(), kernelSpectrum.data(), accumulator.data(), scale);
         fftTransform (fft.get(), accumulator.data(), blend.data(), scratch.data(), fftBackward, 0);
         blendIntoOutput (output[currentOutput].data(), blend.data(), fftSize);
+    }
+    else if (staged)
+    {
+        startOutputTransform();
+    }
+    else
+    {
+        fftTransform (fft.get(), accumulator.data(), output[currentOutput].data(), scratch.data(), fftBackward, 0);
     }
 }
 
@@ -233,11 +272,87 @@ void PartitionedConvolver::Segment::primeBlock (const double* x, uint32_t count)
 
         if (position == int32_t (size))
         {
+            // The newest output becomes the older one, whose second half the next block reads;
+            // the block's own transform is not made.
+            discardStagedTransforms();
             currentOutput = 1u - currentOutput;
             position = 0;
             output[currentOutput].clear();
         }
     }
+}
+
+int32_t PartitionedConvolver::Segment::firstInputPart() const noexcept
+{
+    // The first pass of a zero-padded transform has nothing to do before the block's second half.
+    return staged ? int32_t (size / 2 + inputPartFrames) : noPart;
+}
+
+void PartitionedConvolver::Segment::stageInputPart (double* spectrumOut, double* spare, double* spare2,
+                                                    double* spare3) noexcept
+{
+    // The newest output's transform shares scratch with the input's; it is complete long before
+    // (it runs over the first frames of a block).
+    completeOutput();
+    fftStagedForwardAdvance (fft.get(), stagedInput, input.data(), position, spectrumOut, scratch.data(), spare, spare2,
+                             spare3);
+    // One part per 32 frames, the last one just before the boundary, so that only the rows that
+    // its last samples fix are left for it.
+    nextInputPart = position + int32_t (inputPartFrames);
+    if (position < int32_t (size - lastInputPartBefore) && nextInputPart > int32_t (size - lastInputPartBefore))
+        nextInputPart = int32_t (size - lastInputPartBefore);
+}
+
+void PartitionedConvolver::Segment::finishStagedInput (double* spectrumOut, double* spare, double* spare2,
+                                                       double* spare3) noexcept
+{
+    completeOutput();
+    fftStagedForwardFinish (fft.get(), stagedInput, input.data(), spectrumOut, scratch.data(), spare, spare2, spare3);
+    nextInputPart = firstInputPart();
+}
+
+void PartitionedConvolver::Segment::advanceOutput() noexcept
+{
+    makeOutputFinal (position + int32_t (outputPartFrames));
+    nextOutputPart = stagedOutput.complete ? noPart : position + int32_t (outputPartFrames);
+}
+
+void PartitionedConvolver::Segment::completeOutput() noexcept
+{
+    makeOutputFinal (int32_t (fftSize));
+    nextOutputPart = noPart;
+}
+
+void PartitionedConvolver::Segment::makeOutputFinal (int32_t samples) noexcept
+{
+    // Until then the accumulator holds the sum: nothing writes it before the output's transform
+    // has started (the tail's first step comes later in the block, and every other user of the
+    // accumulator completes the output first).
+    if (outputTransformPending)
+    {
+        outputTransformPending = false;
+        fftStagedBackwardBegin (fft.get(), stagedOutput, accumulator.data(), output[currentOutput].data(),
+                                scratch.data(), samples);
+    }
+    else if (! stagedOutput.complete)
+    {
+        fftStagedBackwardAdvance (fft.get(), stagedOutput, output[currentOutput].data(), scratch.data(), samples);
+    }
+}
+
+void PartitionedConvolver::Segment::discardStagedTransforms() noexcept
+{
+    completeOutput();
+    stagedInput = {};
+    nextInputPart = firstInputPart();
+}
+
+void PartitionedConvolver::Segment::startOutputTransform() noexcept
+{
+    // Made final just ahead of the reads, from the next frame on: its first part, before the
+    // first read, starts the inverse transform of the sum.
+    outputTransformPending = true;
+    nextOutputPart = 0;
 }
 
 //==============================================================================
@@ -407,8 +522,16 @@ void PartitionedConvolver::Tail::configure (uint32_t length)
 
 void PartitionedConvolver::Tail::discardPrecomputedSum() noexcept
 {
+    // Up to four parts per term, as many as the block's groups of 128 frames hold.
+    const uint32_t groups = size / 128u - 1u;
+    stepParts = std::clamp (groups / std::max (1u, activePartitions), 1u, maxStepParts);
     precomputedSteps = 0;
     nextStepPosition = activePartitions > 0 ? stepPosition (0) : -1;
+}
+
+uint32_t PartitionedConvolver::Tail::stepCount() const noexcept
+{
+    return activePartitions * stepParts;
 }
 
 int32_t PartitionedConvolver::Tail::stepPosition (uint32_t step) const noexcept
@@ -418,8 +541,9 @@ int32_t PartitionedConvolver::Tail::stepPosition (uint32_t step) const noexcept
     // sub-blocks before the boundary, out of the host block that ends with it (which holds the
     // last parts of the block's transform).
     const uint32_t groups = size / 128u - 1u;
-    const uint32_t spacing = std::max (1u, groups / std::max (1u, activePartitions));
-    const uint32_t fromEnd = (activePartitions - 1u - step) * spacing;
+    const uint32_t steps = stepCount();
+    const uint32_t spacing = std::max (1u, groups / std::max (1u, steps));
+    const uint32_t fromEnd = (steps - 1u - step) * spacing;
     const uint32_t group = fromEnd < groups ? groups - 1u - fromEnd : 0u;
     return int32_t (group * 128u + 64u + 15u);
 }
@@ -427,15 +551,23 @@ int32_t PartitionedConvolver::Tail::stepPosition (uint32_t step) const noexcept
 void PartitionedConvolver::Tail::runStep() noexcept
 {
     const uint32_t step = precomputedSteps;
+    const uint32_t term = step / stepParts, part = step % stepParts;
 
-    if (step == 0)
-        accumulator.clear();
+    if (term == 0)
+    {
+        int32_t from = 0, to = 0;
+        fftSpectrumPart (fft.get(), int32_t (part), int32_t (stepParts), from, to);
+        zeroDoubles (accumulator.data() + from, uint32_t (to - from));
+    }
     else
-        fftZConvolveAccumulate (fft.get(), delayLine[(uint32_t (delayLinePosition) + step) % partitionCount].data(),
-                                kernels[step].data(), accumulator.data(), 1.0 / double (fftSize));
+    {
+        fftZConvolveAccumulatePart (fft.get(), delayLine[(uint32_t (delayLinePosition) + term) % partitionCount].data(),
+                                    kernels[term].data(), accumulator.data(), 1.0 / double (fftSize), int32_t (part),
+                                    int32_t (stepParts));
+    }
 
     precomputedSteps = step + 1;
-    nextStepPosition = precomputedSteps < activePartitions ? stepPosition (precomputedSteps) : -1;
+    nextStepPosition = precomputedSteps < stepCount() ? stepPosition (precomputedSteps) : -1;
 }
 
 void PartitionedConvolver::Tail::accumulateKernels (const std::vector<AlignedBlock>& set, int32_t newest) noexcept
@@ -504,7 +636,7 @@ void PartitionedConvolver::Tail::boundary() noexcept
     // with partition 0.
     const uint32_t o = currentOutput;
     const int32_t d = finishInputTransform();
-    while (precomputedSteps < activePartitions)
+    while (precomputedSteps < stepCount())
         runStep();
     fftZConvolveAccumulate (fft.get(), delayLine[uint32_t (d)].data(), kernels[0].data(), accumulator.data(),
                             1.0 / double (fftSize));
@@ -524,22 +656,13 @@ void PartitionedConvolver::Tail::boundary() noexcept
         return;
     }
 
-    // The new output is made final just ahead of the reads, from the next frame on: its first
-    // part, before the first read, starts the inverse transform of the sum.
-    outputTransformPending = true;
-    nextOutputPart = 0;
+    startOutputTransform();
 }
 
 int32_t PartitionedConvolver::Tail::finishInputTransform() noexcept
 {
-    // The previous output's transform is complete long before (it runs over the first frames of
-    // a block); it shares scratch with the input's.
-    completeOutput();
-
     const int32_t d = delayLinePosition;
-    fftStagedForwardFinish (fft.get(), stagedInput, input.data(), delayLine[uint32_t (d)].data(), scratch.data(),
-                            spectrum.data(), kernelTime.data());
-    nextInputPart = firstInputPart();
+    finishStagedInput (delayLine[uint32_t (d)].data(), spectrum.data(), kernelTime.data(), blend.data());
     return d;
 }
 
@@ -549,59 +672,9 @@ void PartitionedConvolver::Tail::stepToNextBlock() noexcept
     delayLinePosition = (delayLinePosition > 0 ? delayLinePosition : int32_t (partitionCount)) - 1;
 }
 
-int32_t PartitionedConvolver::Tail::firstInputPart() const noexcept
-{
-    // The first pass of a zero-padded transform has nothing to do before the block's second half.
-    return int32_t (size / 2 + inputPartFrames);
-}
-
 void PartitionedConvolver::Tail::advanceInput() noexcept
 {
-    completeOutput();
-    fftStagedForwardAdvance (fft.get(), stagedInput, input.data(), position,
-                             delayLine[uint32_t (delayLinePosition)].data(), scratch.data(), spectrum.data(),
-                             kernelTime.data());
-    // One part per 32 frames, the last one just before the boundary, so that only the rows that
-    // its last samples fix are left for it.
-    nextInputPart = position + int32_t (inputPartFrames);
-    if (position < int32_t (size - lastInputPartBefore) && nextInputPart > int32_t (size - lastInputPartBefore))
-        nextInputPart = int32_t (size - lastInputPartBefore);
-}
-
-void PartitionedConvolver::Tail::advanceOutput() noexcept
-{
-    makeOutputFinal (position + int32_t (outputPartFrames));
-    nextOutputPart = stagedOutput.complete ? noPart : position + int32_t (outputPartFrames);
-}
-
-void PartitionedConvolver::Tail::completeOutput() noexcept
-{
-    makeOutputFinal (int32_t (fftSize));
-    nextOutputPart = noPart;
-}
-
-void PartitionedConvolver::Tail::makeOutputFinal (int32_t samples) noexcept
-{
-    // Until then the accumulator holds the sum: nothing writes it before the output's transform
-    // has started (the sum's first step comes later in the block, and every other user of the
-    // accumulator completes the output first).
-    if (outputTransformPending)
-    {
-        outputTransformPending = false;
-        fftStagedBackwardBegin (fft.get(), stagedOutput, accumulator.data(), output[currentOutput].data(),
-                                scratch.data(), samples);
-    }
-    else if (! stagedOutput.complete)
-    {
-        fftStagedBackwardAdvance (fft.get(), stagedOutput, output[currentOutput].data(), scratch.data(), samples);
-    }
-}
-
-void PartitionedConvolver::Tail::discardStagedTransforms() noexcept
-{
-    completeOutput();
-    stagedInput = {};
-    nextInputPart = firstInputPart();
+    stageInputPart (delayLine[uint32_t (delayLinePosition)].data(), spectrum.data(), kernelTime.data(), blend.data());
 }
 
 void PartitionedConvolver::Tail::prime (const double* x, uint32_t count) noexcept

@@ -154,6 +154,40 @@ public:
         FftSetupPtr fft;
         bool crossfadePending = false;
 
+        /** The transforms of a segment of stagedMinimumSize taps and more, and of the tail, are
+            staged (FftStagedForward, FftStagedBackward): the first passes of the input block's
+            transform run while the block's second half fills, into the spectrum it goes to and
+            four other arrays (scratch and three that play no other part meanwhile: kernelTime,
+            blend, and the accumulator of a segment or the spectrum of the tail); the later
+            passes of the newest output's run over the next block's first frames, each part just
+            ahead of the reads. The boundary is left with the rest: about half of each. */
+        bool staged = false;
+        FftStagedForward stagedInput;
+        FftStagedBackward stagedOutput;
+        /** The newest output's transform starts with its first part, at the first read after the
+            boundary: a boundary on the last frame of a host's block leaves it to the next block. */
+        bool outputTransformPending = false;
+        /** Write positions of the next parts (noPart: none, and always for a segment that is not
+            staged). */
+        int32_t nextInputPart = noPart, nextOutputPart = noPart;
+
+        static constexpr uint32_t stagedMinimumSize = 1024;
+        static constexpr uint32_t inputPartFrames = 32, outputPartFrames = 32, lastInputPartBefore = 8;
+        static constexpr int32_t noPart = 0x7fffffff;
+
+    protected:
+        int32_t firstInputPart() const noexcept;
+        /** The parts of the input block's transform that the frames so far fix, into spectrumOut. */
+        void stageInputPart (double* spectrumOut, double* spare, double* spare2, double* spare3) noexcept;
+        /** The rest of the input block's transform, once the block is complete. */
+        void finishStagedInput (double* spectrumOut, double* spare, double* spare2, double* spare3) noexcept;
+        /** The inverse transform of the accumulator into the newest output, from the next frame on. */
+        void startOutputTransform() noexcept;
+        void advanceOutput() noexcept;
+        void completeOutput() noexcept;
+        void makeOutputFinal (int32_t samples) noexcept;
+        void discardStagedTransforms() noexcept;
+
     private:
         /** The block is complete: convolve it; its result is read over the next two blocks. */
         void completeBlock() noexcept;
@@ -265,29 +299,22 @@ public:
         uint32_t cycleFrame = 0;
 
         /** The sum of the next boundary is made in steps during the block, since all but its
-            newest term are known from the block's start: step 0 clears the accumulator, step i
-            (1 ... activePartitions - 1) adds partition i's product with its older spectrum. The
-            boundary runs the steps still missing and adds the newest block's product. */
+            newest term are known from the block's start. Each term is made in stepParts parts of
+            the spectrum (fftSpectrumPart), one per step, so that no step carries a whole pass
+            over the spectra: steps 0 ... stepParts - 1 clear the accumulator part by part, step
+            i * stepParts + c (1 <= i < activePartitions) adds part c of partition i's product
+            with its older spectrum. The boundary runs the steps still missing and adds the newest
+            block's product. Every bin's sum is formed in the same order however the steps fall. */
         uint32_t precomputedSteps = 0;
         /** Write position at which the next step runs (-1: none before the boundary). */
         int32_t nextStepPosition = -1;
+        /** Parts per term: up to maxStepParts, as many as the block's groups of 128 frames allow
+            (set with the active partitions, by discardPrecomputedSum). */
+        uint32_t stepParts = 1;
+        static constexpr uint32_t maxStepParts = 4;
 
-        /** The transforms are staged too (FftStagedForward, FftStagedBackward): the first passes of
-            the input block's transform run while the block's second half fills, into the
-            delay-line slot it goes to, scratch, spectrum and kernelTime (which play no other part
-            in the tail); the later passes of the newest
-            output's run over the next block's first frames, each part just ahead of the reads. The
-            boundary is left with the rest: about half of each. */
-        FftStagedForward stagedInput;
-        FftStagedBackward stagedOutput;
-        /** The newest output's transform starts with its first part, at the first read after the
-            boundary: a boundary on the last frame of a host's block leaves it to the next block. */
-        bool outputTransformPending = false;
-        /** Write positions of the next parts (noPart: none). */
-        int32_t nextInputPart = noPart, nextOutputPart = noPart;
-
-        static constexpr uint32_t inputPartFrames = 32, outputPartFrames = 32, lastInputPartBefore = 8;
-        static constexpr int32_t noPart = 0x7fffffff;
+        /** Steps of one block: activePartitions * stepParts. */
+        uint32_t stepCount() const noexcept;
 
     private:
         void boundary() noexcept;
@@ -296,12 +323,7 @@ public:
         int32_t stepPosition (uint32_t step) const noexcept;
         int32_t finishInputTransform() noexcept;
         void stepToNextBlock() noexcept;
-        int32_t firstInputPart() const noexcept;
         void advanceInput() noexcept;
-        void advanceOutput() noexcept;
-        void completeOutput() noexcept;
-        void makeOutputFinal (int32_t samples) noexcept;
-        void discardStagedTransforms() noexcept;
         void clearOnSchedule (uint32_t framesSinceReset) noexcept;
         void accumulateKernels (const std::vector<AlignedBlock>& set, int32_t newest) noexcept;
     };

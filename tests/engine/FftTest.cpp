@@ -495,6 +495,27 @@ TEST_P (FftKernelSet, RealPowerOfTwoTransformsAgreeWithTheReferencePasses)
         fftZConvolveAccumulate (reference.get(), a.data(), b.data(), expected.data(), 0.25);
         fftZConvolveAccumulate (fast.get(), a.data(), b.data(), actual.data(), 0.25);
         EXPECT_LE (maxAbsDifference (actual, expected), 1e-15 * rms (expected) * 8) << "size " << n;
+
+        // In parts, in any order: the same numbers as in one call.
+        for (int parts : { 1, 2, 3, 4, 7 })
+        {
+            auto inParts = randomSignal ((size_t) n, 3u);
+            for (int part = parts; part-- > 0;)
+                fftZConvolveAccumulatePart (fast.get(), a.data(), b.data(), inParts.data(), 0.25, part, parts);
+            EXPECT_EQ (inParts, actual) << "size " << n << ", " << parts << " parts";
+
+            // The parts tile the spectrum.
+            int32_t next = 0;
+            for (int part = 0; part < parts; ++part)
+            {
+                int32_t from = -1, to = -1;
+                fftSpectrumPart (fast.get(), part, parts, from, to);
+                EXPECT_EQ (from, next) << "size " << n << ", part " << part << " of " << parts;
+                EXPECT_LE (from, to);
+                next = to;
+            }
+            EXPECT_EQ (next, n);
+        }
     }
 }
 
@@ -548,17 +569,18 @@ TEST_P (FftKernelSet, StagedTransformsGiveTheSameNumbersInParts)
         std::vector<double> expected ((size_t) n), scratch ((size_t) n);
         fftForwardZeroPadded (setup.get(), block.data(), expected.data(), scratch.data());
 
-        std::vector<double> filling ((size_t) n, nan), output ((size_t) n), spare ((size_t) n), spare2 ((size_t) n);
+        std::vector<double> filling ((size_t) n, nan), output ((size_t) n), spare ((size_t) n), spare2 ((size_t) n),
+            spare3 ((size_t) n);
         FftStagedForward forward;
         for (int available = 0; available < n / 2;)
         {
             available = std::min (n / 2, available + step (rng));
             std::copy (block.begin(), block.begin() + available, filling.begin());
             fftStagedForwardAdvance (setup.get(), forward, filling.data(), available, output.data(), scratch.data(),
-                                     spare.data(), spare2.data());
+                                     spare.data(), spare2.data(), spare3.data());
         }
         fftStagedForwardFinish (setup.get(), forward, filling.data(), output.data(), scratch.data(), spare.data(),
-                                spare2.data());
+                                spare2.data(), spare3.data());
         EXPECT_EQ (output, expected) << "forward";
 
         // Backward: each part makes final the outputs up to the count asked for.

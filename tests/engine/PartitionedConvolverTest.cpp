@@ -481,8 +481,9 @@ TEST (Convolver, TailSumMadeDuringTheBlockFollowsAResponseInstalledAtOnce)
             changed->tail.processSample (x[n]);
             reference->tail.processSample (x[n]);
         }
-        // Run into the block until some of the steps are done, then install.
-        while (changed->tail.precomputedSteps < 2)
+        // Run into the block until some of the steps are done (past the clearing and into the
+        // second term), then install.
+        while (changed->tail.precomputedSteps < changed->tail.stepParts + 2)
         {
             changed->tail.processSample (x[n]);
             reference->tail.processSample (x[n++]);
