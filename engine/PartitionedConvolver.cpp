@@ -63,6 +63,9 @@ CONVOLVER_VECTOR_CLONES void storeSums (double* __restrict__ y, const double* __
 
 /** Frames a part takes at once: the convolver's own buffers on the stack hold this many. */
 constexpr uint32_t chunkFrames = 256;
+
+/** Frames of the direct part's fade computed at once (two outputs each, on the stack). */
+constexpr uint32_t fadeChunkFrames = 64;
 } // namespace
 
 //==============================================================================
@@ -414,7 +417,7 @@ void PartitionedConvolver::Head::processDirect (const double* x, double* y, uint
 
         uint32_t n = count;
         if (crossfadeRemaining > 0)
-            n = std::min ({ n, uint32_t (crossfadeRemaining), chunkFrames });
+            n = std::min ({ n, uint32_t (crossfadeRemaining), fadeChunkFrames });
 
         n = current.pushRun (x, n);
         // The window of the run's first output (its own sample newest).
@@ -423,7 +426,7 @@ void PartitionedConvolver::Head::processDirect (const double* x, double* y, uint
         if (crossfadeRemaining > 0)
         {
             // Both responses on the one history, then the linear fade from old to new.
-            double oldOutput[chunkFrames], newOutput[chunkFrames];
+            double oldOutput[fadeChunkFrames], newOutput[fadeChunkFrames];
             direct (current.taps.data(), int (current.tapCount), newest, int (n), oldOutput);
             direct (incoming.taps.data(), int (incoming.tapCount), newest, int (n), newOutput);
 
