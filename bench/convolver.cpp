@@ -32,7 +32,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int responseLength = 32768;
 constexpr uint32_t tailLength = 65536; // the 48 kHz design size
-constexpr int hostBlocks[] = { 32, 64, 256, 1024 };
+constexpr int hostBlocks[] = { 32, 64, 256, 1024, 4096 };
 constexpr int fftSizes[] = { 512, 1024, 2048, 4096, 8192, 16384 };
 
 using WallClock = std::chrono::steady_clock;
@@ -90,7 +90,74 @@ const std::vector<double>& input()
     return x;
 }
 
-std::map<std::string, double> results; // name -> ns per sample (or per transform)
+/** name ("ours/32", "juce/1024", "fftw/4096", "avx2/512" ...) -> ns per sample (or per transform
+    pair), one entry per repetition (--benchmark_repetitions), taken from the reported runs. */
+std::map<std::string, std::vector<double>> results;
+/** The same, when only Google Benchmark's median of the repetitions is reported. */
+std::map<std::string, std::vector<double>> medians;
+
+/** The console's table, and each finished repetition's figure into `results` (the benchmark
+    functions also run for Google Benchmark's choice of the iteration count, which is not kept). */
+class Reporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+        {
+            // The repetitions themselves, or only their median with --benchmark_report_aggregates_only.
+            const bool repetition = run.run_type == Run::RT_Iteration;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || run.report_label.empty() || ! (repetition || median))
+                continue;
+            for (const char* counter : { "ns_per_sample", "ns_per_pair" })
+            {
+                const auto found = run.counters.find (counter);
+                if (found != run.counters.end())
+                    (repetition ? results : medians)[run.report_label].push_back (found->second.value);
+            }
+        }
+        ConsoleReporter::ReportRuns (runs);
+    }
+};
+
+/** The median over the repetitions (--benchmark_repetitions) of one result; 0 when there is none. */
+double medianResult (const std::string& name)
+{
+    auto found = results.find (name);
+    if (found == results.end() || found->second.empty())
+    {
+        const auto median = medians.find (name);
+        return median != medians.end() && ! median->second.empty() ? median->second.back() : 0.0;
+    }
+    auto v = found->second;
+    std::sort (v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+/** Runs a block through a convolver, or through its head or tail: with their block call where they
+    have one, else sample by sample (so that this benchmark also builds against a convolver that
+    only runs single samples, for before-and-after figures). input and output may be the same. */
+template <typename Part>
+auto runBlock (Part& part, const double* input, double* output, uint32_t count, int)
+    -> decltype (part.process (input, output, count), void())
+{
+    part.process (input, output, count);
+}
+
+template <typename Part>
+void runBlock (Part& part, const double* input, double* output, uint32_t count, long)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        output[i] = part.processSample (input[i]);
+}
+
+template <typename Part>
+void runBlock (Part& part, const double* input, double* output, uint32_t count)
+{
+    runBlock (part, input, output, count, 0);
+}
 
 std::unique_ptr<PartitionedConvolver> makeOurs (int length)
 {
@@ -151,8 +218,7 @@ void oursAtBlockSize (benchmark::State& state)
         if (offset + (size_t) blockSize > x.size())
             offset = 0;
         std::copy_n (x.begin() + (std::ptrdiff_t) offset, blockSize, block.begin());
-        for (auto& v : block)
-            v = convolver->processSample (v);
+        runBlock (*convolver, block.data(), block.data(), (uint32_t) blockSize);
         benchmark::DoNotOptimize (block.data());
         offset += (size_t) blockSize;
         samples += (size_t) blockSize;
@@ -160,7 +226,7 @@ void oursAtBlockSize (benchmark::State& state)
 
     const double ns = (Clock::now() - start).count() / double (samples);
     state.counters["ns_per_sample"] = ns;
-    results["ours/" + std::to_string (blockSize)] = ns;
+    state.SetLabel ("ours/" + std::to_string (blockSize));
 }
 
 void juceAtBlockSize (benchmark::State& state)
@@ -186,11 +252,17 @@ void juceAtBlockSize (benchmark::State& state)
 
     const double ns = (Clock::now() - start).count() / double (samples);
     state.counters["ns_per_sample"] = ns;
-    results["juce/" + std::to_string (blockSize)] = ns;
+    state.SetLabel ("juce/" + std::to_string (blockSize));
 }
+
+/** FftKernels::avx512, by its number: the benchmark also builds against the engine from before
+    that set existed (for before-and-after figures). */
+constexpr int avx512Kernels = 4;
 
 const char* kernelName (FftKernels kernels)
 {
+    if ((int) kernels == avx512Kernels)
+        return "avx512";
     switch (kernels)
     {
         case FftKernels::automatic: return "ourfft";
@@ -206,7 +278,6 @@ void ourFft (benchmark::State& state)
 {
     const int n = (int) state.range (0);
     const auto kernels = (FftKernels) state.range (1);
-    state.SetLabel (kernelName (kernels));
     FftSetupPtr setup (fftNewSetupWith (n, fftKindReal, kernels));
     if (setup == nullptr)
     {
@@ -231,7 +302,7 @@ void ourFft (benchmark::State& state)
 
     const double ns = (Clock::now() - start).count() / double (count);
     state.counters["ns_per_pair"] = ns;
-    results[std::string (kernelName (kernels)) + "/" + std::to_string (n)] = ns;
+    state.SetLabel (std::string (kernelName (kernels)) + "/" + std::to_string (n));
 }
 
 void fftwFft (benchmark::State& state)
@@ -258,15 +329,21 @@ void fftwFft (benchmark::State& state)
 
     const double ns = (Clock::now() - start).count() / double (count);
     state.counters["ns_per_pair"] = ns;
-    results["fftw/" + std::to_string (n)] = ns;
+    state.SetLabel ("fftw/" + std::to_string (n));
     fftw_destroy_plan (forward);
     fftw_destroy_plan (backward);
     fftw_free (time);
     fftw_free (freq);
 }
 
-BENCHMARK (oursAtBlockSize)->Arg (32)->Arg (64)->Arg (256)->Arg (1024)->MinTime (1.0);
-BENCHMARK (juceAtBlockSize)->Arg (32)->Arg (64)->Arg (256)->Arg (1024)->MinTime (1.0);
+void hostBlockArguments (benchmark::internal::Benchmark* b)
+{
+    for (int blockSize : hostBlocks)
+        b->Arg (blockSize);
+}
+
+BENCHMARK (oursAtBlockSize)->Apply (hostBlockArguments)->MinTime (1.0);
+BENCHMARK (juceAtBlockSize)->Apply (hostBlockArguments)->MinTime (1.0);
 void fftSizeArguments (benchmark::internal::Benchmark* b)
 {
     for (int n : fftSizes)
@@ -275,7 +352,7 @@ void fftSizeArguments (benchmark::internal::Benchmark* b)
 
 void ourFftArguments (benchmark::internal::Benchmark* b)
 {
-    for (auto kernels : { FftKernels::automatic, FftKernels::portable, FftKernels::reference })
+    for (auto kernels : { FftKernels::automatic, FftKernels::avx2, FftKernels::portable, FftKernels::reference })
         for (int n : fftSizes)
             b->Args ({ n, (int64_t) kernels });
 }
@@ -316,8 +393,7 @@ WorstBlock worstBlock (double seconds)
         std::copy_n (x.begin() + (std::ptrdiff_t) offset, blockSize, block.begin());
         const auto wallStart = WallClock::now();
         const auto start = Clock::now();
-        for (auto& v : block)
-            v = convolver->processSample (v);
+        runBlock (*convolver, block.data(), block.data(), (uint32_t) blockSize);
         const double us = (Clock::now() - start).count() * 1e-3;
         const double wallUs = std::chrono::duration<double, std::micro> (WallClock::now() - wallStart).count();
         benchmark::DoNotOptimize (block.data());
@@ -342,7 +418,7 @@ WorstBlock worstBlock (double seconds)
     per pair. */
 struct FftRace
 {
-    double ours, portable, fftpack, fftw;
+    double ours, avx2, portable, fftpack, fftw; ///< avx2: 0 when the processor lacks it
 };
 
 FftRace raceFfts (int n)
@@ -357,9 +433,14 @@ FftRace raceFfts (int n)
     std::vector<FftSetupPtr> setups;
     std::vector<std::unique_ptr<AlignedBlock[]>> work;
     std::vector<Contender> contenders;
-    for (auto kernels : { FftKernels::automatic, FftKernels::portable, FftKernels::reference })
+    for (auto kernels : { FftKernels::automatic, FftKernels::avx2, FftKernels::portable, FftKernels::reference })
     {
         setups.emplace_back (fftNewSetupWith (n, fftKindReal, kernels));
+        if (setups.back() == nullptr)
+        {
+            contenders.push_back ({ [] {}, {} });
+            continue;
+        }
         work.emplace_back (
             new AlignedBlock[3] { AlignedBlock ((size_t) n), AlignedBlock ((size_t) n), AlignedBlock ((size_t) n) });
         auto* setup = setups.back().get();
@@ -408,18 +489,28 @@ FftRace raceFfts (int n)
         std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
         return v[v.size() / 2];
     };
-    return { median (contenders[0].batches), median (contenders[1].batches), median (contenders[2].batches),
-             median (contenders[3].batches) };
+    return { median (contenders[0].batches), setups[1] != nullptr ? median (contenders[1].batches) : 0.0,
+             median (contenders[2].batches), median (contenders[3].batches), median (contenders[4].batches) };
 }
 
+/** Thread CPU time per sample of `process (x, y, n)` run over `samples` samples in blocks of
+    `blockSize`. */
 template <typename Fn>
-double nanosecondsPerSample (size_t samples, Fn&& perSample)
+double nanosecondsPerSample (size_t samples, int blockSize, Fn&& process)
 {
     const auto& x = input();
+    std::vector<double> y ((size_t) blockSize);
     double sink = 0;
+    size_t offset = 0;
     const auto start = Clock::now();
-    for (size_t n = 0; n < samples; ++n)
-        sink += perSample (x[n % x.size()]);
+    for (size_t done = 0; done < samples; done += (size_t) blockSize)
+    {
+        if (offset + (size_t) blockSize > x.size())
+            offset = 0;
+        process (x.data() + offset, y.data(), (uint32_t) blockSize);
+        sink += y[0];
+        offset += (size_t) blockSize;
+    }
     const double ns = (Clock::now() - start).count() / double (samples);
     benchmark::DoNotOptimize (sink);
     return ns;
@@ -430,17 +521,21 @@ struct Split
     double direct, segments, tail, crossfades;
 };
 
-Split timeSplit()
+/** Where the time goes at one host block size. */
+Split timeSplit (int blockSize)
 {
-    const size_t samples = 48000 * 20;
+    const size_t samples = 48000 * 10;
 
     // Direct part alone: a 256-tap response leaves the segments and the tail idle.
     auto directOnly = makeOurs (256);
-    const double direct = nanosecondsPerSample (samples, [&] (double v) { return directOnly->head.processSample (v); });
+    const double direct = nanosecondsPerSample (
+        samples, blockSize, [&] (const double* x, double* y, uint32_t n) { runBlock (directOnly->head, x, y, n); });
 
     auto full = makeOurs (responseLength);
-    const double head = nanosecondsPerSample (samples, [&] (double v) { return full->head.processSample (v); });
-    const double tail = nanosecondsPerSample (samples, [&] (double v) { return full->tail.processSample (v); });
+    const double head = nanosecondsPerSample (
+        samples, blockSize, [&] (const double* x, double* y, uint32_t n) { runBlock (full->head, x, y, n); });
+    const double tail = nanosecondsPerSample (
+        samples, blockSize, [&] (const double* x, double* y, uint32_t n) { runBlock (full->tail, x, y, n); });
 
     // Crossfades: a new response (with fade) every 8192 samples, its kernels built outside the timing.
     auto fading = makeOurs (responseLength);
@@ -449,21 +544,31 @@ Split timeSplit()
     const auto& x = input();
     double fadingNs = 0, steadyNs = 0, sink = 0;
     const size_t period = 8192, rounds = samples / period;
+    std::vector<double> y ((size_t) blockSize);
 
     for (size_t r = 0; r < rounds; ++r)
     {
         fading->buildKernelSet (set, (r % 2 == 0) ? b.data() : a.data(), responseLength);
         const auto start = Clock::now();
         fading->installKernelSet (set, true);
-        for (size_t n = 0; n < period; ++n)
-            sink += fading->processSample (x[(r * period + n) % x.size()]);
+        for (size_t n = 0; n < period; n += (size_t) blockSize)
+        {
+            const auto count = (uint32_t) std::min (period - n, (size_t) blockSize);
+            runBlock (*fading, x.data() + (r * period + n) % (x.size() - period), y.data(), count);
+            sink += y[0];
+        }
         fadingNs += (Clock::now() - start).count();
     }
+    for (size_t r = 0; r < rounds; ++r)
     {
         const auto start = Clock::now();
-        for (size_t n = 0; n < rounds * period; ++n)
-            sink += full->processSample (x[n % x.size()]);
-        steadyNs = (Clock::now() - start).count();
+        for (size_t n = 0; n < period; n += (size_t) blockSize)
+        {
+            const auto count = (uint32_t) std::min (period - n, (size_t) blockSize);
+            runBlock (*full, x.data() + (r * period + n) % (x.size() - period), y.data(), count);
+            sink += y[0];
+        }
+        steadyNs += (Clock::now() - start).count();
     }
     benchmark::DoNotOptimize (sink);
 
@@ -489,12 +594,13 @@ void printSummary()
 {
     std::printf ("\n=== Summary (48 kHz, %d-tap response, one channel; load average %s) ===\n", responseLength,
                  loadAverage().c_str());
-    std::printf ("ns per sample per channel (mean, thread CPU time):\n");
+    std::printf ("ns per sample per channel (mean, thread CPU time; median of %zu repetitions):\n",
+                 results.count ("ours/32") != 0 ? results["ours/32"].size() : size_t (medians.count ("ours/32")));
     std::printf ("  block   ours      JUCE zero-latency   ours/JUCE\n");
     for (int blockSize : hostBlocks)
     {
-        const double ours = results["ours/" + std::to_string (blockSize)];
-        const double juceNs = results["juce/" + std::to_string (blockSize)];
+        const double ours = medianResult ("ours/" + std::to_string (blockSize));
+        const double juceNs = medianResult ("juce/" + std::to_string (blockSize));
         std::printf ("  %5d   %7.1f   %7.1f             %.3f\n", blockSize, ours, juceNs,
                      juceNs > 0 ? ours / juceNs : 0.0);
     }
@@ -513,21 +619,27 @@ void printSummary()
     FftSetupPtr probe (fftNewSetup (512, fftKindReal));
     std::printf ("real FFT, forward + backward, unordered layout, vs FFTW's r2c + c2r (FFTW_MEASURE), raced in\n"
                  "alternating batches (median batch); ours = %s passes:\n",
-                 probe->kernels == FftKernels::avx2       ? "AVX2/FMA"
+                 (int) probe->kernels == avx512Kernels    ? "AVX-512"
+                 : probe->kernels == FftKernels::avx2     ? "AVX2/FMA"
                  : probe->kernels == FftKernels::portable ? "portable"
                                                           : "FFTPACK");
-    std::printf ("      N   ours ns   portable ns   FFTPACK ns    FFTW ns   ours/FFTW   FFTPACK/FFTW\n");
+    std::printf ("      N   ours ns   AVX2 ns   portable ns   FFTPACK ns    FFTW ns   ours/FFTW   AVX2/FFTW   "
+                 "FFTPACK/FFTW\n");
     for (int n : fftSizes)
     {
         const auto race = raceFfts (n);
-        std::printf ("  %5d  %8.0f  %12.0f  %11.0f  %9.0f   %9.2f   %12.2f\n", n, race.ours, race.portable,
-                     race.fftpack, race.fftw, race.ours / race.fftw, race.fftpack / race.fftw);
+        std::printf ("  %5d  %8.0f  %8.0f  %12.0f  %11.0f  %9.0f   %9.2f   %9.2f   %12.2f\n", n, race.ours, race.avx2,
+                     race.portable, race.fftpack, race.fftw, race.ours / race.fftw, race.avx2 / race.fftw,
+                     race.fftpack / race.fftw);
     }
 
-    const auto split = timeSplit();
-    std::printf ("where the time goes (ns per sample):\n");
-    std::printf ("  direct head %.1f, segments %.1f, tail %.1f, crossfades %.1f (one new response per 8192 samples)\n",
-                 split.direct, split.segments, split.tail, split.crossfades);
+    std::printf ("where the time goes (ns per sample; crossfades: one new response per 8192 samples):\n");
+    for (int blockSize : { 1, 32, 1024 })
+    {
+        const auto split = timeSplit (blockSize);
+        std::printf ("  host block %4d: direct head %.1f, segments %.1f, tail %.1f, crossfades %.1f\n", blockSize,
+                     split.direct, split.segments, split.tail, split.crossfades);
+    }
 }
 } // namespace
 
@@ -536,7 +648,8 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
     printSummary();
     return 0;

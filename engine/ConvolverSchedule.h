@@ -19,7 +19,10 @@
         up to 64 frames never holds two;
       - the 256- and 512-frame segments fill the sub-blocks between them;
       - every segment's transforms fall on the first frame of its sub-block, so any 32
-        consecutive frames hold at most one, however the host cuts its blocks;
+        consecutive frames hold at most one, however the host cuts its blocks (the segments of
+        1024 frames and more, like the tail, run the first passes of a block's transform while its
+        second half fills and the later passes of the inverse over the next block's first frames,
+        so that their sub-block holds about half of each);
       - a tail's boundary falls on the last frame before its sub-block: the block's own transform
         and product run there (the tail makes the rest of its sum during the block), and the
         inverse transform, which the next frame's output needs first, at the start of the tail's

@@ -1,5 +1,6 @@
 #include "engine/Fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -882,8 +883,78 @@ bool fastPassesTake (int32_t N, int32_t kind) noexcept
 
 bool fftKernelsAvailable (FftKernels kernels) noexcept
 {
-    return kernels != FftKernels::avx2 || fftkernels::avx2Available();
+    switch (kernels)
+    {
+        case FftKernels::avx2: return fftkernels::avx2Available();
+        case FftKernels::avx512: return fftkernels::avx512Available();
+        case FftKernels::automatic:
+        case FftKernels::reference:
+        case FftKernels::portable: return true;
+    }
+    return false;
 }
+
+namespace
+{
+/** The fast passes of one instruction set. */
+struct FastPasses
+{
+    void (*forward) (const fftkernels::RealPlan&, const double*, double*, double*, bool) noexcept;
+    void (*backward) (const fftkernels::RealPlan&, const double*, double*, double*, bool) noexcept;
+    void (*forwardZeroPadded) (const fftkernels::RealPlan&, const double*, double*, double*) noexcept;
+    void (*stagedForwardAdvance) (const fftkernels::RealPlan&, int32_t*, const double*, int32_t,
+                                  double* const*) noexcept;
+    void (*stagedForwardFinish) (const fftkernels::RealPlan&, int32_t*, const double*, double* const*) noexcept;
+    void (*stagedBackwardBegin) (const fftkernels::RealPlan&, int32_t&, const double*, double*, double*,
+                                 int32_t) noexcept;
+    void (*stagedBackwardAdvance) (const fftkernels::RealPlan&, int32_t&, double*, double*, int32_t) noexcept;
+    /** Null: the plain loop of fftZConvolveAccumulatePart. */
+    void (*zConvolveAccumulate) (int32_t, const double*, const double*, double*, double, int32_t, int32_t) noexcept;
+};
+
+constexpr FastPasses portablePasses { fftkernels::forwardPortable,
+                                      fftkernels::backwardPortable,
+                                      fftkernels::forwardZeroPaddedPortable,
+                                      fftkernels::stagedForwardAdvancePortable,
+                                      fftkernels::stagedForwardFinishPortable,
+                                      fftkernels::stagedBackwardBeginPortable,
+                                      fftkernels::stagedBackwardAdvancePortable,
+                                      nullptr };
+
+constexpr FastPasses avx2Passes { fftkernels::forwardAvx2,
+                                  fftkernels::backwardAvx2,
+                                  fftkernels::forwardZeroPaddedAvx2,
+                                  fftkernels::stagedForwardAdvanceAvx2,
+                                  fftkernels::stagedForwardFinishAvx2,
+                                  fftkernels::stagedBackwardBeginAvx2,
+                                  fftkernels::stagedBackwardAdvanceAvx2,
+                                  fftkernels::zConvolveAccumulateRealAvx2 };
+
+constexpr FastPasses avx512Passes { fftkernels::forwardAvx512,
+                                    fftkernels::backwardAvx512,
+                                    fftkernels::forwardZeroPaddedAvx512,
+                                    fftkernels::stagedForwardAdvanceAvx512,
+                                    fftkernels::stagedForwardFinishAvx512,
+                                    fftkernels::stagedBackwardBeginAvx512,
+                                    fftkernels::stagedBackwardAdvanceAvx512,
+                                    fftkernels::zConvolveAccumulateRealAvx512 };
+
+/** The fast passes a setup runs, or null for FFTPACK's. */
+const FastPasses* fastPassesOf (const FftSetup* setup) noexcept
+{
+    if (setup == nullptr)
+        return nullptr;
+    switch (setup->kernels)
+    {
+        case FftKernels::portable: return &portablePasses;
+        case FftKernels::avx2: return &avx2Passes;
+        case FftKernels::avx512: return &avx512Passes;
+        case FftKernels::automatic:
+        case FftKernels::reference: return nullptr;
+    }
+    return nullptr;
+}
+} // namespace
 
 FftSetup* fftNewSetup (int32_t N, int32_t kind)
 {
@@ -896,9 +967,10 @@ FftSetup* fftNewSetupWith (int32_t N, int32_t kind, FftKernels kernels)
         return nullptr;
 
     if (kernels == FftKernels::automatic)
-        kernels = ! fastPassesTake (N, kind)    ? FftKernels::reference
-                  : fftkernels::avx2Available() ? FftKernels::avx2
-                                                : FftKernels::portable;
+        kernels = ! fastPassesTake (N, kind)      ? FftKernels::reference
+                  : fftkernels::avx512Available() ? FftKernels::avx512
+                  : fftkernels::avx2Available()   ? FftKernels::avx2
+                                                  : FftKernels::portable;
 
     if (kernels != FftKernels::reference && (! fastPassesTake (N, kind) || ! fftKernelsAvailable (kernels)))
         return nullptr;
@@ -928,7 +1000,9 @@ FftSetup* fftNewSetupWith (int32_t N, int32_t kind, FftKernels kernels)
 
     if (kernels != FftKernels::reference)
     {
-        const auto isa = kernels == FftKernels::avx2 ? fftkernels::Isa::avx2 : fftkernels::Isa::portable;
+        const auto isa = kernels == FftKernels::avx512 ? fftkernels::Isa::avx512
+                         : kernels == FftKernels::avx2 ? fftkernels::Isa::avx2
+                                                       : fftkernels::Isa::portable;
         setup->fastTwiddles.allocate (fftkernels::twiddleCount (N / 2, isa));
         fftkernels::makePlan (setup->fastPlan, N / 2, isa, setup->fastTwiddles.data());
     }
@@ -981,15 +1055,12 @@ void fftTransform (const FftSetup* setup, const double* input, double* output, d
         return;
     }
 
-    if (setup->kernels == FftKernels::avx2 || setup->kernels == FftKernels::portable)
+    if (const auto* fast = fastPassesOf (setup))
     {
-        const bool vector = setup->kernels == FftKernels::avx2;
         if (direction == fftForward)
-            (vector ? fftkernels::forwardAvx2 : fftkernels::forwardPortable) (setup->fastPlan, input, output, scratch,
-                                                                              ordered != 0);
+            fast->forward (setup->fastPlan, input, output, scratch, ordered != 0);
         else
-            (vector ? fftkernels::backwardAvx2 : fftkernels::backwardPortable) (setup->fastPlan, input, output, scratch,
-                                                                                ordered != 0);
+            fast->backward (setup->fastPlan, input, output, scratch, ordered != 0);
         return;
     }
 
@@ -1040,57 +1111,45 @@ void fftTransform (const FftSetup* setup, const double* input, double* output, d
 
 void fftForwardZeroPadded (const FftSetup* setup, const double* input, double* output, double* scratch) noexcept
 {
-    if (setup != nullptr && scratch != nullptr && setup->kernels == FftKernels::avx2)
-        fftkernels::forwardZeroPaddedAvx2 (setup->fastPlan, input, output, scratch);
-    else if (setup != nullptr && scratch != nullptr && setup->kernels == FftKernels::portable)
-        fftkernels::forwardZeroPaddedPortable (setup->fastPlan, input, output, scratch);
+    const auto* fast = fastPassesOf (setup);
+    if (fast != nullptr && scratch != nullptr)
+        fast->forwardZeroPadded (setup->fastPlan, input, output, scratch);
     else
         fftTransform (setup, input, output, scratch, fftForward, 0);
 }
 
-namespace
-{
-bool runsFastPasses (const FftSetup* setup) noexcept
-{
-    return setup != nullptr && (setup->kernels == FftKernels::avx2 || setup->kernels == FftKernels::portable);
-}
-} // namespace
-
 void fftStagedForwardAdvance (const FftSetup* setup, FftStagedForward& state, const double* input, int32_t available,
-                              double* output, double* scratch, double* spare, double* spare2) noexcept
+                              double* output, double* scratch, double* spare, double* spare2, double* spare3) noexcept
 {
-    if (! runsFastPasses (setup))
+    const auto* fast = fastPassesOf (setup);
+    if (fast == nullptr)
         return;
 
-    double* buffers[] = { output, scratch, spare, spare2 };
-    if (setup->kernels == FftKernels::avx2)
-        fftkernels::stagedForwardAdvanceAvx2 (setup->fastPlan, state.rows, input, available, buffers);
-    else
-        fftkernels::stagedForwardAdvancePortable (setup->fastPlan, state.rows, input, available, buffers);
+    double* buffers[] = { output, scratch, spare, spare2, spare3 };
+    fast->stagedForwardAdvance (setup->fastPlan, state.rows, input, available, buffers);
 }
 
 void fftStagedForwardFinish (const FftSetup* setup, FftStagedForward& state, const double* input, double* output,
-                             double* scratch, double* spare, double* spare2) noexcept
+                             double* scratch, double* spare, double* spare2, double* spare3) noexcept
 {
-    if (! runsFastPasses (setup))
+    const auto* fast = fastPassesOf (setup);
+    if (fast == nullptr)
     {
         state = {};
         fftForwardZeroPadded (setup, input, output, scratch);
         return;
     }
 
-    double* buffers[] = { output, scratch, spare, spare2 };
-    if (setup->kernels == FftKernels::avx2)
-        fftkernels::stagedForwardFinishAvx2 (setup->fastPlan, state.rows, input, buffers);
-    else
-        fftkernels::stagedForwardFinishPortable (setup->fastPlan, state.rows, input, buffers);
+    double* buffers[] = { output, scratch, spare, spare2, spare3 };
+    fast->stagedForwardFinish (setup->fastPlan, state.rows, input, buffers);
 }
 
 void fftStagedBackwardBegin (const FftSetup* setup, FftStagedBackward& state, const double* input, double* output,
                              double* scratch, int32_t readySamples) noexcept
 {
-    // The passes must end in output: an even number of them.
-    if (! runsFastPasses (setup) || setup->fastPlan.passCount % 2 != 0 || input == output)
+    // The merge reads the input while it writes the first array of the passes' chain.
+    const auto* fast = fastPassesOf (setup);
+    if (fast == nullptr || input == output || input == scratch)
     {
         fftTransform (setup, input, output, scratch, fftBackward, 0);
         state.columns = 0;
@@ -1099,23 +1158,18 @@ void fftStagedBackwardBegin (const FftSetup* setup, FftStagedBackward& state, co
     }
 
     state.complete = false;
-    if (setup->kernels == FftKernels::avx2)
-        fftkernels::stagedBackwardBeginAvx2 (setup->fastPlan, state.columns, input, output, scratch, readySamples);
-    else
-        fftkernels::stagedBackwardBeginPortable (setup->fastPlan, state.columns, input, output, scratch, readySamples);
+    fast->stagedBackwardBegin (setup->fastPlan, state.columns, input, output, scratch, readySamples);
     fftStagedBackwardAdvance (setup, state, output, scratch, readySamples);
 }
 
 void fftStagedBackwardAdvance (const FftSetup* setup, FftStagedBackward& state, double* output, double* scratch,
                                int32_t readySamples) noexcept
 {
-    if (state.complete || ! runsFastPasses (setup))
+    const auto* fast = fastPassesOf (setup);
+    if (state.complete || fast == nullptr)
         return;
 
-    if (setup->kernels == FftKernels::avx2)
-        fftkernels::stagedBackwardAdvanceAvx2 (setup->fastPlan, state.columns, output, scratch, readySamples);
-    else
-        fftkernels::stagedBackwardAdvancePortable (setup->fastPlan, state.columns, output, scratch, readySamples);
+    fast->stagedBackwardAdvance (setup->fastPlan, state.columns, output, scratch, readySamples);
 
     // Complete once the last pass (of stride M / 4 or M / 8) has all its columns.
     const int32_t M = setup->fastPlan.complexSize;
@@ -1123,40 +1177,68 @@ void fftStagedBackwardAdvance (const FftSetup* setup, FftStagedBackward& state, 
     state.complete = state.columns >= lastStride || state.columns >= M;
 }
 
-FFT_VECTOR_CLONES void fftZConvolveAccumulate (const FftSetup* setup, const double* a, const double* b, double* ab,
-                                               double scale) noexcept
+void fftSpectrumPart (const FftSetup* setup, int32_t part, int32_t parts, int32_t& from, int32_t& to) noexcept
 {
-    if (setup == nullptr)
+    from = to = 0;
+    if (setup == nullptr || parts < 1 || part < 0 || part >= parts)
+        return;
+
+    // Real kind: DC at 0, the complex bins' pairs from 1, Nyquist last. Complex kind: pairs from 0.
+    const int32_t n = 2 * setup->complexCount;
+    const bool real = setup->kind == fftKindReal;
+    const int32_t first = real ? 1 : 0;
+    const int32_t pairs = real ? (n - 2) / 2 : n / 2;
+    // Parts of whole groups of eight pairs, the vector loops' widest step and a divisor of every part.
+    const int32_t perPart = ((pairs + parts - 1) / parts + 7) / 8 * 8;
+    const int32_t p0 = std::min (pairs, part * perPart), p1 = std::min (pairs, (part + 1) * perPart);
+    from = part == 0 ? 0 : first + 2 * p0;
+    to = part == parts - 1 ? n : first + 2 * p1;
+}
+
+FFT_VECTOR_CLONES void fftZConvolveAccumulatePart (const FftSetup* setup, const double* a, const double* b, double* ab,
+                                                   double scale, int32_t part, int32_t parts) noexcept
+{
+    int32_t from = 0, to = 0;
+    fftSpectrumPart (setup, part, parts, from, to);
+    if (to <= from)
         return;
 
     const int n = 2 * setup->complexCount;
-    int start = 0;
 
-    if (setup->kernels == FftKernels::avx2)
+    const auto* fast = fastPassesOf (setup);
+    if (fast != nullptr && fast->zConvolveAccumulate != nullptr)
     {
-        fftkernels::zConvolveAccumulateRealAvx2 (n, a, b, ab, scale);
+        fast->zConvolveAccumulate (n, a, b, ab, scale, from, to);
         return;
     }
+
+    int start = from;
+    int end = to;
 
     if (setup->kind == fftKindReal)
     {
-        ab[0] += a[0] * b[0] * scale;
-        ab[n - 1] += a[n - 1] * b[n - 1] * scale;
-        start = 1;
-        // Complex bins occupy positions 1 .. n - 2.
-        for (int i = start; i < n - 1; i += 2)
+        if (from == 0)
         {
-            const double ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
-            ab[i] += (ar * br - ai * bi) * scale;
-            ab[i + 1] += (ar * bi + ai * br) * scale;
+            ab[0] += a[0] * b[0] * scale;
+            start = 1;
         }
-        return;
+        if (to == n)
+        {
+            ab[n - 1] += a[n - 1] * b[n - 1] * scale;
+            end = n - 1;
+        }
     }
 
-    for (int i = 0; i < n; i += 2)
+    // Complex bins at (i, i + 1): from 1 to n - 2 for the real kind, over all n for the complex one.
+    for (int i = start; i < end; i += 2)
     {
         const double ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
         ab[i] += (ar * br - ai * bi) * scale;
         ab[i + 1] += (ar * bi + ai * br) * scale;
     }
+}
+
+void fftZConvolveAccumulate (const FftSetup* setup, const double* a, const double* b, double* ab, double scale) noexcept
+{
+    fftZConvolveAccumulatePart (setup, a, b, ab, scale, 0, 1);
 }

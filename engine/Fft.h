@@ -25,8 +25,9 @@
 
     Speed: real transforms of a power-of-two size of at least 64 (every size the convolver and the
     design use) run radix-4 passes on the complex sequence of half the size and split its result
-    into the real spectrum (FftKernels.h), with AVX2 and FMA butterflies when the processor has
-    them; the results agree with FFTPACK's passes to rounding (within 1e-12 of the spectrum's RMS).
+    into the real spectrum (FftKernels.h), with AVX-512 butterflies when the processor has them,
+    else AVX2 and FMA ones when it has those; the results agree with FFTPACK's passes to rounding
+    (within 1e-12 of the spectrum's RMS).
     All other sizes and the complex kind run FFTPACK's passes.
 
     Threads: a setup is immutable once made; any number of transforms may use one setup at once as
@@ -54,7 +55,8 @@ enum class FftKernels : int32_t
     automatic = 0, ///< the fastest this processor runs for the size (what fftNewSetup uses)
     reference = 1, ///< FFTPACK's passes: any size, both kinds
     portable = 2,  ///< radix-4 passes in plain code: real kind, powers of two from 64
-    avx2 = 3       ///< radix-4 passes on AVX2 and FMA: real kind, powers of two from 64, x86-64 with both
+    avx2 = 3,      ///< radix-4 passes on AVX2 and FMA: real kind, powers of two from 64, x86-64 with both
+    avx512 = 4     ///< radix-4 passes on AVX-512 (F and DQ): real kind, powers of two from 64, x86-64 with both
 };
 
 /** The plan of one transform size and kind: factor list and twiddle table. Made by fftNewSetup. */
@@ -129,20 +131,20 @@ void fftForwardZeroPadded (const FftSetup* setup, const double* input, double* o
     block fills, so that little of it is left for the moment the block is complete. */
 struct FftStagedForward
 {
-    int32_t rows[4] = {}; ///< rows done of the first passes
+    int32_t rows[5] = {}; ///< rows done of the first passes
 };
 
 /** Runs the parts of a staged forward transform that the input's first `available` doubles
-    determine (they must not change afterwards). output, scratch and the two spares: four
+    determine (they must not change afterwards). output, scratch and the three spares: five
     distinct arrays of N doubles, none of them the input, left alone by the caller until the
     transform is finished. Does nothing with FFTPACK's passes. Never allocates. */
 void fftStagedForwardAdvance (const FftSetup* setup, FftStagedForward& state, const double* input, int32_t available,
-                              double* output, double* scratch, double* spare, double* spare2) noexcept;
+                              double* output, double* scratch, double* spare, double* spare2, double* spare3) noexcept;
 
 /** Finishes a staged forward transform once the whole input is there: output then holds the same
     spectrum as fftForwardZeroPadded gives, to the last bit. state is ready for the next block. */
 void fftStagedForwardFinish (const FftSetup* setup, FftStagedForward& state, const double* input, double* output,
-                             double* scratch, double* spare, double* spare2) noexcept;
+                             double* scratch, double* spare, double* spare2, double* spare3) noexcept;
 
 /** A backward transform (unordered layout) made in parts as its output is read: each part makes
     final the outputs from the start up to a given count, which is what a reader that goes
@@ -155,8 +157,8 @@ struct FftStagedBackward
 
 /** Starts a staged backward transform of input into output, making its first `readySamples`
     values final. scratch: N doubles, left alone by the caller (as is output, apart from reading
-    its final values) until the transform is complete. Sizes whose passes do not allow it, and
-    FFTPACK's passes, transform the whole at once. Never allocates. */
+    its final values) until the transform is complete. FFTPACK's passes, and an input that is the
+    output or the scratch, transform the whole at once. Never allocates. */
 void fftStagedBackwardBegin (const FftSetup* setup, FftStagedBackward& state, const double* input, double* output,
                              double* scratch, int32_t readySamples) noexcept;
 
@@ -170,3 +172,13 @@ void fftStagedBackwardAdvance (const FftSetup* setup, FftStagedBackward& state, 
     bin k (1 <= k < N/2) sits at (2k - 1, 2k). No alignment is required. Never allocates. */
 void fftZConvolveAccumulate (const FftSetup* setup, const double* a, const double* b, double* ab,
                              double scale) noexcept;
+
+/** The positions [from, to) of part `part` of `parts` (1 <= parts) of a spectrum in the unordered
+    layout: whole groups of eight complex bins each, DC in the first part, Nyquist in the last one
+    (a part may be empty). */
+void fftSpectrumPart (const FftSetup* setup, int32_t part, int32_t parts, int32_t& from, int32_t& to) noexcept;
+
+/** fftZConvolveAccumulate over the positions of fftSpectrumPart (part, parts) only. Every part of a
+    split gets the numbers the whole call gives there, to the last bit. Never allocates. */
+void fftZConvolveAccumulatePart (const FftSetup* setup, const double* a, const double* b, double* ab, double scale,
+                                 int32_t part, int32_t parts) noexcept;

@@ -28,7 +28,7 @@ struct Avx2Ops
 {
     using V = __m256d;
     static constexpr int lanes = 2;
-    static constexpr int entry = 8; // wr0 wr0 wr1 wr1 wi0 wi0 wi1 wi1
+    static constexpr int entry = 4; // wr0 wi0 wr1 wi1
 
     // clang-format off
     static V load (const double* p) noexcept { return _mm256_loadu_pd (p); }
@@ -51,12 +51,12 @@ struct Avx2Ops
     // clang-format off
     static V mulDup (V y, V wr, V wi) noexcept { return _mm256_fmaddsub_pd (y, wr, _mm256_mul_pd (swap (y), wi)); }
     static V mulConjDup (V y, V wr, V wi) noexcept { return _mm256_fmsubadd_pd (y, wr, _mm256_mul_pd (swap (y), wi)); }
-    static V mulEntry (V y, const double* w) noexcept { return mulDup (y, _mm256_loadu_pd (w), _mm256_loadu_pd (w + 4)); }
-    static V mulConjEntry (V y, const double* w) noexcept { return mulConjDup (y, _mm256_loadu_pd (w), _mm256_loadu_pd (w + 4)); }
+    static V mulEntry (V y, const double* w) noexcept { const V v = _mm256_loadu_pd (w); return mulDup (y, _mm256_movedup_pd (v), _mm256_permute_pd (v, 0xF)); }
+    static V mulConjEntry (V y, const double* w) noexcept { const V v = _mm256_loadu_pd (w); return mulConjDup (y, _mm256_movedup_pd (v), _mm256_permute_pd (v, 0xF)); }
     static V mulScalar (V y, double wr, double wi) noexcept { return mulDup (y, _mm256_set1_pd (wr), _mm256_set1_pd (wi)); }
     static V mulConjScalar (V y, double wr, double wi) noexcept { return mulConjDup (y, _mm256_set1_pd (wr), _mm256_set1_pd (wi)); }
     static double entryRe (const double* w, int lane) noexcept { return w[2 * lane]; }
-    static double entryIm (const double* w, int lane) noexcept { return w[4 + 2 * lane]; }
+    static double entryIm (const double* w, int lane) noexcept { return w[2 * lane + 1]; }
     // clang-format on
 
     /** y0 ... y3 hold outputs 0 ... 3 of rows p and p + 1; stores row p's four, then row p + 1's. */
@@ -108,22 +108,31 @@ void stagedBackwardAdvanceAvx2 (const RealPlan& plan, int32_t& columns, double* 
     passes::stagedBackwardAdvance<Avx2Ops> (plan, columns, output, scratch, ready);
 }
 
-void zConvolveAccumulateRealAvx2 (int32_t n, const double* a, const double* b, double* ab, double scale) noexcept
+void zConvolveAccumulateRealAvx2 (int32_t n, const double* a, const double* b, double* ab, double scale, int32_t from,
+                                  int32_t to) noexcept
 {
     // DC and Nyquist are real; the complex bins sit at (2k - 1, 2k).
-    ab[0] += a[0] * b[0] * scale;
-    ab[n - 1] += a[n - 1] * b[n - 1] * scale;
+    int i = from, end = to;
+    if (from == 0)
+    {
+        ab[0] += a[0] * b[0] * scale;
+        i = 1;
+    }
+    if (to == n)
+    {
+        ab[n - 1] += a[n - 1] * b[n - 1] * scale;
+        end = n - 1;
+    }
 
     const __m256d s = _mm256_set1_pd (scale);
-    int i = 1;
-    for (; i + 4 <= n - 1; i += 4)
+    for (; i + 4 <= end; i += 4)
     {
         const __m256d x = _mm256_loadu_pd (a + i), y = _mm256_loadu_pd (b + i);
         const __m256d product = _mm256_fmaddsub_pd (x, _mm256_movedup_pd (y),
                                                     _mm256_mul_pd (Avx2Ops::swap (x), _mm256_permute_pd (y, 0xF)));
         _mm256_storeu_pd (ab + i, _mm256_fmadd_pd (product, s, _mm256_loadu_pd (ab + i)));
     }
-    for (; i < n - 1; i += 2)
+    for (; i < end; i += 2)
     {
         const double ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
         ab[i] += (ar * br - ai * bi) * scale;
@@ -158,7 +167,7 @@ void forwardZeroPaddedAvx2 (const RealPlan& plan, const double* input, double* o
     forwardZeroPaddedPortable (plan, input, output, scratch);
 }
 
-void zConvolveAccumulateRealAvx2 (int32_t, const double*, const double*, double*, double) noexcept
+void zConvolveAccumulateRealAvx2 (int32_t, const double*, const double*, double*, double, int32_t, int32_t) noexcept
 {}
 
 void stagedForwardAdvanceAvx2 (const RealPlan& plan, int32_t* rows, const double* input, int32_t available,

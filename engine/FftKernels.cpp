@@ -102,31 +102,22 @@ struct PortableOps
 };
 #endif
 
-/** Writes `lanes` twiddles e^(-i angle_l) as one entry of the lane-wise layout: wr, wi for one
-    lane; wr0 wr0 wr1 wr1 wi0 wi0 wi1 wi1 for two. Lanes past `valid` get 1. */
+/** Writes `lanes` twiddles e^(-i angle_l) as one entry of the lane-wise layout: wr, wi of each lane
+    in turn (the layout of the complex values the lanes hold; the vector sets duplicate the parts
+    in registers). Lanes past `valid` get 1. */
 double* putEntry (double* at, int lanes, const double* angles, int valid) noexcept
 {
     for (int l = 0; l < lanes; ++l)
     {
-        const double wr = l < valid ? std::cos (angles[l]) : 1.0;
-        const double wi = l < valid ? -std::sin (angles[l]) : 0.0;
-        if (lanes == 1)
-        {
-            at[0] = wr;
-            at[1] = wi;
-        }
-        else
-        {
-            at[2 * l] = at[2 * l + 1] = wr;
-            at[2 * lanes + 2 * l] = at[2 * lanes + 2 * l + 1] = wi;
-        }
+        at[2 * l] = l < valid ? std::cos (angles[l]) : 1.0;
+        at[2 * l + 1] = l < valid ? -std::sin (angles[l]) : 0.0;
     }
-    return at + (lanes == 1 ? 2 : 4 * lanes);
+    return at + 2 * lanes;
 }
 
 int entrySize (int lanes) noexcept
 {
-    return lanes == 1 ? 2 : 4 * lanes;
+    return 2 * lanes;
 }
 
 /** Walks the passes of size M: calls f (pass, n, s) for each. */
@@ -176,7 +167,7 @@ void makePlan (RealPlan& plan, int32_t M, Isa isa, double* table) noexcept
             for (int p = 0; p < m; p += lanes)
                 for (int t = 1; t <= 3; ++t)
                 {
-                    double angles[2] = {};
+                    double angles[4] = {};
                     for (int l = 0; l < lanes; ++l)
                         angles[l] = twoPi * double (t * (p + l)) / double (n);
                     at = putEntry (at, lanes, angles, lanes);
@@ -199,12 +190,22 @@ void makePlan (RealPlan& plan, int32_t M, Isa isa, double* table) noexcept
     const int half = M / 2;
     for (int k = 1; k < half; k += lanes)
     {
-        double angles[2] = {};
+        double angles[4] = {};
         const int valid = std::min (lanes, half - k);
         for (int l = 0; l < valid; ++l)
             angles[l] = twoPi * double (k + l) / double (2 * M);
         at = putEntry (at, lanes, angles, valid);
     }
+}
+
+bool avx512Available() noexcept
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq");
+    return available;
+#else
+    return false;
+#endif
 }
 
 bool avx2Available() noexcept

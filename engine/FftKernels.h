@@ -13,9 +13,10 @@
     E_k = (Z_k + conj Z_M-k) / 2 and O_k = (Z_k - conj Z_M-k) / 2i. The backward transform runs the
     same steps in reverse. Results equal FFTPACK's (layouts, sign and scale) to rounding.
 
-    Two sets of butterflies share the one template of passes (FftPasses.h): AVX2 with FMA, two
-    complex values per register, and a portable one with one complex value at a time. fftNewSetup
-    picks AVX2 when the processor has it; the twiddle tables are laid out for the set in use.
+    Three sets of butterflies share the one template of passes (FftPasses.h): AVX-512 (with its
+    fused multiply-adds), four complex values per register; AVX2 with FMA, two; and a portable one
+    with one complex value at a time. fftNewSetup picks the widest the processor has; the twiddle
+    tables are laid out for the set in use.
 */
 namespace fftkernels
 {
@@ -23,13 +24,14 @@ namespace fftkernels
 enum class Isa : int32_t
 {
     portable = 1,
-    avx2 = 2
+    avx2 = 2,
+    avx512 = 3
 };
 
 /** Complex values per vector register of an instruction set: the twiddle layout depends on it. */
 constexpr int lanesOf (Isa isa) noexcept
 {
-    return isa == Isa::avx2 ? 2 : 1;
+    return isa == Isa::avx512 ? 4 : isa == Isa::avx2 ? 2 : 1;
 }
 
 /** The passes of one size, with the offsets of their twiddles (doubles into `twiddles`). */
@@ -50,6 +52,9 @@ void makePlan (RealPlan& plan, int32_t complexSize, Isa isa, double* table) noex
 
 /** True when this processor runs the AVX2 and FMA butterflies. */
 bool avx2Available() noexcept;
+
+/** True when this processor runs the AVX-512 butterflies (AVX512F and AVX512DQ). */
+bool avx512Available() noexcept;
 
 /** Real transforms: input and output of N doubles (may be the same array), scratch of N doubles
     (never the input or the output). Layouts and scaling as fftTransform's. */
@@ -76,6 +81,19 @@ void stagedBackwardBeginAvx2 (const RealPlan&, int32_t& columns, const double* i
 void stagedBackwardAdvanceAvx2 (const RealPlan&, int32_t& columns, double* output, double* scratch, int32_t ready) noexcept;
 // clang-format on
 
-/** ab += scale * (a (x) b) over n doubles of the unordered real layout (n even), AVX2 and FMA. */
-void zConvolveAccumulateRealAvx2 (int32_t n, const double* a, const double* b, double* ab, double scale) noexcept;
+/** ab += scale * (a (x) b) over the positions [from, to) of n doubles of the unordered real layout
+    (n even; from and to 0, n or odd, so that a part holds whole bins), AVX2 and FMA. */
+void zConvolveAccumulateRealAvx2 (int32_t n, const double* a, const double* b, double* ab, double scale, int32_t from,
+                                  int32_t to) noexcept;
+
+// clang-format off
+void forwardAvx512 (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;
+void backwardAvx512 (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;
+void forwardZeroPaddedAvx512 (const RealPlan&, const double* input, double* output, double* scratch) noexcept;
+void stagedForwardAdvanceAvx512 (const RealPlan&, int32_t* rows, const double* input, int32_t available, double* const* buffers) noexcept;
+void stagedForwardFinishAvx512 (const RealPlan&, int32_t* rows, const double* input, double* const* buffers) noexcept;
+void stagedBackwardBeginAvx512 (const RealPlan&, int32_t& columns, const double* input, double* output, double* scratch, int32_t ready) noexcept;
+void stagedBackwardAdvanceAvx512 (const RealPlan&, int32_t& columns, double* output, double* scratch, int32_t ready) noexcept;
+void zConvolveAccumulateRealAvx512 (int32_t n, const double* a, const double* b, double* ab, double scale, int32_t from, int32_t to) noexcept;
+// clang-format on
 } // namespace fftkernels

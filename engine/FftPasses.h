@@ -13,6 +13,7 @@
 
 #include "engine/FftKernels.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace fftkernels
@@ -76,6 +77,28 @@ void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, c
     }
 }
 
+/** The order of a pass's columns q0 ... q1 - 1 (multiples of O::lanes), a register at a time:
+    the i-th register's doubles start at first + i * step, i < count. The passes with strides of
+    4 KiB and more read and write every row at the same offset within 4 KiB pages, and a load that
+    shares those twelve address bits with a store still in flight waits for it: when the output
+    lies just above the input (modulo 4 KiB), as consecutive allocations of the same size put it,
+    the loads of the next columns would collide with the stores of the last ones, so the columns
+    run down instead. The columns are independent, so the order changes no number. */
+struct ColumnOrder
+{
+    int first, step, count;
+};
+
+template <class O>
+inline ColumnOrder columnOrder (const double* x, const double* y, int q0, int q1) noexcept
+{
+    const auto distance = (reinterpret_cast<std::uintptr_t> (y) - reinterpret_cast<std::uintptr_t> (x)) & 4095u;
+    const int count = q1 > q0 ? (q1 - q0) / O::lanes : 0;
+    if (distance != 0 && distance < 2048)
+        return { 2 * q1 - 2 * O::lanes, -2 * O::lanes, count };
+    return { 2 * q0, 2 * O::lanes, count };
+}
+
 /** A pass of stride s >= 4 with m = n / 4 >= 2 twiddle rows, rows p0 ... p1 - 1 and columns
     q0 ... q1 - 1 (multiples of O::lanes): the lanes run over q (contiguous); each row p has one
     set of twiddles (w, w^2, w^3 as six doubles). */
@@ -93,7 +116,8 @@ void radix4Middle (int m, int s, const double* __restrict__ x, double* __restric
         const double* x3 = x + 2 * s * (p + 3 * m);
         double* out = y + 2 * s * 4 * p;
 
-        for (int q = 2 * q0; q < 2 * q1; q += 2 * O::lanes)
+        const auto order = columnOrder<O> (x, y, q0, q1);
+        for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
         {
             typename O::V y0, y1, y2, y3;
             butterfly4<O, inverse> (O::load (x0 + q), O::load (x1 + q), O::load (x2 + q), O::load (x3 + q), y0, y1, y2,
@@ -110,7 +134,8 @@ void radix4Middle (int m, int s, const double* __restrict__ x, double* __restric
 template <class O, bool inverse>
 void radix4Last (int s, const double* __restrict__ x, double* __restrict__ y, int q0, int q1) noexcept
 {
-    for (int q = 2 * q0; q < 2 * q1; q += 2 * O::lanes)
+    const auto order = columnOrder<O> (x, y, q0, q1);
+    for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
     {
         typename O::V y0, y1, y2, y3;
         butterfly4<O, inverse> (O::load (x + q), O::load (x + 2 * s + q), O::load (x + 4 * s + q),
@@ -128,7 +153,8 @@ template <class O, bool inverse>
 void radix8Last (int s, const double* __restrict__ x, double* __restrict__ y, int q0, int q1) noexcept
 {
     constexpr double c = 0.70710678118654752440;
-    for (int q = 2 * q0; q < 2 * q1; q += 2 * O::lanes)
+    const auto order = columnOrder<O> (x, y, q0, q1);
+    for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
     {
         typename O::V u[4], v[4];
         for (int k = 0; k < 4; ++k)
@@ -361,15 +387,15 @@ void backward (const RealPlan& plan, const double* input, double* output, double
 // Transforms in parts (FftKernels.h, staged transforms): the same passes over the same rows and
 // columns as forward () and backward (), so the numbers are the same to the last bit.
 
-/** Passes of a staged forward transform run as the block fills: four at most, never the last. */
+/** Passes of a staged forward transform run as the block fills: five at most, never the last. */
 inline int stagedForwardPasses (const RealPlan& plan) noexcept
 {
-    return plan.passCount - 1 < 4 ? plan.passCount - 1 : 4;
+    return plan.passCount - 1 < 5 ? plan.passCount - 1 : 5;
 }
 
 /** Forward of a zero-padded block while it fills: the rows of the first passes
     (stagedForwardPasses) that the first `available` real samples fix. Pass k writes buffers[k]
-    (four distinct arrays). */
+    (five distinct arrays). */
 template <class O>
 void stagedForwardAdvance (const RealPlan& plan, int32_t* rows, const double* input, int available,
                            double* const* buffers) noexcept
@@ -437,7 +463,9 @@ void stagedForwardFinish (const RealPlan& plan, int32_t* rows, const double* inp
 }
 
 /** Runs the columns of every pass up to those that the first `ready` real outputs need. The merge
-    wrote output; pass k reads output (k even) or scratch and writes the other one. */
+    wrote the first array of the chain: output for an even number of passes, scratch for an odd
+    one; pass k reads the first array (k even) or the other one and writes the other, so that the
+    last pass writes output. */
 template <class O>
 void stagedBackwardAdvance (const RealPlan& plan, int32_t& columns, double* output, double* scratch, int ready) noexcept
 {
@@ -450,23 +478,26 @@ void stagedBackwardAdvance (const RealPlan& plan, int32_t& columns, double* outp
     if (target <= columns)
         return;
 
+    double* first = plan.passCount % 2 == 0 ? output : scratch;
+    double* second = first == output ? scratch : output;
     for (int k = 0; k < plan.passCount; ++k)
     {
         const int stride = passShape (M, k).stride;
         const int from = columns < stride ? columns : stride, to = target < stride ? target : stride;
         if (to > from)
-            passColumns<O, true> (plan, k, k % 2 == 0 ? output : scratch, k % 2 == 0 ? scratch : output, from, to);
+            passColumns<O, true> (plan, k, k % 2 == 0 ? first : second, k % 2 == 0 ? second : first, from, to);
     }
     columns = target;
 }
 
-/** Starts a staged backward transform (unordered input; an even number of passes, so that the
-    last one writes output): the merge, then the columns the first `ready` outputs need. */
+/** Starts a staged backward transform (unordered input, neither output nor scratch): the merge into
+    the first array of the chain, then the columns the first `ready` outputs need. */
 template <class O>
 void stagedBackwardBegin (const RealPlan& plan, int32_t& columns, const double* input, double* output, double* scratch,
                           int ready) noexcept
 {
-    realMerge<O> (plan.complexSize, input, output, plan.twiddles + plan.splitTwiddles, false);
+    realMerge<O> (plan.complexSize, input, plan.passCount % 2 == 0 ? output : scratch,
+                  plan.twiddles + plan.splitTwiddles, false);
     columns = 0;
     stagedBackwardAdvance<O> (plan, columns, output, scratch, ready);
 }

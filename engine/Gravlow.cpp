@@ -145,18 +145,45 @@ template <typename T>
 void Gravlow<T>::convolveBlock (FrameBlock<T>& block, ConvolverPair& pair) noexcept
 {
     const juce::ScopedLock pl (processLock);
-    for (int l = 0; l < laneCount<T>; ++l)
-        for (int i = 0; i < block.count; ++i)
-            lane (block.samples[i], l) = pair[(size_t) l].processSample (lane (block.samples[i], l));
+    const auto count = (uint32_t) block.count;
+    if constexpr (laneCount<T> == 1)
+    {
+        pair[0].process (block.samples, block.samples, count);
+    }
+    else
+    {
+        // Each lane as a block of its own: the convolver runs a block at a time.
+        double samples[FrameBlock<T>::capacity];
+        for (int l = 0; l < laneCount<T>; ++l)
+        {
+            for (int i = 0; i < block.count; ++i)
+                samples[i] = lane (block.samples[i], l);
+            pair[(size_t) l].process (samples, samples, count);
+            for (int i = 0; i < block.count; ++i)
+                lane (block.samples[i], l) = samples[i];
+        }
+    }
 }
 
 template <typename T>
 void Gravlow<T>::primeBlock (const FrameBlock<T>& block, ConvolverPair& pair) noexcept
 {
     const juce::ScopedLock pl (processLock);
-    for (int l = 0; l < laneCount<T>; ++l)
-        for (int i = 0; i < block.count; ++i)
-            pair[(size_t) l].primeSample (lane (block.samples[i], l));
+    const auto count = (uint32_t) block.count;
+    if constexpr (laneCount<T> == 1)
+    {
+        pair[0].prime (block.samples, count);
+    }
+    else
+    {
+        double samples[FrameBlock<T>::capacity];
+        for (int l = 0; l < laneCount<T>; ++l)
+        {
+            for (int i = 0; i < block.count; ++i)
+                samples[i] = lane (block.samples[i], l);
+            pair[(size_t) l].prime (samples, count);
+        }
+    }
 }
 
 template <typename T>

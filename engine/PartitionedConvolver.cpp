@@ -45,26 +45,27 @@ CONVOLVER_VECTOR_CLONES void blendIntoOutput (double* __restrict__ output, const
         output[j] = w * blend[j] + (1.0 - w) * output[j];
     }
 }
-/** Sum of taps[i] * history[i] over `count` (a multiple of 8) entries, in eight partial sums. */
-CONVOLVER_VECTOR_CLONES double dotProduct (const double* __restrict__ t, const double* __restrict__ h,
-                                           std::size_t count) noexcept
+/** y[i] += a[i] + b[i]: a segment's two overlapping results added to the output in one addition. */
+CONVOLVER_VECTOR_CLONES void addSumsInto (double* __restrict__ y, const double* __restrict__ a,
+                                          const double* __restrict__ b, std::size_t n) noexcept
 {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
-
-    for (std::size_t i = 0; i < count; i += 8, t += 8, h += 8)
-    {
-        s0 += t[0] * h[0];
-        s1 += t[1] * h[1];
-        s2 += t[2] * h[2];
-        s3 += t[3] * h[3];
-        s4 += t[4] * h[4];
-        s5 += t[5] * h[5];
-        s6 += t[6] * h[6];
-        s7 += t[7] * h[7];
-    }
-
-    return ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7));
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] += a[i] + b[i];
 }
+
+/** y[i] = a[i] + b[i]. */
+CONVOLVER_VECTOR_CLONES void storeSums (double* __restrict__ y, const double* __restrict__ a,
+                                        const double* __restrict__ b, std::size_t n) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = a[i] + b[i];
+}
+
+/** Frames a part takes at once: the convolver's own buffers on the stack hold this many. */
+constexpr uint32_t chunkFrames = 256;
+
+/** Frames of the direct part's fade computed at once (two outputs each, on the stack). */
+constexpr uint32_t fadeChunkFrames = 64;
 } // namespace
 
 //==============================================================================
@@ -74,41 +75,43 @@ void PartitionedConvolver::DirectKernel::allocate (uint32_t tapCapacity)
 {
     const auto padded = paddedToEight (tapCapacity);
     taps.resize (padded, directAlignment);
-    history.resize (2u * padded + spareHistory, directAlignment);
+    history.resize (slackFrames + padded + spareHistory, directAlignment);
 }
 
 void PartitionedConvolver::DirectKernel::push (double x) noexcept
 {
+    pushRun (&x, 1);
+}
+
+uint32_t PartitionedConvolver::DirectKernel::pushRun (const double* x, uint32_t count) noexcept
+{
     if (historyLength == 0)
-        return;
+        return count;
 
     double* r = ring();
 
-    // The ring is stored twice over, so that the newest tapCount samples are always contiguous.
+    // The newest historyLength samples are copied to the ring's end whenever its start is reached,
+    // so that every window (historyLength samples, newest first) is contiguous.
     if (writeIndex == 0)
     {
-        copyDoubles (r + historyLength, r, historyLength);
-        writeIndex = historyLength;
+        copyDoubles (r + slackFrames, r, historyLength);
+        writeIndex = slackFrames;
     }
 
-    --writeIndex;
-    r[writeIndex] = x;
-}
-
-double PartitionedConvolver::DirectKernel::output() const noexcept
-{
-    if (historyLength == 0)
-        return 0.0;
-
-    // Eight independent sums, so that the compiler can keep them in vector registers.
-    return dotProduct (taps.data(), ring() + writeIndex, paddedToEight (tapCount));
+    const uint32_t n = std::min (count, writeIndex);
+    double* to = r + writeIndex - 1;
+    for (uint32_t i = 0; i < n; ++i)
+        to[-int32_t (i)] = x[i];
+    writeIndex -= n;
+    return n;
 }
 
 //==============================================================================
 // Segment
 
 PartitionedConvolver::Segment::Segment (const Segment& other)
-    : input (other.input),
+    : kernels (other.kernels),
+      input (other.input),
       output { other.output[0], other.output[1] },
       currentOutput (other.currentOutput),
       position (other.position),
@@ -122,8 +125,14 @@ PartitionedConvolver::Segment::Segment (const Segment& other)
       kernelSpectrum (other.kernelSpectrum),
       stagedSpectrum (other.stagedSpectrum),
       blend (other.blend),
-      fft (other.fft != nullptr ? fftNewSetup (other.fft->N, other.fft->kind) : nullptr),
-      crossfadePending (other.crossfadePending)
+      fft (other.fft != nullptr ? fftNewSetupWith (other.fft->N, other.fft->kind, other.kernels) : nullptr),
+      crossfadePending (other.crossfadePending),
+      staged (other.staged),
+      stagedInput (other.stagedInput),
+      stagedOutput (other.stagedOutput),
+      outputTransformPending (other.outputTransformPending),
+      nextInputPart (other.nextInputPart),
+      nextOutputPart (other.nextOutputPart)
 {}
 
 PartitionedConvolver::Segment& PartitionedConvolver::Segment::operator= (const Segment& other)
@@ -144,14 +153,25 @@ void PartitionedConvolver::Segment::resize (uint32_t newSize)
     size = newSize;
     fftSize = 2u * newSize;
     startPhase = newSize != 0 ? startPhase % newSize : 0u;
+    staged = newSize >= stagedMinimumSize;
 
     for (auto* block : { &input, &output[0], &output[1], &spectrum, &scratch, &accumulator, &kernelTime,
                          &kernelSpectrum, &stagedSpectrum, &blend })
         if (block->size() != fftSize)
             block->allocate (fftSize);
 
-    fft.reset (fftNewSetup (int32_t (fftSize), fftKindReal));
+    fft.reset (fftNewSetupWith (int32_t (fftSize), fftKindReal, kernels));
     clearRunningState();
+}
+
+void PartitionedConvolver::Segment::setKernels (FftKernels newKernels)
+{
+    if (newKernels == kernels)
+        return;
+
+    kernels = newKernels;
+    if (fftSize != 0)
+        fft.reset (fftNewSetupWith (int32_t (fftSize), fftKindReal, kernels));
 }
 
 void PartitionedConvolver::Segment::clearRunningState (uint32_t framesSinceReset) noexcept
@@ -162,6 +182,11 @@ void PartitionedConvolver::Segment::clearRunningState (uint32_t framesSinceReset
     zeroDoubles (input.data(), uint32_t (position));
     output[0].clear();
     output[1].clear();
+    stagedInput = {};
+    stagedOutput = {};
+    outputTransformPending = false;
+    nextInputPart = firstInputPart();
+    nextOutputPart = noPart;
 
     if (crossfadePending)
     {
@@ -170,26 +195,56 @@ void PartitionedConvolver::Segment::clearRunningState (uint32_t framesSinceReset
     }
 }
 
-double PartitionedConvolver::Segment::processSample (double x) noexcept
+void PartitionedConvolver::Segment::processBlock (const double* x, double* y, uint32_t count) noexcept
+{
+    while (count > 0)
+    {
+        // A staged segment's newest output is final up to nextOutputPart (as in the tail).
+        if (position >= nextOutputPart)
+            advanceOutput();
+
+        // A run of frames up to the next point where work is due: the next output part, the next
+        // input part or the boundary (noPart for a segment that is not staged).
+        const uint32_t p = uint32_t (position), o = currentOutput;
+        uint32_t n = std::min (count, size - p);
+        n = std::min (n, uint32_t (nextOutputPart - position));
+        n = std::min (n, uint32_t (std::max (1, nextInputPart - position)));
+
+        copyDoubles (input.data() + p, x, n);
+        addSumsInto (y, output[o].data() + p, output[1u - o].data() + p + size, n);
+        x += n;
+        y += n;
+        count -= n;
+        position += int32_t (n);
+
+        if (position < int32_t (size))
+        {
+            if (position >= nextInputPart)
+                stageInputPart (spectrum.data(), kernelTime.data(), blend.data(), accumulator.data());
+        }
+        else
+        {
+            completeBlock();
+        }
+    }
+}
+
+void PartitionedConvolver::Segment::completeBlock() noexcept
 {
     const uint32_t o = currentOutput;
-    input[uint32_t (position)] = x;
-    const double y = output[o][uint32_t (position)] + output[1u - o][uint32_t (position) + size];
-
-    if (++position < int32_t (size))
-        return y;
-
-    // Block complete: convolve it; its result is read over the next two blocks.
     const double scale = 1.0 / double (fftSize);
-    fftForwardZeroPadded (fft.get(), input.data(), spectrum.data(), scratch.data());
+    if (staged)
+        finishStagedInput (spectrum.data(), kernelTime.data(), blend.data(), accumulator.data());
+    else
+        fftForwardZeroPadded (fft.get(), input.data(), spectrum.data(), scratch.data());
     accumulator.clear();
     fftZConvolveAccumulate (fft.get(), spectrum.data(), kernelSpectrum.data(), accumulator.data(), scale);
     currentOutput = 1u - o;
     position = 0;
-    fftTransform (fft.get(), accumulator.data(), output[currentOutput].data(), scratch.data(), fftBackward, 0);
 
     if (crossfadePending)
     {
+        fftTransform (fft.get(), accumulator.data(), output[currentOutput].data(), scratch.data(), fftBackward, 0);
         kernelSpectrum.swap (stagedSpectrum);
         crossfadePending = false;
         accumulator.clear();
@@ -197,29 +252,120 @@ double PartitionedConvolver::Segment::processSample (double x) noexcept
         fftTransform (fft.get(), accumulator.data(), blend.data(), scratch.data(), fftBackward, 0);
         blendIntoOutput (output[currentOutput].data(), blend.data(), fftSize);
     }
-
-    return y;
+    else if (staged)
+    {
+        startOutputTransform();
+    }
+    else
+    {
+        fftTransform (fft.get(), accumulator.data(), output[currentOutput].data(), scratch.data(), fftBackward, 0);
+    }
 }
 
-void PartitionedConvolver::Segment::primeSample (double x) noexcept
+void PartitionedConvolver::Segment::primeBlock (const double* x, uint32_t count) noexcept
 {
-    input[uint32_t (position)] = x;
+    while (count > 0)
+    {
+        const uint32_t p = uint32_t (position);
+        const uint32_t n = std::min (count, size - p);
+        copyDoubles (input.data() + p, x, n);
+        x += n;
+        count -= n;
+        position += int32_t (n);
 
-    if (++position < int32_t (size))
-        return;
+        if (position == int32_t (size))
+        {
+            // The newest output becomes the older one, whose second half the next block reads;
+            // the block's own transform is not made.
+            discardStagedTransforms();
+            currentOutput = 1u - currentOutput;
+            position = 0;
+            output[currentOutput].clear();
+        }
+    }
+}
 
-    currentOutput = 1u - currentOutput;
-    position = 0;
-    output[currentOutput].clear();
+int32_t PartitionedConvolver::Segment::firstInputPart() const noexcept
+{
+    // The first pass of a zero-padded transform has nothing to do before the block's second half.
+    return staged ? int32_t (size / 2 + inputPartFrames) : noPart;
+}
+
+void PartitionedConvolver::Segment::stageInputPart (double* spectrumOut, double* spare, double* spare2,
+                                                    double* spare3) noexcept
+{
+    // The newest output's transform shares scratch with the input's; it is complete long before
+    // (it runs over the first frames of a block).
+    completeOutput();
+    fftStagedForwardAdvance (fft.get(), stagedInput, input.data(), position, spectrumOut, scratch.data(), spare, spare2,
+                             spare3);
+    // One part per 32 frames, the last one just before the boundary, so that only the rows that
+    // its last samples fix are left for it.
+    nextInputPart = position + int32_t (inputPartFrames);
+    if (position < int32_t (size - lastInputPartBefore) && nextInputPart > int32_t (size - lastInputPartBefore))
+        nextInputPart = int32_t (size - lastInputPartBefore);
+}
+
+void PartitionedConvolver::Segment::finishStagedInput (double* spectrumOut, double* spare, double* spare2,
+                                                       double* spare3) noexcept
+{
+    completeOutput();
+    fftStagedForwardFinish (fft.get(), stagedInput, input.data(), spectrumOut, scratch.data(), spare, spare2, spare3);
+    nextInputPart = firstInputPart();
+}
+
+void PartitionedConvolver::Segment::advanceOutput() noexcept
+{
+    makeOutputFinal (position + int32_t (outputPartFrames));
+    nextOutputPart = stagedOutput.complete ? noPart : position + int32_t (outputPartFrames);
+}
+
+void PartitionedConvolver::Segment::completeOutput() noexcept
+{
+    makeOutputFinal (int32_t (fftSize));
+    nextOutputPart = noPart;
+}
+
+void PartitionedConvolver::Segment::makeOutputFinal (int32_t samples) noexcept
+{
+    // Until then the accumulator holds the sum: nothing writes it before the output's transform
+    // has started (the tail's first step comes later in the block, and every other user of the
+    // accumulator completes the output first).
+    if (outputTransformPending)
+    {
+        outputTransformPending = false;
+        fftStagedBackwardBegin (fft.get(), stagedOutput, accumulator.data(), output[currentOutput].data(),
+                                scratch.data(), samples);
+    }
+    else if (! stagedOutput.complete)
+    {
+        fftStagedBackwardAdvance (fft.get(), stagedOutput, output[currentOutput].data(), scratch.data(), samples);
+    }
+}
+
+void PartitionedConvolver::Segment::discardStagedTransforms() noexcept
+{
+    completeOutput();
+    stagedInput = {};
+    nextInputPart = firstInputPart();
+}
+
+void PartitionedConvolver::Segment::startOutputTransform() noexcept
+{
+    // Made final just ahead of the reads, from the next frame on: its first part, before the
+    // first read, starts the inverse transform of the sum.
+    outputTransformPending = true;
+    nextOutputPart = 0;
 }
 
 //==============================================================================
 // Head
 
-void PartitionedConvolver::Head::configure()
+void PartitionedConvolver::Head::configure (FftKernels kernels)
 {
     span = 8192;
     headImpulse.resize (span);
+    direct = convolverkernels::directFor (kernels);
 
     std::size_t count = 0;
     for (uint32_t k = span / 2; k > baseSize; k /= 2)
@@ -230,6 +376,7 @@ void PartitionedConvolver::Head::configure()
     uint32_t k = span / 2;
     for (auto& segment : segments)
     {
+        segment.setKernels (kernels);
         segment.resize (k);
         k /= 2;
     }
@@ -240,67 +387,83 @@ void PartitionedConvolver::Head::configure()
         kernel->allocate (2u * baseSize);
 }
 
-double PartitionedConvolver::Head::processSample (double x) noexcept
+void PartitionedConvolver::Head::process (const double* x, double* y, uint32_t count) noexcept
 {
-    if (++cycleFrame >= span)
-        cycleFrame = 0;
-
-    // Crossfade start.
-    if (crossfadePending && crossfadeRemaining == 0)
-    {
-        incoming.taps.swap (staged.taps);
-        incoming.tapCount = staged.tapCount;
-        crossfadePending = false;
-        copyDoubles (incoming.history.data(), current.history.data(), current.history.size());
-        incoming.historyLength = current.historyLength;
-        incoming.writeIndex = current.writeIndex;
-        crossfadeRemaining = int32_t (current.tapCount);
-    }
-
-    double y;
-
-    if (crossfadeRemaining > 0)
-    {
-        current.push (x);
-        const double oldOutput = current.output();
-        incoming.push (x);
-        const double newOutput = incoming.output();
-        const double w = double (crossfadeRemaining) / double (current.tapCount);
-        y = oldOutput * w + (1.0 - w) * newOutput;
-
-        if (--crossfadeRemaining == 0)
-        {
-            // current keeps its own history, which has received the same samples.
-            current.taps.swap (incoming.taps);
-            current.tapCount = incoming.tapCount;
-        }
-    }
-    else
-    {
-        current.push (x);
-        y = current.output();
-    }
+    cycleFrame = uint32_t ((uint64_t (cycleFrame) + count) % span);
+    processDirect (x, y, count);
 
     for (std::size_t i = firstActiveSegment; i < segments.size(); ++i)
-        y += segments[i].processSample (x);
-
-    return y;
+        segments[i].processBlock (x, y, count);
 }
 
-void PartitionedConvolver::Head::primeSample (double x) noexcept
+void PartitionedConvolver::Head::processDirect (const double* x, double* y, uint32_t count) noexcept
 {
-    if (++cycleFrame >= span)
-        cycleFrame = 0;
+    if (current.historyLength == 0)
+    {
+        zeroDoubles (y, count);
+        return;
+    }
 
-    current.push (x);
+    while (count > 0)
+    {
+        // Crossfade start.
+        if (crossfadePending && crossfadeRemaining == 0)
+        {
+            incoming.taps.swap (staged.taps);
+            incoming.tapCount = staged.tapCount;
+            crossfadePending = false;
+            crossfadeRemaining = int32_t (current.tapCount);
+        }
 
-    // A running fade resumes at the next processed sample; its incoming history has to see the
-    // same samples as current's, or the new response would run on a stale history.
-    if (crossfadeRemaining > 0)
-        incoming.push (x);
+        uint32_t n = count;
+        if (crossfadeRemaining > 0)
+            n = std::min ({ n, uint32_t (crossfadeRemaining), fadeChunkFrames });
+
+        n = current.pushRun (x, n);
+        // The window of the run's first output (its own sample newest).
+        const double* newest = current.ring() + current.writeIndex + (n - 1);
+
+        if (crossfadeRemaining > 0)
+        {
+            // Both responses on the one history, then the linear fade from old to new.
+            double oldOutput[fadeChunkFrames], newOutput[fadeChunkFrames];
+            direct (current.taps.data(), int (current.tapCount), newest, int (n), oldOutput);
+            direct (incoming.taps.data(), int (incoming.tapCount), newest, int (n), newOutput);
+
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                const double w = double (crossfadeRemaining - int32_t (i)) / double (current.tapCount);
+                y[i] = oldOutput[i] * w + (1.0 - w) * newOutput[i];
+            }
+
+            crossfadeRemaining -= int32_t (n);
+            if (crossfadeRemaining == 0)
+            {
+                current.taps.swap (incoming.taps);
+                current.tapCount = incoming.tapCount;
+            }
+        }
+        else
+        {
+            direct (current.taps.data(), int (current.tapCount), newest, int (n), y);
+        }
+
+        x += n;
+        y += n;
+        count -= n;
+    }
+}
+
+void PartitionedConvolver::Head::prime (const double* x, uint32_t count) noexcept
+{
+    cycleFrame = uint32_t ((uint64_t (cycleFrame) + count) % span);
+
+    // A running fade resumes at the next processed sample, on the same history.
+    for (uint32_t done = 0; done < count;)
+        done += current.pushRun (x + done, count - done);
 
     for (std::size_t i = firstActiveSegment; i < segments.size(); ++i)
-        segments[i].primeSample (x);
+        segments[i].primeBlock (x, count);
 }
 
 void PartitionedConvolver::Head::reset() noexcept
@@ -362,8 +525,16 @@ void PartitionedConvolver::Tail::configure (uint32_t length)
 
 void PartitionedConvolver::Tail::discardPrecomputedSum() noexcept
 {
+    // Up to four parts per term, as many as the block's groups of 128 frames hold.
+    const uint32_t groups = size / 128u - 1u;
+    stepParts = std::clamp (groups / std::max (1u, activePartitions), 1u, maxStepParts);
     precomputedSteps = 0;
     nextStepPosition = activePartitions > 0 ? stepPosition (0) : -1;
+}
+
+uint32_t PartitionedConvolver::Tail::stepCount() const noexcept
+{
+    return activePartitions * stepParts;
 }
 
 int32_t PartitionedConvolver::Tail::stepPosition (uint32_t step) const noexcept
@@ -373,8 +544,9 @@ int32_t PartitionedConvolver::Tail::stepPosition (uint32_t step) const noexcept
     // sub-blocks before the boundary, out of the host block that ends with it (which holds the
     // last parts of the block's transform).
     const uint32_t groups = size / 128u - 1u;
-    const uint32_t spacing = std::max (1u, groups / std::max (1u, activePartitions));
-    const uint32_t fromEnd = (activePartitions - 1u - step) * spacing;
+    const uint32_t steps = stepCount();
+    const uint32_t spacing = std::max (1u, groups / std::max (1u, steps));
+    const uint32_t fromEnd = (steps - 1u - step) * spacing;
     const uint32_t group = fromEnd < groups ? groups - 1u - fromEnd : 0u;
     return int32_t (group * 128u + 64u + 15u);
 }
@@ -382,15 +554,23 @@ int32_t PartitionedConvolver::Tail::stepPosition (uint32_t step) const noexcept
 void PartitionedConvolver::Tail::runStep() noexcept
 {
     const uint32_t step = precomputedSteps;
+    const uint32_t term = step / stepParts, part = step % stepParts;
 
-    if (step == 0)
-        accumulator.clear();
+    if (term == 0)
+    {
+        int32_t from = 0, to = 0;
+        fftSpectrumPart (fft.get(), int32_t (part), int32_t (stepParts), from, to);
+        zeroDoubles (accumulator.data() + from, uint32_t (to - from));
+    }
     else
-        fftZConvolveAccumulate (fft.get(), delayLine[(uint32_t (delayLinePosition) + step) % partitionCount].data(),
-                                kernels[step].data(), accumulator.data(), 1.0 / double (fftSize));
+    {
+        fftZConvolveAccumulatePart (fft.get(), delayLine[(uint32_t (delayLinePosition) + term) % partitionCount].data(),
+                                    kernels[term].data(), accumulator.data(), 1.0 / double (fftSize), int32_t (part),
+                                    int32_t (stepParts));
+    }
 
     precomputedSteps = step + 1;
-    nextStepPosition = precomputedSteps < activePartitions ? stepPosition (precomputedSteps) : -1;
+    nextStepPosition = precomputedSteps < stepCount() ? stepPosition (precomputedSteps) : -1;
 }
 
 void PartitionedConvolver::Tail::accumulateKernels (const std::vector<AlignedBlock>& set, int32_t newest) noexcept
@@ -405,35 +585,61 @@ void PartitionedConvolver::Tail::accumulateKernels (const std::vector<AlignedBlo
     }
 }
 
-double PartitionedConvolver::Tail::processSample (double x) noexcept
+void PartitionedConvolver::Tail::process (const double* x, double* y, uint32_t count) noexcept
 {
-    if (++cycleFrame >= size)
-        cycleFrame = 0;
+    cycleFrame = uint32_t ((uint64_t (cycleFrame) + count) % size);
 
     if (activePartitions == 0)
-        return 0.0;
-
-    // The newest output is final up to nextOutputPart.
-    if (position >= nextOutputPart)
-        advanceOutput();
-
-    const uint32_t o = currentOutput;
-    input[uint32_t (position)] = x;
-    const double y = output[o][uint32_t (position)] + output[1u - o][uint32_t (position) + size];
-
-    if (++position < int32_t (size))
     {
-        if (position == nextStepPosition)
-            runStep();
-        if (position >= nextInputPart)
-            advanceInput();
-        return y;
+        zeroDoubles (y, count);
+        return;
     }
 
-    // Boundary: the rest of the input's transform, the sum's missing steps, then the newest
-    // block's product with partition 0.
+    while (count > 0)
+    {
+        // The newest output is final up to nextOutputPart.
+        if (position >= nextOutputPart)
+            advanceOutput();
+
+        // A run of frames up to the next point where work is due: the next output part (before
+        // its frame is read), the next step of the sum or input part (after the frame before
+        // them), or the boundary.
+        const int32_t p = position;
+        int32_t n = int32_t (std::min (count, size - uint32_t (p)));
+        n = std::min (n, nextOutputPart - p);
+        if (nextStepPosition > p)
+            n = std::min (n, nextStepPosition - p);
+        n = std::min (n, std::max (1, nextInputPart - p));
+
+        const uint32_t o = currentOutput;
+        copyDoubles (input.data() + p, x, uint32_t (n));
+        storeSums (y, output[o].data() + p, output[1u - o].data() + p + size, uint32_t (n));
+        x += n;
+        y += n;
+        count -= uint32_t (n);
+        position += n;
+
+        if (position < int32_t (size))
+        {
+            if (position == nextStepPosition)
+                runStep();
+            if (position >= nextInputPart)
+                advanceInput();
+        }
+        else
+        {
+            boundary();
+        }
+    }
+}
+
+void PartitionedConvolver::Tail::boundary() noexcept
+{
+    // The rest of the input's transform, the sum's missing steps, then the newest block's product
+    // with partition 0.
+    const uint32_t o = currentOutput;
     const int32_t d = finishInputTransform();
-    while (precomputedSteps < activePartitions)
+    while (precomputedSteps < stepCount())
         runStep();
     fftZConvolveAccumulate (fft.get(), delayLine[uint32_t (d)].data(), kernels[0].data(), accumulator.data(),
                             1.0 / double (fftSize));
@@ -450,26 +656,16 @@ double PartitionedConvolver::Tail::processSample (double x) noexcept
         accumulateKernels (kernels, d);
         fftTransform (fft.get(), accumulator.data(), blend.data(), scratch.data(), fftBackward, 0);
         blendIntoOutput (output[currentOutput].data(), blend.data(), fftSize);
-        return y;
+        return;
     }
 
-    // The new output is made final just ahead of the reads, from the next frame on: its first
-    // part, before the first read, starts the inverse transform of the sum.
-    outputTransformPending = true;
-    nextOutputPart = 0;
-    return y;
+    startOutputTransform();
 }
 
 int32_t PartitionedConvolver::Tail::finishInputTransform() noexcept
 {
-    // The previous output's transform is complete long before (it runs over the first frames of
-    // a block); it shares scratch with the input's.
-    completeOutput();
-
     const int32_t d = delayLinePosition;
-    fftStagedForwardFinish (fft.get(), stagedInput, input.data(), delayLine[uint32_t (d)].data(), scratch.data(),
-                            spectrum.data(), kernelTime.data());
-    nextInputPart = firstInputPart();
+    finishStagedInput (delayLine[uint32_t (d)].data(), spectrum.data(), kernelTime.data(), blend.data());
     return d;
 }
 
@@ -479,78 +675,43 @@ void PartitionedConvolver::Tail::stepToNextBlock() noexcept
     delayLinePosition = (delayLinePosition > 0 ? delayLinePosition : int32_t (partitionCount)) - 1;
 }
 
-int32_t PartitionedConvolver::Tail::firstInputPart() const noexcept
-{
-    // The first pass of a zero-padded transform has nothing to do before the block's second half.
-    return int32_t (size / 2 + inputPartFrames);
-}
-
 void PartitionedConvolver::Tail::advanceInput() noexcept
 {
-    completeOutput();
-    fftStagedForwardAdvance (fft.get(), stagedInput, input.data(), position,
-                             delayLine[uint32_t (delayLinePosition)].data(), scratch.data(), spectrum.data(),
-                             kernelTime.data());
-    // One part per 32 frames, the last one just before the boundary, so that only the rows that
-    // its last samples fix are left for it.
-    nextInputPart = position + int32_t (inputPartFrames);
-    if (position < int32_t (size - lastInputPartBefore) && nextInputPart > int32_t (size - lastInputPartBefore))
-        nextInputPart = int32_t (size - lastInputPartBefore);
+    stageInputPart (delayLine[uint32_t (delayLinePosition)].data(), spectrum.data(), kernelTime.data(), blend.data());
 }
 
-void PartitionedConvolver::Tail::advanceOutput() noexcept
+void PartitionedConvolver::Tail::prime (const double* x, uint32_t count) noexcept
 {
-    makeOutputFinal (position + int32_t (outputPartFrames));
-    nextOutputPart = stagedOutput.complete ? noPart : position + int32_t (outputPartFrames);
-}
-
-void PartitionedConvolver::Tail::completeOutput() noexcept
-{
-    makeOutputFinal (int32_t (fftSize));
-    nextOutputPart = noPart;
-}
-
-void PartitionedConvolver::Tail::makeOutputFinal (int32_t samples) noexcept
-{
-    // Until then the accumulator holds the sum: nothing writes it before the output's transform
-    // has started (the sum's first step comes later in the block, and every other user of the
-    // accumulator completes the output first).
-    if (outputTransformPending)
-    {
-        outputTransformPending = false;
-        fftStagedBackwardBegin (fft.get(), stagedOutput, accumulator.data(), output[currentOutput].data(),
-                                scratch.data(), samples);
-    }
-    else if (! stagedOutput.complete)
-    {
-        fftStagedBackwardAdvance (fft.get(), stagedOutput, output[currentOutput].data(), scratch.data(), samples);
-    }
-}
-
-void PartitionedConvolver::Tail::discardStagedTransforms() noexcept
-{
-    completeOutput();
-    stagedInput = {};
-    nextInputPart = firstInputPart();
-}
-
-void PartitionedConvolver::Tail::primeSample (double x) noexcept
-{
-    if (++cycleFrame >= size)
-        cycleFrame = 0;
+    cycleFrame = uint32_t ((uint64_t (cycleFrame) + count) % size);
 
     if (activePartitions == 0)
         return;
 
-    input[uint32_t (position)] = x;
-
-    if (++position < int32_t (size))
+    while (count > 0)
     {
-        if (position >= nextInputPart)
-            advanceInput();
-        return;
-    }
+        const int32_t p = position;
+        int32_t n = int32_t (std::min (count, size - uint32_t (p)));
+        n = std::min (n, std::max (1, nextInputPart - p));
 
+        copyDoubles (input.data() + p, x, uint32_t (n));
+        x += n;
+        count -= uint32_t (n);
+        position += n;
+
+        if (position < int32_t (size))
+        {
+            if (position >= nextInputPart)
+                advanceInput();
+        }
+        else
+        {
+            primeBoundary();
+        }
+    }
+}
+
+void PartitionedConvolver::Tail::primeBoundary() noexcept
+{
     // The delay line is written as when processing, so its older slots hold this signal's spectra
     // and not those from before the priming began.
     finishInputTransform();
@@ -597,10 +758,37 @@ void PartitionedConvolver::Tail::clearOnSchedule (uint32_t framesSinceReset) noe
 //==============================================================================
 // PartitionedConvolver
 
-PartitionedConvolver::PartitionedConvolver()
+PartitionedConvolver::PartitionedConvolver (FftKernels kernels)
 {
-    head.configure();
+    head.configure (kernels);
+    tail.setKernels (kernels);
     tailOffset = head.span;
+}
+
+void PartitionedConvolver::process (const double* input, double* output, uint32_t count) noexcept
+{
+    // The input goes to a buffer of its own first (output may be input); head and tail then run
+    // over the chunk, each part over all of its frames.
+    alignas (32) double x[chunkFrames], tailOutput[chunkFrames];
+
+    while (count > 0)
+    {
+        const uint32_t n = std::min (count, chunkFrames);
+        copyDoubles (x, input, n);
+        head.process (x, output, n);
+        tail.process (x, tailOutput, n);
+        for (uint32_t i = 0; i < n; ++i)
+            output[i] += tailOutput[i];
+        input += n;
+        output += n;
+        count -= n;
+    }
+}
+
+void PartitionedConvolver::prime (const double* input, uint32_t count) noexcept
+{
+    head.prime (input, count);
+    tail.prime (input, count);
 }
 
 void PartitionedConvolver::buildKernelSet (KernelSet& set, const double* response, int32_t length) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AlignedBlock.h"
+#include "engine/ConvolverKernels.h"
 #include "engine/Fft.h"
 
 #include <array>
@@ -53,9 +54,17 @@
     ahead of the reads over the next block's first frames (FftStagedForward, FftStagedBackward).
     The numbers are those of the one-go transforms; only the order of the sum's terms differs.
 
+    Blocks. process and prime take a block of any length; processSample and primeSample are blocks
+    of one. A block runs through the direct part, then each segment, then the tail, each part over
+    the whole block: between its own block boundaries (and, in the tail, the points where a part of
+    its work runs) a part copies the input and sums the outputs over runs of frames, and the direct
+    part computes all outputs of a run as one small matrix product (ConvolverKernels.h). Every output
+    sample is summed in the same order whatever the block length, so the output does not depend on
+    how the caller cuts its blocks, to the last bit; a part's transforms run at the same frames.
+
     Threads: the convolver has no locks of its own. Processing, priming, reset and installing run
-    under the owner's process lock; setImpulseResponse too. processSample, primeSample, reset and
-    installKernelSet never allocate.
+    under the owner's process lock; setImpulseResponse too. process, prime, processSample,
+    primeSample, reset and installKernelSet never allocate.
 */
 class PartitionedConvolver
 {
@@ -66,12 +75,14 @@ public:
     static constexpr uint32_t tailBlockSize = 8192;
 
     //==============================================================================
-    /** One direct-form FIR with its own input history. */
+    /** One direct-form FIR: its taps and an input history, newest sample first. During a crossfade
+        the incoming kernel's taps run on the current kernel's history. */
     struct DirectKernel
     {
         /** Coefficients, zero-padded to a multiple of 8 (16-byte aligned). */
         AlignedBlock taps;
-        /** 32 unread spare doubles, then the ring of 2 * historyLength input samples (16-byte aligned). */
+        /** 32 spare doubles (never written; the kernels may read a few of them and drop the
+            result), then the ring of slackFrames + historyLength input samples (16-byte aligned). */
         AlignedBlock history;
         uint32_t historyLength = 0;
         uint32_t writeIndex = 0;
@@ -83,13 +94,18 @@ public:
         /** Pushes one input sample (the newest sits at ring[writeIndex]). */
         void push (double x) noexcept;
 
-        /** FIR output over the current history. */
-        double output() const noexcept;
+        /** Pushes up to `count` samples, as many as fit before the ring next wraps (at least one),
+            and returns how many it pushed. The window of the i-th of them (historyLength samples,
+            newest first) then starts at ring() + writeIndex + (pushed - 1 - i). */
+        uint32_t pushRun (const double* x, uint32_t count) noexcept;
 
         double* ring() noexcept { return history.data() + spareHistory; }
         const double* ring() const noexcept { return history.data() + spareHistory; }
 
         static constexpr uint32_t spareHistory = 32;
+        /** Samples pushed between two wraps of the ring, which copy the newest historyLength
+            samples from its start to its end: a run of outputs never spans more than that. */
+        static constexpr uint32_t slackFrames = 1024;
     };
 
     //==============================================================================
@@ -112,11 +128,19 @@ public:
             after the reset: (startPhase + framesSinceReset) mod K. */
         void clearRunningState (uint32_t framesSinceReset = 0) noexcept;
 
-        /** Adds this segment's share of the output for input x (used by Head::processSample). */
-        double processSample (double x) noexcept;
+        /** Adds this segment's share of the output for the block x to y (y[i] += its share for
+            x[i], in one addition); used by Head::process. */
+        void processBlock (const double* x, double* y, uint32_t count) noexcept;
 
-        /** Takes x into the input block without transforming (used by Head::primeSample). */
-        void primeSample (double x) noexcept;
+        /** Takes the block into the input without transforming (used by Head::prime). */
+        void primeBlock (const double* x, uint32_t count) noexcept;
+
+        /** Replaces the FFT setup by one with the given passes (nothing happens when they are the
+            ones in use). Allocates. */
+        void setKernels (FftKernels newKernels);
+
+        /** The FFT setup's passes (FftKernels::automatic unless a test asks for others). */
+        FftKernels kernels = FftKernels::automatic;
 
         AlignedBlock input;
         AlignedBlock output[2];
@@ -129,6 +153,44 @@ public:
         AlignedBlock spectrum, scratch, accumulator, kernelTime, kernelSpectrum, stagedSpectrum, blend;
         FftSetupPtr fft;
         bool crossfadePending = false;
+
+        /** The transforms of a segment of stagedMinimumSize taps and more, and of the tail, are
+            staged (FftStagedForward, FftStagedBackward): the first passes of the input block's
+            transform run while the block's second half fills, into the spectrum it goes to and
+            four other arrays (scratch and three that play no other part meanwhile: kernelTime,
+            blend, and the accumulator of a segment or the spectrum of the tail); the later
+            passes of the newest output's run over the next block's first frames, each part just
+            ahead of the reads. The boundary is left with the rest: about half of each. */
+        bool staged = false;
+        FftStagedForward stagedInput;
+        FftStagedBackward stagedOutput;
+        /** The newest output's transform starts with its first part, at the first read after the
+            boundary: a boundary on the last frame of a host's block leaves it to the next block. */
+        bool outputTransformPending = false;
+        /** Write positions of the next parts (noPart: none, and always for a segment that is not
+            staged). */
+        int32_t nextInputPart = noPart, nextOutputPart = noPart;
+
+        static constexpr uint32_t stagedMinimumSize = 1024;
+        static constexpr uint32_t inputPartFrames = 32, outputPartFrames = 32, lastInputPartBefore = 8;
+        static constexpr int32_t noPart = 0x7fffffff;
+
+    protected:
+        int32_t firstInputPart() const noexcept;
+        /** The parts of the input block's transform that the frames so far fix, into spectrumOut. */
+        void stageInputPart (double* spectrumOut, double* spare, double* spare2, double* spare3) noexcept;
+        /** The rest of the input block's transform, once the block is complete. */
+        void finishStagedInput (double* spectrumOut, double* spare, double* spare2, double* spare3) noexcept;
+        /** The inverse transform of the accumulator into the newest output, from the next frame on. */
+        void startOutputTransform() noexcept;
+        void advanceOutput() noexcept;
+        void completeOutput() noexcept;
+        void makeOutputFinal (int32_t samples) noexcept;
+        void discardStagedTransforms() noexcept;
+
+    private:
+        /** The block is complete: convolve it; its result is read over the next two blocks. */
+        void completeBlock() noexcept;
     };
 
     //==============================================================================
@@ -138,15 +200,28 @@ public:
     public:
         Head() = default;
 
-        /** span = 8192, the five segments (4096 ... 256) and the direct kernels' buffers. Allocates;
-            calling it again changes nothing. */
-        void configure();
+        /** span = 8192, the five segments (4096 ... 256) and the direct kernels' buffers, with the
+            given passes (FFT setups and the direct part's kernel). Allocates; calling it again with
+            the same passes changes nothing. */
+        void configure (FftKernels kernels = FftKernels::automatic);
 
-        /** Output for input x: direct part, then the active segments in index order. */
-        double processSample (double x) noexcept;
+        /** Output for the block x into y (y[i] = direct part, then plus each active segment in
+            index order); x and y must not overlap. */
+        void process (const double* x, double* y, uint32_t count) noexcept;
+
+        /** Takes the block into the input history without convolving. */
+        void prime (const double* x, uint32_t count) noexcept;
+
+        /** Output for input x (a block of one). */
+        double processSample (double x) noexcept
+        {
+            double y;
+            process (&x, &y, 1);
+            return y;
+        }
 
         /** Takes x into the input history without convolving. */
-        void primeSample (double x) noexcept;
+        void primeSample (double x) noexcept { prime (&x, 1); }
 
         /** Clears the running state; pending kernels are installed at once; every segment goes
             back to its start phase. */
@@ -163,6 +238,12 @@ public:
         /** Frames processed or primed since the reset, modulo span: where a segment that becomes
             active joins the schedule. */
         uint32_t cycleFrame = 0;
+        /** The direct part's kernel (ConvolverKernels.h), chosen by configure. */
+        convolverkernels::DirectFunction direct = nullptr;
+
+    private:
+        /** The direct part's output for the block x into y. */
+        void processDirect (const double* x, double* y, uint32_t count) noexcept;
     };
 
     //==============================================================================
@@ -177,12 +258,24 @@ public:
             already right. Called by the owner's preparation. */
         void configure (uint32_t length);
 
-        /** Output for input x; 0 while no partition is active. */
-        double processSample (double x) noexcept;
+        /** Output for the block x into y (y[i] = the tail's output for x[i]; 0 while no partition is
+            active); x and y must not overlap. */
+        void process (const double* x, double* y, uint32_t count) noexcept;
 
-        /** Takes x into the input history without convolving; each completed block is still
+        /** Takes the block into the input history without convolving; each completed block is still
             transformed into the delay line, so a later switch back to processing finds it current. */
-        void primeSample (double x) noexcept;
+        void prime (const double* x, uint32_t count) noexcept;
+
+        /** Output for input x (a block of one); 0 while no partition is active. */
+        double processSample (double x) noexcept
+        {
+            double y;
+            process (&x, &y, 1);
+            return y;
+        }
+
+        /** Takes x into the input history without convolving. */
+        void primeSample (double x) noexcept { prime (&x, 1); }
 
         /** Clears the running state and the delay line; pending kernels are installed at once;
             the write position goes back to the start phase. */
@@ -206,41 +299,31 @@ public:
         uint32_t cycleFrame = 0;
 
         /** The sum of the next boundary is made in steps during the block, since all but its
-            newest term are known from the block's start: step 0 clears the accumulator, step i
-            (1 ... activePartitions - 1) adds partition i's product with its older spectrum. The
-            boundary runs the steps still missing and adds the newest block's product. */
+            newest term are known from the block's start. Each term is made in stepParts parts of
+            the spectrum (fftSpectrumPart), one per step, so that no step carries a whole pass
+            over the spectra: steps 0 ... stepParts - 1 clear the accumulator part by part, step
+            i * stepParts + c (1 <= i < activePartitions) adds part c of partition i's product
+            with its older spectrum. The boundary runs the steps still missing and adds the newest
+            block's product. Every bin's sum is formed in the same order however the steps fall. */
         uint32_t precomputedSteps = 0;
         /** Write position at which the next step runs (-1: none before the boundary). */
         int32_t nextStepPosition = -1;
+        /** Parts per term: up to maxStepParts, as many as the block's groups of 128 frames allow
+            (set with the active partitions, by discardPrecomputedSum). */
+        uint32_t stepParts = 1;
+        static constexpr uint32_t maxStepParts = 4;
 
-        /** The transforms are staged too (FftStagedForward, FftStagedBackward): the first passes of
-            the input block's transform run while the block's second half fills, into the
-            delay-line slot it goes to, scratch, spectrum and kernelTime (which play no other part
-            in the tail); the later passes of the newest
-            output's run over the next block's first frames, each part just ahead of the reads. The
-            boundary is left with the rest: about half of each. */
-        FftStagedForward stagedInput;
-        FftStagedBackward stagedOutput;
-        /** The newest output's transform starts with its first part, at the first read after the
-            boundary: a boundary on the last frame of a host's block leaves it to the next block. */
-        bool outputTransformPending = false;
-        /** Write positions of the next parts (noPart: none). */
-        int32_t nextInputPart = noPart, nextOutputPart = noPart;
-
-        static constexpr uint32_t inputPartFrames = 32, outputPartFrames = 32, lastInputPartBefore = 8;
-        static constexpr int32_t noPart = 0x7fffffff;
+        /** Steps of one block: activePartitions * stepParts. */
+        uint32_t stepCount() const noexcept;
 
     private:
+        void boundary() noexcept;
+        void primeBoundary() noexcept;
         void runStep() noexcept;
         int32_t stepPosition (uint32_t step) const noexcept;
         int32_t finishInputTransform() noexcept;
         void stepToNextBlock() noexcept;
-        int32_t firstInputPart() const noexcept;
         void advanceInput() noexcept;
-        void advanceOutput() noexcept;
-        void completeOutput() noexcept;
-        void makeOutputFinal (int32_t samples) noexcept;
-        void discardStagedTransforms() noexcept;
         void clearOnSchedule (uint32_t framesSinceReset) noexcept;
         void accumulateKernels (const std::vector<AlignedBlock>& set, int32_t newest) noexcept;
     };
@@ -271,8 +354,9 @@ public:
 
     //==============================================================================
     /** Configures the head (five segments, direct buffers); the tail has no partitions until
-        Tail::configure. */
-    PartitionedConvolver();
+        Tail::configure. `kernels` chooses the passes of every FFT setup and the direct part's
+        kernel (ConvolverKernels.h); tests compare the sets, everything else takes the default. */
+    explicit PartitionedConvolver (FftKernels kernels = FftKernels::automatic);
 
     /** Transforms a response of `length` taps into `set` (sized here when needed). Reads only the
         convolver's configuration; see the class comment for the threads it may run on. */
@@ -287,15 +371,23 @@ public:
         whenever the configuration changed. */
     void setImpulseResponse (const double* response, int32_t length, bool crossfade);
 
-    /** Head output plus tail output for input x. */
-    double processSample (double x) noexcept { return head.processSample (x) + tail.processSample (x); }
+    /** Convolves a block of any length: output[i] = head output plus tail output for input[i].
+        input and output may be the same array (not otherwise overlapping). Never allocates. */
+    void process (const double* input, double* output, uint32_t count) noexcept;
+
+    /** Takes a block into the input history of head and tail without convolving. */
+    void prime (const double* input, uint32_t count) noexcept;
+
+    /** Head output plus tail output for input x (a block of one). */
+    double processSample (double x) noexcept
+    {
+        double y;
+        process (&x, &y, 1);
+        return y;
+    }
 
     /** Takes x into the input history of head and tail without convolving. */
-    void primeSample (double x) noexcept
-    {
-        head.primeSample (x);
-        tail.primeSample (x);
-    }
+    void primeSample (double x) noexcept { prime (&x, 1); }
 
     /** Clears the running state of head and tail. */
     void reset() noexcept

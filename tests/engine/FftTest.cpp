@@ -495,17 +495,43 @@ TEST_P (FftKernelSet, RealPowerOfTwoTransformsAgreeWithTheReferencePasses)
         fftZConvolveAccumulate (reference.get(), a.data(), b.data(), expected.data(), 0.25);
         fftZConvolveAccumulate (fast.get(), a.data(), b.data(), actual.data(), 0.25);
         EXPECT_LE (maxAbsDifference (actual, expected), 1e-15 * rms (expected) * 8) << "size " << n;
+
+        // In parts, in any order: the same numbers as in one call.
+        for (int parts : { 1, 2, 3, 4, 7 })
+        {
+            auto inParts = randomSignal ((size_t) n, 3u);
+            for (int part = parts; part-- > 0;)
+                fftZConvolveAccumulatePart (fast.get(), a.data(), b.data(), inParts.data(), 0.25, part, parts);
+            EXPECT_EQ (inParts, actual) << "size " << n << ", " << parts << " parts";
+
+            // The parts tile the spectrum.
+            int32_t next = 0;
+            for (int part = 0; part < parts; ++part)
+            {
+                int32_t from = -1, to = -1;
+                fftSpectrumPart (fast.get(), part, parts, from, to);
+                EXPECT_EQ (from, next) << "size " << n << ", part " << part << " of " << parts;
+                EXPECT_LE (from, to);
+                next = to;
+            }
+            EXPECT_EQ (next, n);
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Fft, FftKernelSet, ::testing::Values (FftKernels::portable, FftKernels::avx2),
+INSTANTIATE_TEST_SUITE_P (Fft, FftKernelSet,
+                          ::testing::Values (FftKernels::portable, FftKernels::avx2, FftKernels::avx512),
                           [] (const auto& info) {
-                              return info.param == FftKernels::avx2 ? std::string ("avx2") : std::string ("portable");
+                              return info.param == FftKernels::avx512 ? std::string ("avx512")
+                                     : info.param == FftKernels::avx2 ? std::string ("avx2")
+                                                                      : std::string ("portable");
                           });
 
 TEST (Fft, SetupsRunTheFastestPassesTheSizeAllows)
 {
-    const auto fastest = fftKernelsAvailable (FftKernels::avx2) ? FftKernels::avx2 : FftKernels::portable;
+    const auto fastest = fftKernelsAvailable (FftKernels::avx512) ? FftKernels::avx512
+                         : fftKernelsAvailable (FftKernels::avx2) ? FftKernels::avx2
+                                                                  : FftKernels::portable;
     for (int n : { 64, 512, 16384, 262144 })
         EXPECT_EQ (makeSetup (n, fftKindReal)->kernels, fastest) << n;
 
@@ -513,7 +539,7 @@ TEST (Fft, SetupsRunTheFastestPassesTheSizeAllows)
     EXPECT_EQ (makeSetup (32, fftKindReal)->kernels, FftKernels::reference);
     EXPECT_EQ (makeSetup (60, fftKindReal)->kernels, FftKernels::reference);
     EXPECT_EQ (makeSetup (1024, fftKindComplex)->kernels, FftKernels::reference);
-    for (auto kernels : { FftKernels::portable, FftKernels::avx2 })
+    for (auto kernels : { FftKernels::portable, FftKernels::avx2, FftKernels::avx512 })
     {
         EXPECT_EQ (FftSetupPtr (fftNewSetupWith (60, fftKindReal, kernels)), nullptr);
         EXPECT_EQ (FftSetupPtr (fftNewSetupWith (32, fftKindReal, kernels)), nullptr);
@@ -529,7 +555,7 @@ TEST_P (FftKernelSet, StagedTransformsGiveTheSameNumbersInParts)
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // Even and odd numbers of passes; 16384 is the convolver's tail.
-    for (int n : { 64, 128, 256, 512, 2048, 8192, 16384 })
+    for (int n : { 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384 })
     {
         SCOPED_TRACE (n);
         FftSetupPtr setup (fftNewSetupWith (n, fftKindReal, kernels));
@@ -543,17 +569,18 @@ TEST_P (FftKernelSet, StagedTransformsGiveTheSameNumbersInParts)
         std::vector<double> expected ((size_t) n), scratch ((size_t) n);
         fftForwardZeroPadded (setup.get(), block.data(), expected.data(), scratch.data());
 
-        std::vector<double> filling ((size_t) n, nan), output ((size_t) n), spare ((size_t) n), spare2 ((size_t) n);
+        std::vector<double> filling ((size_t) n, nan), output ((size_t) n), spare ((size_t) n), spare2 ((size_t) n),
+            spare3 ((size_t) n);
         FftStagedForward forward;
         for (int available = 0; available < n / 2;)
         {
             available = std::min (n / 2, available + step (rng));
             std::copy (block.begin(), block.begin() + available, filling.begin());
             fftStagedForwardAdvance (setup.get(), forward, filling.data(), available, output.data(), scratch.data(),
-                                     spare.data(), spare2.data());
+                                     spare.data(), spare2.data(), spare3.data());
         }
         fftStagedForwardFinish (setup.get(), forward, filling.data(), output.data(), scratch.data(), spare.data(),
-                                spare2.data());
+                                spare2.data(), spare3.data());
         EXPECT_EQ (output, expected) << "forward";
 
         // Backward: each part makes final the outputs up to the count asked for.

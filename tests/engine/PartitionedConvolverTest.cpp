@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "engine/ConvolverKernels.h"
 #include "engine/ConvolverSchedule.h"
 #include "engine/PartitionedConvolver.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -44,8 +46,7 @@ std::vector<double> processInRandomBlocks (PartitionedConvolver& convolver, cons
     for (size_t start = 0; start < x.size();)
     {
         const size_t end = std::min (x.size(), start + blockSize (rng));
-        for (size_t n = start; n < end; ++n)
-            y[n] = convolver.processSample (x[n]);
+        convolver.process (x.data() + start, y.data() + start, uint32_t (end - start));
         start = end;
     }
     return y;
@@ -53,12 +54,24 @@ std::vector<double> processInRandomBlocks (PartitionedConvolver& convolver, cons
 
 using StartPhases = PartitionedConvolver::StartPhases;
 
-std::unique_ptr<PartitionedConvolver> makeConvolver (uint32_t tailLength, const StartPhases& phases = {})
+std::unique_ptr<PartitionedConvolver> makeConvolver (uint32_t tailLength, const StartPhases& phases = {},
+                                                     FftKernels kernels = FftKernels::automatic)
 {
-    auto convolver = std::make_unique<PartitionedConvolver>();
+    auto convolver = std::make_unique<PartitionedConvolver> (kernels);
     convolver->tail.configure (tailLength);
     convolver->setStartPhases (phases);
     return convolver;
+}
+
+/** The sets of kernels a convolver can run (ConvolverKernels.h and the FFT's passes). */
+const FftKernels kernelSets[] = { FftKernels::avx512, FftKernels::avx2, FftKernels::portable };
+
+std::string kernelName (FftKernels kernels)
+{
+    return kernels == FftKernels::avx512     ? "avx512"
+           : kernels == FftKernels::avx2     ? "avx2"
+           : kernels == FftKernels::portable ? "portable"
+                                             : "automatic";
 }
 
 /** Phases from the frame (after the reset) of each part's first block boundary: segments 4096,
@@ -129,13 +142,15 @@ uint32_t expectedFirstActive (size_t length)
 
 //==============================================================================
 
-class ConvolverLength : public ::testing::TestWithParam<int>
+class ConvolverLength : public ::testing::TestWithParam<std::tuple<int, FftKernels>>
 {};
 
 TEST_P (ConvolverLength, MatchesDirectConvolutionInRandomBlocks)
 {
-    const int length = GetParam();
-    auto convolver = makeConvolver (65536); // eight tail partitions, as at 48 kHz
+    const auto [length, kernels] = GetParam();
+    if (! fftKernelsAvailable (kernels))
+        GTEST_SKIP() << "this processor lacks the instructions";
+    auto convolver = makeConvolver (65536, {}, kernels); // eight tail partitions, as at 48 kHz
     const auto h = randomSignal ((size_t) length, 1000u + (unsigned) length);
     convolver->setImpulseResponse (h.data(), length, false);
 
@@ -151,16 +166,23 @@ TEST_P (ConvolverLength, MatchesDirectConvolutionInRandomBlocks)
 }
 
 INSTANTIATE_TEST_SUITE_P (Convolver, ConvolverLength,
-                          ::testing::Values (1, 255, 256, 257, 300, 8191, 8192, 8193, 20000, 32768));
+                          ::testing::Combine (::testing::Values (1, 255, 256, 257, 300, 8191, 8192, 8193, 20000, 32768),
+                                              ::testing::ValuesIn (kernelSets)),
+                          [] (const auto& info) {
+                              return std::to_string (std::get<0> (info.param)) + "_"
+                                     + kernelName (std::get<1> (info.param));
+                          });
 
-class ConvolverPhases : public ::testing::TestWithParam<std::tuple<int, size_t>>
+class ConvolverPhases : public ::testing::TestWithParam<std::tuple<int, size_t, FftKernels>>
 {};
 
 TEST_P (ConvolverPhases, MatchesDirectConvolutionWhereverTheBlocksStart)
 {
-    const auto [length, phaseIndex] = GetParam();
+    const auto [length, phaseIndex, kernels] = GetParam();
+    if (! fftKernelsAvailable (kernels))
+        GTEST_SKIP() << "this processor lacks the instructions";
     const auto phaseCase = phaseCases()[phaseIndex];
-    auto convolver = makeConvolver (65536, phaseCase.phases);
+    auto convolver = makeConvolver (65536, phaseCase.phases, kernels);
     const auto h = randomSignal ((size_t) length, 2000u + (unsigned) length);
     convolver->setImpulseResponse (h.data(), length, false);
 
@@ -177,10 +199,12 @@ TEST_P (ConvolverPhases, MatchesDirectConvolutionWhereverTheBlocksStart)
 
 INSTANTIATE_TEST_SUITE_P (Convolver, ConvolverPhases,
                           ::testing::Combine (::testing::Values (300, 5000, 20000),
-                                              ::testing::Range (size_t (0), phaseCases().size())),
+                                              ::testing::Range (size_t (0), phaseCases().size()),
+                                              ::testing::ValuesIn (kernelSets)),
                           [] (const auto& info) {
                               return phaseCases()[std::get<1> (info.param)].name + std::string ("_")
-                                     + std::to_string (std::get<0> (info.param));
+                                     + std::to_string (std::get<0> (info.param)) + "_"
+                                     + kernelName (std::get<2> (info.param));
                           });
 
 TEST (Convolver, UnitImpulseReturnsTheInputExactly)
@@ -349,15 +373,18 @@ std::vector<PhaseCase> crossfadePhaseCases()
 }
 } // namespace
 
-class ConvolverCrossfadePhases : public ::testing::TestWithParam<size_t>
+class ConvolverCrossfadePhases : public ::testing::TestWithParam<std::tuple<size_t, FftKernels>>
 {};
 
 TEST_P (ConvolverCrossfadePhases, EveryPartBlendsOverOneBlockAtItsNextBoundary)
 {
     // The responses share the direct part's taps and differ in every segment and in the tail, so
     // the output is each part's own one-block blend at its own boundary.
-    const auto phaseCase = crossfadePhaseCases()[GetParam()];
-    auto convolver = makeConvolver (B, phaseCase.phases);
+    const auto [phaseIndex, kernels] = GetParam();
+    if (! fftKernelsAvailable (kernels))
+        GTEST_SKIP() << "this processor lacks the instructions";
+    const auto phaseCase = crossfadePhaseCases()[phaseIndex];
+    auto convolver = makeConvolver (B, phaseCase.phases, kernels);
     const size_t length = 2 * B;
     const auto a = randomSignal (length, 11);
     auto b = randomSignal (length, 12);
@@ -390,8 +417,12 @@ TEST_P (ConvolverCrossfadePhases, EveryPartBlendsOverOneBlockAtItsNextBoundary)
 }
 
 INSTANTIATE_TEST_SUITE_P (Convolver, ConvolverCrossfadePhases,
-                          ::testing::Range (size_t (0), crossfadePhaseCases().size()),
-                          [] (const auto& info) { return std::string (crossfadePhaseCases()[info.param].name); });
+                          ::testing::Combine (::testing::Range (size_t (0), crossfadePhaseCases().size()),
+                                              ::testing::ValuesIn (kernelSets)),
+                          [] (const auto& info) {
+                              return std::string (crossfadePhaseCases()[std::get<0> (info.param)].name) + "_"
+                                     + kernelName (std::get<1> (info.param));
+                          });
 
 TEST (Convolver, PartsThatWereInactiveStartFromClearedStateOnTheSchedule)
 {
@@ -450,8 +481,9 @@ TEST (Convolver, TailSumMadeDuringTheBlockFollowsAResponseInstalledAtOnce)
             changed->tail.processSample (x[n]);
             reference->tail.processSample (x[n]);
         }
-        // Run into the block until some of the steps are done, then install.
-        while (changed->tail.precomputedSteps < 2)
+        // Run into the block until some of the steps are done (past the clearing and into the
+        // second term), then install.
+        while (changed->tail.precomputedSteps < changed->tail.stepParts + 2)
         {
             changed->tail.processSample (x[n]);
             reference->tail.processSample (x[n++]);
@@ -627,12 +659,28 @@ TEST (Convolver, InstallingAndProcessingNeverAllocate)
     ASSERT_TRUE (set.isReady());
     const auto x = randomSignal (3 * B, 63);
 
+    std::vector<double> y (x.size());
+
     gravlow::test::ScopedAllocationCounter counter;
     // The first crossfade of the direct part uses buffers made when the convolver was built.
     EXPECT_TRUE (convolver->installKernelSet (set, true));
-    for (size_t n = 0; n < 2 * B + 5; ++n)
+    for (size_t n = 0; n < B + 5; ++n)
         convolver->processSample (x[n]);
-    for (size_t n = 2 * B + 5; n < x.size(); ++n)
+    // Blocks of every length up to beyond the convolver's own chunks, processed and primed.
+    size_t n = B + 5;
+    for (uint32_t length = 1; n + length <= 2 * B + 5; length = length * 3 + 1)
+    {
+        convolver->process (x.data() + n, y.data() + n, length);
+        n += length;
+    }
+    for (; n < 2 * B + 5; ++n)
+        convolver->processSample (x[n]);
+    for (uint32_t length = 1; n + length <= x.size(); length = length * 3 + 1)
+    {
+        convolver->prime (x.data() + n, length);
+        n += length;
+    }
+    for (; n < x.size(); ++n)
         convolver->primeSample (x[n]);
     convolver->reset();
     EXPECT_EQ (counter.getCount(), 0u);
@@ -674,4 +722,129 @@ TEST (Convolver, ShrinkingThePartitionCountLimitsTheActivePartitions)
     const auto x = randomSignal (5 * B, 82);
     for (double v : x)
         ASSERT_TRUE (std::isfinite (convolver->processSample (v)));
+}
+
+//==============================================================================
+// Blocks of any length
+
+TEST (ConvolverKernels, DirectRunsMatchTheLongDoubleSumAndNeverDependOnTheRun)
+{
+    // Output j of a run is the FIR over the history ending at newest[-j]; a run of any length that
+    // holds the same output gives it the same bits, with either set of kernels.
+    constexpr int taps = 256, history = 1400;
+    const auto h = randomSignal (taps, 101);
+    const auto ring = randomSignal (history, 102);
+    const double* newestAt = ring.data() + 200; // output j at newestAt - j, j < 200
+    auto reference = [&] (int j) {
+        long double sum = 0;
+        for (int k = 0; k < taps; ++k)
+            sum += (long double) h[(size_t) k] * newestAt[k - j];
+        return (double) sum;
+    };
+
+    for (auto kernels : kernelSets)
+    {
+        if (! fftKernelsAvailable (kernels))
+            continue;
+        SCOPED_TRACE (kernelName (kernels));
+        const auto direct = convolverkernels::directFor (kernels);
+
+        std::vector<double> single (100);
+        for (int j = 0; j < 100; ++j)
+        {
+            direct (h.data(), taps, newestAt - j, 1, &single[(size_t) j]);
+            ASSERT_NEAR (single[(size_t) j], reference (j), 1e-13) << j;
+        }
+
+        for (int start : { 0, 1, 3, 5 })
+            for (int count = 1; start + count <= 100; count += (count < 40 ? 1 : 7))
+            {
+                std::vector<double> run ((size_t) count);
+                direct (h.data(), taps, newestAt - start, count, run.data());
+                for (int j = 0; j < count; ++j)
+                    ASSERT_EQ (run[(size_t) j], single[(size_t) (start + j)])
+                        << "start " << start << ", count " << count << ", output " << j;
+            }
+    }
+}
+
+class ConvolverBlocks : public ::testing::TestWithParam<FftKernels>
+{};
+
+TEST_P (ConvolverBlocks, OutputDoesNotDependOnTheBlockLengths)
+{
+    // Every part active, the engine's start phases; on the way a crossfade, a stretch of priming
+    // and a response installed at once, each at the same frame whatever the blocks. The output is
+    // that of one frame at a time, to the last bit, for any cut of the blocks.
+    const auto kernels = GetParam();
+    if (! fftKernelsAvailable (kernels))
+        GTEST_SKIP() << "this processor lacks the instructions";
+
+    const auto a = randomSignal (3 * B + 123, 111), b = randomSignal (3 * B + 123, 112), c = randomSignal (5000, 113);
+    const auto x = randomSignal (7 * B, 114);
+    const size_t fadeAt = B + 1000, primeFrom = 3 * B + 17, primeTo = 3 * B + 17 + 2000, installAt = 5 * B + 333;
+    const size_t events[] = { fadeAt, primeFrom, primeTo, installAt };
+
+    auto run = [&] (auto&& nextLength) {
+        auto convolver = makeConvolver (65536, ConvolverSchedule::startPhases (0), kernels);
+        convolver->setImpulseResponse (a.data(), (int) a.size(), false);
+        std::vector<double> y (x.size(), 0.0);
+        for (size_t n = 0; n < x.size();)
+        {
+            if (n == fadeAt)
+                convolver->setImpulseResponse (b.data(), (int) b.size(), true);
+            if (n == installAt)
+                convolver->setImpulseResponse (c.data(), (int) c.size(), false);
+
+            size_t end = std::min (x.size(), n + nextLength());
+            for (size_t event : events)
+                if (event > n && event < end)
+                    end = event;
+
+            if (n >= primeFrom && n < primeTo)
+                convolver->prime (x.data() + n, uint32_t (end - n));
+            else
+                convolver->process (x.data() + n, y.data() + n, uint32_t (end - n));
+            n = end;
+        }
+        return y;
+    };
+
+    const auto reference = run ([] { return size_t (1); });
+    std::mt19937 rng (115);
+    std::uniform_int_distribution<size_t> random (1, 4096);
+    const size_t lengths[] = { 2, 3, 4, 5, 7, 8, 16, 31, 32, 33, 63, 64, 100, 255, 256, 257, 1000, 1024, 4095, 4096 };
+    for (size_t length : lengths)
+    {
+        const auto y = run ([&] { return length; });
+        for (size_t n = 0; n < y.size(); ++n)
+            ASSERT_EQ (y[n], reference[n]) << "blocks of " << length << ", frame " << n;
+    }
+    const auto y = run ([&] { return random (rng); });
+    for (size_t n = 0; n < y.size(); ++n)
+        ASSERT_EQ (y[n], reference[n]) << "random blocks, frame " << n;
+
+    // And it is the convolution: of the last response, once the tail has filled again.
+    EXPECT_LE (relativeError (reference, x, c, installAt + 2 * B, x.size(), 7), 1e-10);
+}
+
+INSTANTIATE_TEST_SUITE_P (Convolver, ConvolverBlocks, ::testing::ValuesIn (kernelSets),
+                          [] (const auto& info) { return kernelName (info.param); });
+
+TEST (Convolver, InPlaceBlocksGiveTheSameOutput)
+{
+    auto separate = makeConvolver (65536), inPlace = makeConvolver (65536);
+    const auto h = randomSignal (20000, 121);
+    separate->setImpulseResponse (h.data(), 20000, false);
+    inPlace->setImpulseResponse (h.data(), 20000, false);
+    const auto x = randomSignal (3 * B, 122);
+    std::vector<double> y (x.size()), z = x;
+    for (size_t n = 0; n < x.size(); n += 1000)
+    {
+        const auto count = uint32_t (std::min<size_t> (1000, x.size() - n));
+        separate->process (x.data() + n, y.data() + n, count);
+        inPlace->process (z.data() + n, z.data() + n, count);
+    }
+    for (size_t n = 0; n < x.size(); ++n)
+        ASSERT_EQ (z[n], y[n]) << n;
 }

@@ -267,8 +267,12 @@ TYPED_TEST (SubBlockChainTyped, HostBlockSizeDoesNotChangeTheOutput)
 
     const auto reference = runWith ([] (int) { return 4096; });
     const int pattern[] = { 1, 5, 31, 32, 33, 64, 100, 2, 511, 7 };
+    // Sub-blocks of every length the convolvers' direct kernels take in one piece or in groups
+    // of 32, 16, 8 and 4 outputs and a partial one.
     const std::function<int (int)> cuts[] = {
-        [] (int) { return 1; },   [] (int) { return 7; },   [] (int) { return 32; },
+        [] (int) { return 1; },   [] (int) { return 3; },   [] (int) { return 4; },
+        [] (int) { return 7; },   [] (int) { return 8; },   [] (int) { return 16; },
+        [] (int) { return 31; },  [] (int) { return 32; },  [] (int) { return 33; },
         [] (int) { return 100; }, [] (int) { return 512; }, [&] (int i) { return pattern[i % 10]; },
     };
     for (size_t k = 0; k < std::size (cuts); ++k)
