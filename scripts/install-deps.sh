@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    juce-modules-source cmake ninja-build g++ pkgconf ccache
+    juce-modules-source cmake ninja-build g++ pkgconf ccache patch
     libgtest-dev libbenchmark-dev libfftw3-dev
     libflac-dev libvorbis-dev libogg-dev libcurl4-openssl-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev libx11-dev libxrandr-dev libxinerama-dev
