@@ -361,8 +361,9 @@ void MorveltLabsAudioProcessor::setStateInformation (const void* data, int sizeI
     const auto state = readStateChunk (data, sizeInBytes);
     stateManager.restoreHostState (state.get(), stateTag);
 
-    // A refused state leaves the host's switch as it was. A VST3 wrapper reads the bypass adapter's
-    // value for its controller after this call (setComponentState), as it does every restored value.
+    // A refused state leaves the host's switch as it was. JUCE's VST3 client hears no parameter
+    // notices while it restores a state; its controller then takes every parameter's value, the
+    // bypass adapter's with the switch, in setComponentState.
     if (stateCarriesHostBypass() && state != nullptr && state->getTagName().equalsIgnoreCase (stateTag))
         hostBypass = state->getBoolAttribute (hostBypassKey, false);
 
@@ -372,8 +373,9 @@ void MorveltLabsAudioProcessor::setStateInformation (const void* data, int sizeI
 bool MorveltLabsAudioProcessor::stateCarriesHostBypass() const noexcept
 {
     // An LV2 host keeps its switch itself (the lv2:enabled port, which it saves with its session and
-    // sets before every block): a second copy in the state could only disagree with it.
-    return wrapperType != wrapperType_LV2;
+    // sets before every block): a second copy in the state could only disagree with it. Without a
+    // bypass adapter the host has no switch that could turn a restored one off.
+    return wrapperType != wrapperType_LV2 && bypassAdapter != nullptr;
 }
 
 //==============================================================================

@@ -195,7 +195,7 @@ private:
     void releaseRetiredPlayHeads();
     /** Under LV2, tells the host every parameter's value (after preparation and state restore). */
     void announceValuesToLv2Host();
-    /** True when the host state keeps the host's bypass switch (every format but LV2). */
+    /** True when the host state keeps the host's bypass switch: a bypass adapter, any format but LV2. */
     bool stateCarriesHostBypass() const noexcept;
 
     juce::String instanceName;

@@ -202,3 +202,49 @@ TEST (HostBypassState, UnderLv2TheHostKeepsItsSwitch)
     vst3->setStateInformation (block.getData(), (int) block.getSize());
     expectHostSwitch (*vst3, true);
 }
+
+namespace
+{
+/** The test product with its bypass parameter unflagged: the host gets no bypass of its own. */
+class NoBypassProcessor : public MorveltLabsAudioProcessor
+{
+public:
+    NoBypassProcessor() : MorveltLabsAudioProcessor (makeManager(), TestProcessor::stereoBuses(), {}) {}
+
+    void parameterChanged (int) override {}
+    void processBlockInternal (juce::AudioBuffer<double>&, juce::MidiBuffer&, bool bypassed) override
+    {
+        lastBypassed = bypassed;
+    }
+
+    bool lastBypassed = false;
+
+private:
+    static ParamManager* makeManager()
+    {
+        auto* pm = makeTestParamManager();
+        pm->setParameter (bypassIndex, new BooleanParameter ("bypass", "Bypass", "Off|On", 0.0, 0));
+        return pm;
+    }
+};
+} // namespace
+
+TEST (HostBypassState, AProductWithoutABypassParameterTakesNoSwitchFromAState)
+{
+    juce::XmlElement carrying ("KZRGravlow");
+    carrying.setAttribute ("_HostBypass_", 1);
+    const auto block = chunkOf (carrying);
+
+    NoBypassProcessor p;
+    ASSERT_EQ (p.getBypassParameter(), nullptr);
+    p.prepareToPlay (48000.0, 64);
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    {
+        const juce::ScopedLock sl (p.getCallbackLock());
+        p.processBlock (buffer, midi);
+    }
+    EXPECT_FALSE (p.lastBypassed) << "the host would have no way to turn it off";
+}
