@@ -22,6 +22,12 @@ constexpr int manufacturerTextQuery = 27;
 constexpr juce::pointer_sized_int manufacturerAnswer = 0xbeef;
 constexpr int textAnswerBytes = 256;
 
+/** The state element's attribute that keeps the host's bypass switch, written only while the
+    switch is on: a state without it (every state written before the switch was kept) restores with
+    the switch off. Preset readers take only parameter ids and the list's extra attributes, so they
+    pass over it, and the host's switch never becomes a preset value. */
+constexpr const char* hostBypassKey = "_HostBypass_";
+
 /** The element of a host state chunk in the framework's binary form (magic number, 32-bit length,
     UTF-8 text), as AudioProcessor::getXmlFromBinary reads it; the text is outside input (a session
     from someone else), so it passes the XML check before it is parsed. Null when it is not such
@@ -344,6 +350,8 @@ void MorveltLabsAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     updateInstanceNameFromHost();
     juce::XmlElement state (stateTag);
     stateManager.writeCurrentStateXml (state);
+    if (stateCarriesHostBypass() && hostBypass.load())
+        state.setAttribute (hostBypassKey, 1);
     copyXmlToBinary (state, destData);
 }
 
@@ -352,7 +360,22 @@ void MorveltLabsAudioProcessor::setStateInformation (const void* data, int sizeI
     updateInstanceNameFromHost();
     const auto state = readStateChunk (data, sizeInBytes);
     stateManager.restoreHostState (state.get(), stateTag);
+
+    // A refused state leaves the host's switch as it was. JUCE's VST3 client hears no parameter
+    // notices while it restores a state; its controller then takes every parameter's value, the
+    // bypass adapter's with the switch, in setComponentState.
+    if (stateCarriesHostBypass() && state != nullptr && state->getTagName().equalsIgnoreCase (stateTag))
+        hostBypass = state->getBoolAttribute (hostBypassKey, false);
+
     announceValuesToLv2Host();
+}
+
+bool MorveltLabsAudioProcessor::stateCarriesHostBypass() const noexcept
+{
+    // An LV2 host keeps its switch itself (the lv2:enabled port, which it saves with its session and
+    // sets before every block): a second copy in the state could only disagree with it. Without a
+    // bypass adapter the host has no switch that could turn a restored one off.
+    return wrapperType != wrapperType_LV2 && bypassAdapter != nullptr;
 }
 
 //==============================================================================

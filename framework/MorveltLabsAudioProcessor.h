@@ -185,7 +185,8 @@ protected:
 
 public:
     LatencyAsyncUpdater latencyUpdater { *this };
-    std::atomic<bool> hostBypass { false }; ///< the host's bypass switch (bypass adapter)
+    /** The host's bypass switch (bypass adapter); the host state keeps it, except under LV2. */
+    std::atomic<bool> hostBypass { false };
 
 private:
     bool dispatchOne (int index);
@@ -194,6 +195,8 @@ private:
     void releaseRetiredPlayHeads();
     /** Under LV2, tells the host every parameter's value (after preparation and state restore). */
     void announceValuesToLv2Host();
+    /** True when the host state keeps the host's bypass switch: a bypass adapter, any format but LV2. */
+    bool stateCarriesHostBypass() const noexcept;
 
     juce::String instanceName;
     bool nameFollowsHost = true;
