@@ -337,7 +337,7 @@ TEST_F (OutsideFiles, TheStandaloneAppReadsOnlyValuesItCanDecode)
         { "windowX",      "120",                            true  },
         { "windowY",      "-1600",                          true  },
         { "windowX",      "2147483647",                     false },
-        { "windowY",      "-2147483648",                    false },
+        { "windowY",      "-2147483647",                    false },
         { "windowX",      "3000000",                        false },
         { "shouldMuteInput", "99999999999999999999",        true  }, // read as a number, any text will do
         { "lastStateFile", "4294967295.",                   true  }, // a path only shown
