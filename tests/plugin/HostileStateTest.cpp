@@ -357,8 +357,8 @@ TEST (HostileState, Lv2StateStringsWithAHostileSizePrefixAreRefused)
         ASSERT_TRUE (host.set (earlierValues));
         const auto filesBefore = userFiles();
 
-        const auto text = withPrefix (c.prefix);
-        plugin.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+        const auto hostile = withPrefix (c.prefix);
+        plugin.setStateInformation (hostile.toRawUTF8(), (int) hostile.getNumBytesAsUTF8());
 
         const auto expected =
             c.accepted ? std::vector<float> (std::begin (savedValues), std::end (savedValues)) : host.defaults;
