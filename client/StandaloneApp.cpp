@@ -1,7 +1,8 @@
 // The Standalone app: JUCE's own Standalone window around the plug-in, as JUCE's default app makes
 // it, except that the app's settings file is checked before the framework reads it. A file that
 // another program left in a state the framework cannot read safely (a FIFO, a link to a device,
-// a file far too large, XML nested deeply enough to exhaust the stack) is left as it is: the app
+// a file far too large, XML nested deeply enough to exhaust the stack, a value the window would
+// decode into an allocation of gigabytes or a position off every screen) is left as it is: the app
 // starts with settings that live in memory for this session, and says why on its error output.
 
 #include <juce_core/system/juce_TargetPlatform.h>

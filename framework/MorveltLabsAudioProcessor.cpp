@@ -31,18 +31,18 @@ constexpr const char* hostBypassKey = "_HostBypass_";
 /** The element of a host state chunk in the framework's binary form (magic number, 32-bit length,
     UTF-8 text), as AudioProcessor::getXmlFromBinary reads it; the text is outside input (a session
     from someone else), so it passes the XML check before it is parsed. Null when it is not such
-    a chunk or is refused. */
+    a chunk or is refused. A length beyond the bytes handed over is a chunk cut short or lying
+    about itself: refused as a whole, nothing read past what the host handed over. */
 std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 binaryXmlMagic = 0x21324356;
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
         return nullptr;
 
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (length <= 0)
+    const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0 || length > (juce::int64) sizeInBytes - 8)
         return nullptr;
-    return OutsideXml::parse (
-        juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length)));
+    return OutsideXml::parse (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length));
 }
 } // namespace
 

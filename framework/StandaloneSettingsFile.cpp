@@ -2,12 +2,60 @@
 
 #include "framework/OutsideXml.h"
 
+#include <cstdlib>
+
 namespace StandaloneSettingsFile
 {
 namespace
 {
-/** The one value the app reads as XML: the audio device set-up. */
-const char* const xmlValueName = "audioSetup";
+/** How the Standalone window decodes a value of the file. The others ("shouldMuteInput" read as
+    a number, "lastStateFile" only shown as a path) take any text. */
+enum class Decoding
+{
+    xml,         // parsed once more as an XML document
+    base64Block, // MemoryBlock::fromBase64Encoding: a size, a dot, the data
+    windowCoordinate
+};
+
+// clang-format off
+const std::pair<const char*, Decoding> decodedValues[] = {
+    { "audioSetup",  Decoding::xml },
+    { "filterState", Decoding::base64Block },
+    { "windowX",     Decoding::windowCoordinate },
+    { "windowY",     Decoding::windowCoordinate },
+};
+// clang-format on
+
+/** Far beyond any screen, and far from where adding a window's size to it overflows. */
+constexpr int maxWindowCoordinate = 1000000;
+
+/** Why the framework cannot use the value as it decodes it; empty when it can. */
+juce::String refusal (Decoding decoding, const juce::String& text)
+{
+    switch (decoding)
+    {
+        case Decoding::xml:
+            if (text.trim().isEmpty())
+                return {};
+            if (const auto inner = OutsideXml::check (text); inner.failed())
+                return "holds XML that cannot be read: " + inner.getErrorMessage();
+            return {};
+        case Decoding::base64Block:
+        {
+            // Text with no dot is no block: it is ignored. Otherwise the size before the dot must
+            // fit what the text after it holds, as the decoder checks before it allocates.
+            juce::MemoryBlock block;
+            if (text.containsChar ('.') && ! block.fromBase64Encoding (text))
+                return "claims more data than it holds";
+            return {};
+        }
+        case Decoding::windowCoordinate:
+            if (std::abs ((juce::int64) text.getIntValue()) > maxWindowCoordinate)
+                return "is no window position";
+            return {};
+    }
+    return {};
+}
 } // namespace
 
 juce::Result check (const juce::File& file)
@@ -20,16 +68,21 @@ juce::Result check (const juce::File& file)
                                                                  : juce::String ("It is not an XML document."));
 
     // A value is written either as a child element (inside the document, checked above) or as
-    // text in its "val" attribute; the app asks for its device set-up as XML, which the framework
-    // parses from that text once more.
+    // text in its "val" attribute; the framework takes the child's XML text when there is one.
     for (auto* value : read.root->getChildWithTagNameIterator ("VALUE"))
     {
-        const auto text = value->getStringAttribute ("val");
-        if (value->getStringAttribute ("name") != xmlValueName || text.trim().isEmpty())
-            continue;
-        if (const auto inner = OutsideXml::check (text); inner.failed())
-            return juce::Result::fail ("Its value \"" + juce::String (xmlValueName)
-                                       + "\" holds XML that cannot be read: " + inner.getErrorMessage());
+        const auto name = value->getStringAttribute ("name");
+        for (const auto& [decodedName, decoding] : decodedValues)
+        {
+            if (name != decodedName)
+                continue;
+            const auto* child = value->getFirstChildElement();
+            const auto text = child != nullptr
+                                  ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                  : value->getStringAttribute ("val");
+            if (const auto why = refusal (decoding, text); why.isNotEmpty())
+                return juce::Result::fail ("Its value \"" + name + "\" " + why + ".");
+        }
     }
     return juce::Result::ok();
 }

@@ -7,10 +7,11 @@
     in ~/.config), where the app keeps its audio device set-up and the last state of the processor.
 
     The framework reads that file with a plain open (a FIFO in its place blocks the app before its
-    window opens) and its recursive XML parser, and parses the device set-up stored in one of its
-    values once more. check() reads the file as every outside file is read (a regular file within
-    the settings size cap, elements nested within the XML gate's depth) and passes the device
-    set-up's text through the same gate, before the framework may read it.
+    window opens) and its recursive XML parser, then decodes some of its values once more: the
+    device set-up as XML, the processor's state from base64 (whose size prefix it allocates), the
+    window's position as numbers. check() reads the file as every outside file is read (a regular
+    file within the settings size cap, elements nested within the XML gate's depth) and checks each
+    of those values as the framework decodes it, before the framework may read it.
 
     Any thread; no shared state.
 */

@@ -2,7 +2,8 @@
 # The built VST3 and LV2 in a real DAW: Debian's Ardour 7, headless (ardour7-lua, its Dummy
 # backend), as a user would use them. Creates a session with both formats, reads what Ardour
 # sees (parameters, latency), renders a test signal through each format with Ardour's exporter,
-# saves and reopens the values, and checks the audio and every Ardour process's exit (analyze.py).
+# saves and reopens the values, opens snapshots whose saved plug-in states lie about their sizes,
+# and checks the audio and every Ardour process's exit (analyze.py).
 #
 #   bash tests/ardour/run.sh VST3_BUNDLE LV2_BUNDLE     exit 0 = every check held
 #
@@ -97,6 +98,14 @@ for format in vst3 lv2; do
     job ${format}_saved_before KEEP=$format FREQUENCY=$f33 SLOPE=0.25 PHASE=1 SAVEAS=${format}state
     job ${format}_saved_after  KEEP=$format SNAP=${format}state READBACK=1
 done
+echo "== hostile saved states: the VST3's trailer and the LV2's size prefix lie; opened with defaults"
+python3 "$here/hostile_session.py" "$DAWCHECK_SESSION" > "$work/hostile_session.log" 2>&1
+maker_files () { find "$HOME/.config/Morvelt Labs" -type f -exec sha256sum {} + 2> /dev/null | sort; }
+files_before="$(maker_files)"
+job vst3_hostile KEEP=vst3 SNAP=hostile_vst3 READBACK=1 READBACK_LATENCY=0
+job lv2_hostile  KEEP=lv2  SNAP=hostile_lv2  READBACK=1 READBACK_LATENCY=0
+[ "$(maker_files)" = "$files_before" ] && same=true || same=false
+echo "RESULT hostile_user_files_unchanged $same" >> "$work/hostile_session.log"
 PYTHONDONTWRITEBYTECODE=1 python3 "$here/analyze.py" "$work"
 rc=$?
 if [ $rc -eq 0 ]; then echo "Ardour check passed"; else echo "Ardour check FAILED (the FAIL lines above; logs, session and exports in $work)"; fi

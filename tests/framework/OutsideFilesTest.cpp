@@ -301,3 +301,63 @@ TEST_F (OutsideFiles, TheStandaloneAppReadsOnlyASettingsFileTheFrameworkCanReadS
     EXPECT_TRUE (checked.getErrorMessage().contains ("audioSetup")) << checked.getErrorMessage();
     folder.deleteRecursively();
 }
+
+TEST_F (OutsideFiles, TheStandaloneAppReadsOnlyValuesItCanDecode)
+{
+    const juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto file = folder.getChildFile ("KZR Gravlow.settings");
+
+    // The processor's state as the framework writes it: its size, a dot, base64.
+    juce::MemoryBlock state;
+    TestProcessor().getStateInformation (state);
+    const auto encoded = state.toBase64Encoding();
+    const auto data = encoded.fromFirstOccurrenceOf (".", false, false);
+    const auto holds = juce::String ((int) (data.length() * 3 / 4));
+
+    struct Case
+    {
+        const char* name;
+        juce::String value;
+        bool read;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "filterState",  encoded,                          true  },
+        { "filterState",  holds + "." + data,               true  }, // all the text can hold
+        { "filterState",  "AAAA",                           true  }, // no block: ignored
+        { "filterState",  "0.",                             true  },
+        { "filterState",  juce::String ((int) (data.length() * 3 / 4) + 1) + "." + data, false },
+        { "filterState",  "-1." + data,                     false },
+        { "filterState",  "4294967295." + data,             false },
+        { "filterState",  "2147483647." + data,             false },
+        { "filterState",  "18446744073709551616." + data,   false }, // wraps to 0 unchecked
+        { "filterState",  " 99999999." + data,              false },
+        { "windowX",      "120",                            true  },
+        { "windowY",      "-1600",                          true  },
+        { "windowX",      "2147483647",                     false },
+        { "windowY",      "-2147483647",                    false },
+        { "windowX",      "3000000",                        false },
+        { "shouldMuteInput", "99999999999999999999",        true  }, // read as a number, any text will do
+        { "lastStateFile", "4294967295.",                   true  }, // a path only shown
+    };
+    // clang-format on
+    for (const auto& c : cases)
+    {
+        const auto trace = juce::String (c.name) + " = " + c.value.substring (0, 40);
+        {
+            juce::PropertiesFile written (file, {});
+            written.setValue (c.name, c.value);
+            ASSERT_TRUE (written.save()) << trace;
+        }
+        const auto before = describeEntry (file);
+        const auto checked = StandaloneSettingsFile::check (file);
+        EXPECT_EQ (checked.wasOk(), c.read) << trace << ": " << checked.getErrorMessage();
+        if (! c.read)
+            EXPECT_TRUE (checked.getErrorMessage().contains (c.name)) << checked.getErrorMessage();
+        EXPECT_EQ (describeEntry (file), before) << trace;
+        ASSERT_TRUE (file.deleteFile());
+    }
+    folder.deleteRecursively();
+}

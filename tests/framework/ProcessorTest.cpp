@@ -151,6 +151,16 @@ TEST (Processor, BadStateChunksRestoreTheDefaultPreset)
     }
     cases.push_back ({ "truncated xml", juce::MemoryBlock (good.getData(), good.getSize() / 2) });
     {
+        // Whole XML of other values, under a length beyond the bytes handed over.
+        TestProcessor other;
+        other.setParameterWithHistory (gainIndex, 0.25f);
+        auto longer = stateOf (other);
+        static_cast<uint32_t*> (longer.getData())[1] = (uint32_t) longer.getSize() - 8 + 1;
+        cases.push_back ({ "length one byte beyond the chunk", longer });
+        static_cast<uint32_t*> (longer.getData())[1] = 0x7fffffff;
+        cases.push_back ({ "length of 2 GB", longer });
+    }
+    {
         std::mt19937 random (1234);
         juce::MemoryBlock noise (300);
         for (size_t i = 0; i < noise.getSize(); ++i)

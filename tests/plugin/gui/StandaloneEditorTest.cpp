@@ -208,6 +208,23 @@ TEST (StandaloneApp, StartsBesideASettingsFileItCannotReadAndLeavesItAsItIs)
                                                + juce::String::repeatedString ("&lt;a&gt;", 100000)
                                                + "\"/></PROPERTIES>");
           } },
+        // The processor's state is decoded from base64, whose size prefix the decoder allocates.
+        { "a state whose size is -1",
+          [&] {
+              return settings.replaceWithText (
+                  "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"filterState\" val=\"-1.AAAA\"/></PROPERTIES>");
+          } },
+        { "a state of 4 GB in four characters",
+          [&] {
+              return settings.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"filterState\" "
+                                               "val=\"4294967295.AAAA\"/></PROPERTIES>");
+          } },
+        { "a window far off every screen",
+          [&] {
+              return settings.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowX\" "
+                                               "val=\"2147483647\"/><VALUE name=\"windowY\" val=\"2147483647\"/>"
+                                               "</PROPERTIES>");
+          } },
     };
     for (const auto& [name, place] : entries)
     {
