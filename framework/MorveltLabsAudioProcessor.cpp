@@ -25,11 +25,12 @@ constexpr int textAnswerBytes = 256;
 /** The element of a host state chunk in the framework's binary form (magic number, 32-bit length,
     UTF-8 text), as AudioProcessor::getXmlFromBinary reads it; the text is outside input (a session
     from someone else), so it passes the XML check before it is parsed. Null when it is not such
-    a chunk or is refused. */
+    a chunk or is refused (beyond the host state's cap too: this system's state is kilobytes). */
 std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 binaryXmlMagic = 0x21324356;
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > OutsideFile::maximumHostStateBytes
+        || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
         return nullptr;
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));

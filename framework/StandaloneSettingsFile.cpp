@@ -12,7 +12,7 @@ const char* const xmlValueName = "audioSetup";
 
 juce::Result check (const juce::File& file)
 {
-    const auto read = OutsideXml::readFile (file);
+    const auto read = OutsideXml::readFile (file, OutsideFile::maximumStandaloneSettingsBytes);
     if (read.isMissing())
         return juce::Result::ok();
     if (read.root == nullptr)

@@ -9,7 +9,7 @@
     The framework reads that file with a plain open (a FIFO in its place blocks the app before its
     window opens) and its recursive XML parser, and parses the device set-up stored in one of its
     values once more. check() reads the file as every outside file is read (a regular file within
-    the settings size cap, elements nested within the XML gate's depth) and passes the device
+    the app's settings size cap, within the XML gate's limits) and passes the device
     set-up's text through the same gate, before the framework may read it.
 
     Any thread; no shared state.
