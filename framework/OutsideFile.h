@@ -28,8 +28,8 @@ constexpr juce::int64 maximumHostStateBytes = 1 * megabyte;
 /** The Standalone app's settings file, which holds a state chunk in base64 besides the audio
     set-up. */
 constexpr juce::int64 maximumStandaloneSettingsBytes = 2 * megabyte;
-/** The user's help file. */
-constexpr juce::int64 maximumHelpFileBytes = 1 * megabyte;
+/** The user's help file (texts of a few hundred help entries). */
+constexpr juce::int64 maximumHelpFileBytes = 256 * 1024;
 
 struct ReadResult
 {

@@ -40,7 +40,7 @@ struct Limits
     int maxDepth = 64;                 ///< how deeply elements nest (the root element at depth 1)
     int maxElements = 16384;           ///< elements in the document
     int maxAttributesPerElement = 256; ///< attributes of one element
-    int maxAttributes = 65536;         ///< attributes in the document
+    int maxAttributes = 131072;        ///< attributes in the document
     int maxNames = 2048;               ///< distinct element and attribute names in the document
     int maxReferences = 16384;         ///< character references ("&amp;", "&#10;") in the document
 };

@@ -24,7 +24,7 @@ constexpr int maximumNesting = 32;
     grows with the square of the keys per object) and keeps every key it has not seen before in
     the framework's sorted pool of names: a file with more keys than any help file holds is
     refused before it is parsed. */
-constexpr int maximumKeysPerObject = 512;
+constexpr int maximumKeysPerObject = 1024;
 constexpr int maximumKeys = 4096;
 
 /** Reads and parses file into parsed. Missing, or something other than a file in its place (a
