@@ -8,9 +8,12 @@
 // Arguments: shape, then size in quarters of the cap (1, 2, 4 and 8). Per benchmark:
 //   read   the bytes into text (a file read through the outside reader, or the chunk decoded)
 //   parse  the text through the XML gate and the parser (for the help file: its JSON reader)
-//   save   what the plug-in writes back: the restored state, the setting saved into the file
+//   save   what the plug-in writes back: the restored state, the setting saved into the file;
+//          makerWideWrite the maker-wide writer alone, on a setting of as many children as the
+//          gate takes (in quarters of its element limit)
 // The counters say whether the document was accepted and how many bytes it holds.
 
+#include "editor/MorveltLabsEditor.h"
 #include "engine/KzrHighmereAudioProcessor.h"
 #include "framework/GlobalParamList.h"
 #include "framework/OutsideFile.h"
@@ -26,14 +29,12 @@
 
 namespace
 {
-constexpr juce::int64 kilobyte = 1024;
-
-// The caps the documents are measured against (the readers' own, where they have one).
-constexpr juce::int64 stateCap = 1024 * kilobyte;
-constexpr juce::int64 settingsCap = 1024 * kilobyte;
-constexpr juce::int64 standaloneCap = 1024 * kilobyte;
-constexpr juce::int64 presetTextCap = 64 * kilobyte;
-constexpr juce::int64 helpCap = 256 * kilobyte;
+// The caps the documents are measured against: their readers' own.
+constexpr juce::int64 stateCap = OutsideFile::maximumHostStateBytes;
+constexpr juce::int64 settingsCap = OutsideFile::maximumSettingsFileBytes;
+constexpr juce::int64 standaloneCap = OutsideFile::maximumStandaloneSettingsBytes;
+constexpr juce::int64 presetTextCap = MorveltLabsEditor::maximumStateTextLength;
+constexpr juce::int64 helpCap = UserHelpFile::maximumBytes;
 
 enum Shape
 {
@@ -100,14 +101,15 @@ juce::String xmlBody (int shape, juce::int64 bytes)
             // With the few names, elements and attributes around it, within every limit.
             const auto& limits = OutsideXml::limits;
             out << "<r v=\"";
-            for (int i = 0; i < limits.maxReferences && size() < bytes; ++i)
+            // Each part stops where the next step would pass the size.
+            for (int i = 0; i < limits.maxReferences && size() + 5 < bytes; ++i)
                 out << "&amp;";
             out << "\">";
             int elements = 2;
-            for (int i = 0; i < limits.maxNames - 280 && size() < bytes; ++i, ++elements)
+            for (int i = 0; i < limits.maxNames - 280 && size() + 12 < bytes; ++i, ++elements)
                 out << "<" << descendingName (i) << "/>";
             for (int attributes = 0;
-                 attributes + limits.maxAttributesPerElement <= limits.maxAttributes - 8 && size() < bytes;
+                 attributes + limits.maxAttributesPerElement <= limits.maxAttributes - 8 && size() + 2600 < bytes;
                  attributes += limits.maxAttributesPerElement, ++elements)
             {
                 out << "<e";
@@ -115,9 +117,9 @@ juce::String xmlBody (int shape, juce::int64 bytes)
                     out << " a" << a << "=\"1\"";
                 out << "/>";
             }
-            for (; elements < limits.maxElements - 4 && size() < bytes; ++elements)
+            for (; elements < limits.maxElements - 4 && size() + 4 < bytes; ++elements)
                 out << "<c/>";
-            while (size() < bytes)
+            while (size() + 5 < bytes)
                 out << "text ";
             out << "</r>";
             break;
@@ -150,17 +152,46 @@ juce::MemoryBlock stateChunk (const juce::String& text)
     return chunk;
 }
 
-/** The help file's JSON: help entries as the built-in file has them, or one object of keys. */
-juce::String helpDocument (bool keys, juce::int64 bytes)
+enum HelpShape
+{
+    helpEntries = 0, ///< help entries with texts as long as the built-in ones
+    helpKeys,        ///< one object of keys with distinct names, in descending order
+    helpLimits,      ///< as many keys as the reader takes, then a long string
+};
+
+const char* const helpShapeNames[] = { "typical", "keys", "limits" };
+
+/** The help file's JSON in one of the shapes above. */
+juce::String helpDocument (int shape, juce::int64 bytes)
 {
     juce::MemoryOutputStream out ((size_t) bytes + 256);
     const auto size = [&] { return (juce::int64) out.getDataSize(); };
+    if (shape == helpLimits)
+    {
+        // "help" and "pad" are keys too.
+        out << "{\"help\": [{";
+        for (int i = 0, inObject = 0; i < UserHelpFile::maximumKeys - 2 && size() + 16 < bytes; ++i, ++inObject)
+        {
+            if (inObject == UserHelpFile::maximumKeysPerObject)
+            {
+                out << "}, {";
+                inObject = 0;
+            }
+            out << (inObject > 0 ? "," : "") << "\"" << descendingName (i) << "\":1";
+        }
+        out << "}], \"pad\": \"";
+        while (size() + 3 < bytes)
+            out << "x";
+        out << "\"}";
+        return out.toString();
+    }
+
     out << "{\"help\": {";
-    for (int i = 0; size() < bytes; ++i)
+    for (int i = 0; size() + (shape == helpKeys ? 14 : 400) < bytes; ++i)
     {
         if (i > 0)
             out << ",";
-        if (keys)
+        if (shape == helpKeys)
             out << "\"" << descendingName (i) << "\":1";
         else
             out << "\"" << descendingName (i) << "\": {\"title\": \"Undo and redo\", \"text\": "
@@ -272,6 +303,29 @@ void makerWideSave (benchmark::State& state)
     countDocument (state, (juce::int64) text.getNumBytesAsUTF8(), saved);
 }
 
+/** The maker-wide settings put into a document (the writer alone) whose setting holds children
+    (elements and text in turn) up to the gate's element limit, in quarters of it. */
+void makerWideWrite (benchmark::State& state)
+{
+    const int children = (int) (OutsideXml::limits.maxElements * state.range (0) / 4);
+    auto settings = GlobalParamList::createMakerWideSettings();
+    juce::XmlElement root ("MorveltLabs");
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        root.deleteAllChildElements();
+        auto* setting = root.createNewChildElement ("mouseSensitivity");
+        for (int i = children / 2; --i >= 0;)
+        {
+            setting->prependChildElement (juce::XmlElement::createTextElement ("1"));
+            setting->prependChildElement (new juce::XmlElement ("a"));
+        }
+        state.ResumeTiming();
+        settings->writeToXml (root);
+    }
+    state.counters["children"] = (double) children;
+}
+
 /** A product setting saved into the product settings file of the shape. */
 void productSettingsSave (benchmark::State& state)
 {
@@ -315,21 +369,22 @@ void presetTextParse (benchmark::State& state)
     const auto text = stateDocument ((int) state.range (0), bytesOf ((int) state.range (1), presetTextCap));
     bool accepted = false;
     for (auto _ : state)
-        accepted = OutsideXml::parse (text, nullptr, OutsideXml::Extent::singleElement) != nullptr;
+        accepted = text.length() <= MorveltLabsEditor::maximumStateTextLength
+                   && OutsideXml::parse (text, nullptr, OutsideXml::Extent::singleElement) != nullptr;
     countDocument (state, (juce::int64) text.getNumBytesAsUTF8(), accepted);
 }
 
 void helpFileRead (benchmark::State& state)
 {
     const auto file = scratchFolder().getChildFile ("KZR Gravlow_help.json");
-    writeFile (file, helpDocument (state.range (0) != 0, bytesOf ((int) state.range (1), helpCap)));
+    writeFile (file, helpDocument ((int) state.range (0), bytesOf ((int) state.range (1), helpCap)));
     juce::var parsed;
     bool accepted = false;
     for (auto _ : state)
         accepted = UserHelpFile::read (file, parsed).wasOk();
     state.counters["bytes"] = (double) file.getSize();
     state.counters["accepted"] = accepted ? 1.0 : 0.0;
-    state.SetLabel (state.range (0) != 0 ? "keys" : "typical");
+    state.SetLabel (helpShapeNames[state.range (0)]);
 }
 
 void xmlShapes (benchmark::internal::Benchmark* b)
@@ -352,10 +407,10 @@ void settingsShapes (benchmark::internal::Benchmark* b)
 
 void jsonShapes (benchmark::internal::Benchmark* b)
 {
-    b->ArgNames ({ "keys", "quarters" });
-    for (int keys : { 0, 1 })
+    b->ArgNames ({ "shape", "quarters" });
+    for (int shape : { (int) helpEntries, (int) helpKeys, (int) helpLimits })
         for (int quarters : { 1, 2, 4, 8 })
-            b->Args ({ keys, quarters });
+            b->Args ({ shape, quarters });
     b->Unit (benchmark::kMillisecond)->MinTime (0.2);
 }
 
@@ -364,6 +419,7 @@ BENCHMARK (hostStateSave)->Apply (xmlShapes);
 BENCHMARK (settingsRead)->Apply (xmlShapes);
 BENCHMARK (settingsParse)->Apply (xmlShapes);
 BENCHMARK (makerWideSave)->Apply (settingsShapes);
+BENCHMARK (makerWideWrite)->ArgName ("quarters")->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond);
 BENCHMARK (productSettingsSave)->Apply (settingsShapes);
 BENCHMARK (standaloneCheck)->Apply (xmlShapes);
 BENCHMARK (presetTextParse)->Apply (xmlShapes);
