@@ -21,7 +21,7 @@ namespace OutsideFile
     the cost of every reader small (the XML gate's limits bound what a document within its cap
     may hold). A local data package brings only files that these readers accept. */
 constexpr juce::int64 megabyte = 1024 * 1024;
-/** global.conf and each product's settings file with its user presets (and their presets). */
+/** global.conf and each product's settings file, which holds its user presets. */
 constexpr juce::int64 maximumSettingsFileBytes = 1 * megabyte;
 /** The host's state chunk, as setStateInformation receives it. */
 constexpr juce::int64 maximumHostStateBytes = 1 * megabyte;

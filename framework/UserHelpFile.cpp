@@ -91,20 +91,9 @@ juce::Result readText (const juce::File& file, juce::String& text)
     text = juce::String::fromUTF8 (data + start, size - start);
     return juce::Result::ok();
 }
-} // namespace
 
-juce::Result read (const juce::File& file, juce::var& parsed)
-{
-    parsed = juce::var();
-
-    juce::String text;
-    const auto read = readText (file, text);
-    if (read.failed())
-        return read;
-    return parse (text, parsed);
-}
-
-juce::Result parse (const juce::String& text, juce::var& parsed)
+/** The text checked and parsed, as read() does. */
+juce::Result parseText (const juce::String& text, juce::var& parsed)
 {
     parsed = juce::var();
     if (const auto problem = checkShape (text); problem.isNotEmpty())
@@ -118,5 +107,17 @@ juce::Result parse (const juce::String& text, juce::var& parsed)
 
     parsed = result;
     return juce::Result::ok();
+}
+} // namespace
+
+juce::Result read (const juce::File& file, juce::var& parsed)
+{
+    parsed = juce::var();
+
+    juce::String text;
+    const auto read = readText (file, text);
+    if (read.failed())
+        return read;
+    return parseText (text, parsed);
 }
 } // namespace UserHelpFile

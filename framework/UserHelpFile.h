@@ -33,7 +33,4 @@ constexpr int maximumKeys = 4096;
     hold no more keys than maximumKeysPerObject and maximumKeys allow and parse as JSON; else fail with the reason, as a sentence the user can be shown, and parsed
     void. */
 juce::Result read (const juce::File& file, juce::var& parsed);
-
-/** The checks and the parsing of read(), for the file's text. */
-juce::Result parse (const juce::String& text, juce::var& parsed);
 } // namespace UserHelpFile
