@@ -3,9 +3,31 @@
 #include "framework/DiscreteParameter.h"
 #include "framework/SettingsXml.h"
 
+#include <memory>
+#include <vector>
+
 namespace
 {
 const char* const rootName = "MorveltLabs";
+
+/** Replaces the text children of element by text, after its other children, looking at each child
+    once: the framework finds a child by index or by pointer from the start of its list (and
+    appends at its end), so the children are taken off the front and the others put back in
+    front of the text. */
+void replaceText (juce::XmlElement& element, const juce::String& text)
+{
+    std::vector<std::unique_ptr<juce::XmlElement>> kept;
+    while (auto* first = element.getFirstChildElement())
+    {
+        element.removeChildElement (first, false);
+        std::unique_ptr<juce::XmlElement> child (first);
+        if (! child->isTextElement())
+            kept.push_back (std::move (child));
+    }
+    element.addTextElement (text);
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        element.prependChildElement (it->release());
+}
 } // namespace
 
 GlobalParamList::GlobalParamList (int countToUse) : ParamList (countToUse)
@@ -84,10 +106,7 @@ void GlobalParamList::writeToXml (juce::XmlElement& root) const
         const auto text = p.getValueText();
         if (auto* element = findChildIgnoringCase (root, p.getID()))
         {
-            for (int c = element->getNumChildElements(); --c >= 0;)
-                if (element->getChildElement (c)->isTextElement())
-                    element->removeChildElement (element->getChildElement (c), true);
-            element->addTextElement (text);
+            replaceText (*element, text);
         }
         else
         {

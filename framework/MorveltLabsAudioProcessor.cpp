@@ -32,11 +32,13 @@ constexpr const char* hostBypassKey = "_HostBypass_";
     UTF-8 text), as AudioProcessor::getXmlFromBinary reads it; the text is outside input (a session
     from someone else), so it passes the XML check before it is parsed. Null when it is not such
     a chunk or is refused. A length beyond the bytes handed over is a chunk cut short or lying
-    about itself: refused as a whole, nothing read past what the host handed over. */
+    about itself: refused as a whole, nothing read past what the host handed over; so is a chunk
+    beyond the host state's cap (this system's state is kilobytes). */
 std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 binaryXmlMagic = 0x21324356;
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > OutsideFile::maximumHostStateBytes
+        || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
         return nullptr;
 
     const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));

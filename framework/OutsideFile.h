@@ -16,8 +16,20 @@
 */
 namespace OutsideFile
 {
-/** The settings files and presets are kilobytes; a file beyond this is not one of them. */
-constexpr juce::int64 maximumSettingsFileBytes = (juce::int64) 8 * 1024 * 1024;
+/** The size caps of the documents this system takes from outside. What it writes of each is a
+    few kilobytes; a document far beyond that is not one of them, and refusing it at once keeps
+    the cost of every reader small (the XML gate's limits bound what a document within its cap
+    may hold). A local data package brings only files that these readers accept. */
+constexpr juce::int64 megabyte = 1024 * 1024;
+/** global.conf and each product's settings file, which holds its user presets. */
+constexpr juce::int64 maximumSettingsFileBytes = 1 * megabyte;
+/** The host's state chunk, as setStateInformation receives it. */
+constexpr juce::int64 maximumHostStateBytes = 1 * megabyte;
+/** The Standalone app's settings file, which holds a state chunk in base64 besides the audio
+    set-up. */
+constexpr juce::int64 maximumStandaloneSettingsBytes = 2 * megabyte;
+/** The user's help file (texts of a few hundred help entries). */
+constexpr juce::int64 maximumHelpFileBytes = 256 * 1024;
 
 struct ReadResult
 {

@@ -1,6 +1,8 @@
 #include "framework/OutsideXml.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace OutsideXml
 {
@@ -27,13 +29,13 @@ bool startsWith (Pointer p, const char* ascii) noexcept
 
 /**
     Walks a document as the parser reads it, keeping the depth in a counter instead of on the
-    stack. Each step consumes what the parser would consume at the same point; anything outside
-    the plain form fails the walk.
+    stack, and counting what the limits bound. Each step consumes what the parser would consume
+    at the same point; anything outside the plain form fails the walk.
 */
 class DocumentWalk
 {
 public:
-    DocumentWalk (const juce::String& text, int maxDepth) : p (text.getCharPointer()), maxDepth (maxDepth) {}
+    DocumentWalk (const juce::String& text, const Limits& limits) : p (text.getCharPointer()), limits (limits) {}
 
     juce::Result run (Extent extent)
     {
@@ -107,6 +109,8 @@ private:
         the parser consumes it. */
     bool skipReference()
     {
+        if (++references > limits.maxReferences)
+            return fail ("It holds more than " + juce::String (limits.maxReferences) + " character references.");
         ++p;
         for (const char* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
         {
@@ -148,6 +152,20 @@ private:
         return true;
     }
 
+    /** An element or attribute name at p, counted among the distinct names (the parser keeps each
+        new one in the framework's pool of names); false when it is no name. */
+    bool skipCountedName()
+    {
+        const auto start = p;
+        if (! skipName())
+            return false;
+        const auto* first = reinterpret_cast<const char*> (start.getAddress());
+        names.emplace (first, (size_t) (reinterpret_cast<const char*> (p.getAddress()) - first));
+        if ((int) names.size() > limits.maxNames)
+            return fail ("It holds more than " + juce::String (limits.maxNames) + " distinct names.");
+        return true;
+    }
+
     bool skipQuotedValue()
     {
         const auto quote = *p;
@@ -177,11 +195,13 @@ private:
     /** A start tag at "<", with its attributes; selfClosing tells whether it ended with "/>". */
     bool walkStartTag (bool& selfClosing)
     {
+        if (++elements > limits.maxElements)
+            return fail ("It holds more than " + juce::String (limits.maxElements) + " elements.");
         ++p;
-        if (! skipName())
-            return fail ("It holds a tag without a name right after its \"<\".");
+        if (! skipCountedName())
+            return failure.failed() ? false : fail ("It holds a tag without a name right after its \"<\".");
 
-        for (;;)
+        for (int attributesOfElement = 0;; ++attributesOfElement)
         {
             p.incrementToEndOfWhitespace();
             if (*p == '/' && p[1] == '>')
@@ -196,8 +216,13 @@ private:
                 selfClosing = false;
                 return true;
             }
-            if (! skipName())
-                return fail ("It holds a tag that is not closed properly.");
+            if (attributesOfElement >= limits.maxAttributesPerElement)
+                return fail ("It holds an element of more than " + juce::String (limits.maxAttributesPerElement)
+                             + " attributes.");
+            if (++attributes > limits.maxAttributes)
+                return fail ("It holds more than " + juce::String (limits.maxAttributes) + " attributes.");
+            if (! skipCountedName())
+                return failure.failed() ? false : fail ("It holds a tag that is not closed properly.");
             p.incrementToEndOfWhitespace();
             if (*p != '=')
                 return fail ("It holds an attribute without a value.");
@@ -218,8 +243,8 @@ private:
         {
             // At a "<" that opens an element.
             bool selfClosing = false;
-            if (depth + 1 > maxDepth)
-                return fail ("Its elements nest more than " + juce::String (maxDepth) + " levels deep.");
+            if (depth + 1 > limits.maxDepth)
+                return fail ("Its elements nest more than " + juce::String (limits.maxDepth) + " levels deep.");
             if (! walkStartTag (selfClosing))
                 return false;
             if (! selfClosing)
@@ -268,14 +293,23 @@ private:
     }
 
     Pointer p;
-    const int maxDepth;
+    const Limits& limits;
+    int elements = 0, attributes = 0, references = 0;
+    std::unordered_set<std::string_view> names;
     juce::Result failure = juce::Result::ok();
 };
 } // namespace
 
+juce::Result check (const juce::String& text, Extent extent, const Limits& within)
+{
+    return DocumentWalk (text, within).run (extent);
+}
+
 juce::Result check (const juce::String& text, Extent extent, int maxDepth)
 {
-    return DocumentWalk (text, maxDepth).run (extent);
+    auto within = limits;
+    within.maxDepth = maxDepth;
+    return check (text, extent, within);
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String* error, Extent extent)

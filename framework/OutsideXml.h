@@ -12,8 +12,12 @@
 
     The framework's XML parser descends once per nested element (and so does an element's
     destructor), so a document nested a few thousand levels deep exhausts a small thread stack.
-    Before any outside text reaches the parser, check() walks it without recursion and refuses it
-    when its elements nest deeper than maximumDepth, far beyond the few levels this system writes.
+    Its cost also grows faster than the text in a few shapes: a value grows by a few bytes per
+    character reference (each one copies the value so far), and every element and attribute name
+    it has not seen before is inserted into the framework's sorted pool of names. Before any
+    outside text reaches the parser, check() walks it once, without recursion, and refuses it when
+    it holds more than the limits below allow, far beyond what this system writes; within them the
+    parser's cost stays linear and small.
 
     The walk follows the parser's own reading of the text, on the plain form of XML that the
     framework's writer produces: a declaration, comments (and before the document element
@@ -29,8 +33,23 @@
 */
 namespace OutsideXml
 {
+/** What an outside document may hold. This system writes a few levels, a few dozen elements and
+    names, a few dozen attributes per element and hardly any character reference. */
+struct Limits
+{
+    int maxDepth = 64;                 ///< how deeply elements nest (the root element at depth 1)
+    int maxElements = 16384;           ///< elements in the document
+    int maxAttributesPerElement = 256; ///< attributes of one element
+    int maxAttributes = 131072;        ///< attributes in the document
+    int maxNames = 2048;               ///< distinct element and attribute names in the document
+    int maxReferences = 16384;         ///< character references ("&amp;", "&#10;") in the document
+};
+
+/** The limits of every outside document. */
+constexpr Limits limits {};
+
 /** How deeply elements may nest (the root element is at depth 1). */
-constexpr int maximumDepth = 64;
+constexpr int maximumDepth = limits.maxDepth;
 
 enum class Extent
 {
@@ -38,9 +57,12 @@ enum class Extent
     singleElement ///< nothing but blanks may follow the element
 };
 
-/** ok when text holds a document the parser reads as check() does, within maxDepth; else fail
+/** ok when text holds a document the parser reads as check() does, within the limits; else fail
     with the reason. */
-juce::Result check (const juce::String& text, Extent extent = Extent::firstElement, int maxDepth = maximumDepth);
+juce::Result check (const juce::String& text, Extent extent = Extent::firstElement, const Limits& within = limits);
+
+/** check() with the limits but for the depth. */
+juce::Result check (const juce::String& text, Extent extent, int maxDepth);
 
 /** The document element of text once check() accepts it (and the parser reads it); else null, with
     the reason in error when given. */
@@ -48,8 +70,8 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String*
                                          Extent extent = Extent::firstElement);
 
 /** An XML file read through OutsideFile: root is set only when the file was read and parsed. A
-    file that is there but cannot be used (not a regular file, too large, not XML, nested too
-    deeply) is refused with the reason; the caller treats it as missing but never overwrites it. */
+    file that is there but cannot be used (not a regular file, too large, not XML, beyond the
+    limits) is refused with the reason; the caller treats it as missing but never overwrites it. */
 struct FileResult
 {
     OutsideFile::ReadResult file;

@@ -60,7 +60,7 @@ juce::String refusal (Decoding decoding, const juce::String& text)
 
 juce::Result check (const juce::File& file)
 {
-    const auto read = OutsideXml::readFile (file);
+    const auto read = OutsideXml::readFile (file, OutsideFile::maximumStandaloneSettingsBytes);
     if (read.isMissing())
         return juce::Result::ok();
     if (read.root == nullptr)

@@ -10,7 +10,7 @@
     window opens) and its recursive XML parser, then decodes some of its values once more: the
     device set-up as XML, the processor's state from base64 (whose size prefix it allocates), the
     window's position as numbers. check() reads the file as every outside file is read (a regular
-    file within the settings size cap, elements nested within the XML gate's depth) and checks each
+    file within the app's settings size cap, within the XML gate's limits) and checks each
     of those values as the framework decodes it, before the framework may read it.
 
     Any thread; no shared state.

@@ -6,11 +6,15 @@ namespace UserHelpFile
 {
 namespace
 {
-/** How deeply objects and arrays nest in a JSON text, brackets inside strings not counted; stops
-    counting once beyond limit. */
-int jsonNestingDepth (const juce::String& text, int limit)
+/** Why the parser must not be given text, walked once before it is (strings skipped): objects
+    and arrays nested deeper than maximumNesting, or more keys than the limits allow. A key is
+    counted at its colon, which the parser needs after every key of an object. Empty when it may
+    be parsed. */
+juce::String checkShape (const juce::String& text)
 {
-    int depth = 0, deepest = 0;
+    int depth = 0, keys = 0;
+    int keysOfObject[maximumNesting + 1] = {};
+    bool isObject[maximumNesting + 1] = {};
     bool inString = false, escaped = false;
     juce::juce_wchar quote = 0;
 
@@ -33,16 +37,24 @@ int jsonNestingDepth (const juce::String& text, int limit)
         }
         else if (c == '{' || c == '[')
         {
-            deepest = juce::jmax (deepest, ++depth);
-            if (deepest > limit)
-                break;
+            if (++depth > maximumNesting)
+                return "The file nests objects and arrays more than " + juce::String (maximumNesting) + " levels deep.";
+            isObject[depth] = c == '{';
+            keysOfObject[depth] = 0;
         }
         else if (c == '}' || c == ']')
         {
             depth = juce::jmax (0, depth - 1);
         }
+        else if (c == ':' && depth > 0 && isObject[depth])
+        {
+            if (++keysOfObject[depth] > maximumKeysPerObject)
+                return "The file holds an object of more than " + juce::String (maximumKeysPerObject) + " keys.";
+            if (++keys > maximumKeys)
+                return "The file holds more than " + juce::String (maximumKeys) + " keys.";
+        }
     }
-    return deepest;
+    return {};
 }
 
 /** The file as text (empty when it is missing or not a plain file), or why it cannot be used. */
@@ -79,6 +91,23 @@ juce::Result readText (const juce::File& file, juce::String& text)
     text = juce::String::fromUTF8 (data + start, size - start);
     return juce::Result::ok();
 }
+
+/** The text checked and parsed, as read() does. */
+juce::Result parseText (const juce::String& text, juce::var& parsed)
+{
+    parsed = juce::var();
+    if (const auto problem = checkShape (text); problem.isNotEmpty())
+        return juce::Result::fail (problem);
+
+    // An empty text parses without error (and gives no entries).
+    juce::var result;
+    const auto outcome = juce::JSON::parse (text, result);
+    if (outcome.failed())
+        return outcome;
+
+    parsed = result;
+    return juce::Result::ok();
+}
 } // namespace
 
 juce::Result read (const juce::File& file, juce::var& parsed)
@@ -89,18 +118,6 @@ juce::Result read (const juce::File& file, juce::var& parsed)
     const auto read = readText (file, text);
     if (read.failed())
         return read;
-
-    if (jsonNestingDepth (text, maximumNesting) > maximumNesting)
-        return juce::Result::fail ("The file nests objects and arrays more than " + juce::String (maximumNesting)
-                                   + " levels deep.");
-
-    // An empty text parses without error (and gives no entries).
-    juce::var result;
-    const auto parse = juce::JSON::parse (text, result);
-    if (parse.failed())
-        return parse;
-
-    parsed = result;
-    return juce::Result::ok();
+    return parseText (text, parsed);
 }
 } // namespace UserHelpFile

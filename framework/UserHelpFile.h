@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/OutsideFile.h"
+
 #include <juce_core/juce_core.h>
 
 /**
@@ -12,16 +14,23 @@
 namespace UserHelpFile
 {
 /** The help file is a few kilobytes; anything far larger is not one. */
-constexpr juce::int64 maximumBytes = 1024 * 1024;
+constexpr juce::int64 maximumBytes = OutsideFile::maximumHelpFileBytes;
 
 /** The JSON parser descends once per nested object or array; a file nested deeper than any help
     file would be is refused before it could exhaust the stack. */
 constexpr int maximumNesting = 32;
 
+/** The parser looks up every key among the keys of its object before it adds it (a cost that
+    grows with the square of the keys per object) and keeps every key it has not seen before in
+    the framework's sorted pool of names: a file with more keys than any help file holds is
+    refused before it is parsed. */
+constexpr int maximumKeysPerObject = 1024;
+constexpr int maximumKeys = 4096;
+
 /** Reads and parses file into parsed. Missing, or something other than a file in its place (a
     folder, a pipe, a device): ok with parsed void, as no file. Otherwise the text (UTF-16 with its
-    byte order mark, else UTF-8) must be within maximumBytes, nest no deeper than maximumNesting
-    and parse as JSON; else fail with the reason, as a sentence the user can be shown, and parsed
+    byte order mark, else UTF-8) must be within maximumBytes, nest no deeper than maximumNesting,
+    hold no more keys than maximumKeysPerObject and maximumKeys allow and parse as JSON; else fail with the reason, as a sentence the user can be shown, and parsed
     void. */
 juce::Result read (const juce::File& file, juce::var& parsed);
 } // namespace UserHelpFile

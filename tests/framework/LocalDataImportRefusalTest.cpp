@@ -69,6 +69,7 @@ TEST_F (LocalDataImportRefusal, AFileAtThePackageTopThatItsReaderWouldRefuseRefu
         { "global.conf not XML",                    { { "global.conf", "new global" } }, "global.conf" },
         { "global.conf of another root",            { { "global.conf", "<Other/>" } }, "global.conf" },
         { "global.conf with a document type",       { { "global.conf", "<!DOCTYPE x><MorveltLabs/>" } }, "global.conf" },
+        { "global.conf beyond the gate's limits",   { { "global.conf", "<MorveltLabs v=\"" + juce::String::repeatedString ("&amp;", OutsideXml::limits.maxReferences + 1).toStdString() + "\"/>" } }, "global.conf" },
         { "global.conf beyond the settings cap",    { { "global.conf", "<MorveltLabs>" + overCap (OutsideFile::maximumSettingsFileBytes) + "</MorveltLabs>" } }, "global.conf" },
         { "a product's settings nested too deeply", { { "global.conf", global }, { "KZR Gravlow.conf", nestedXml (200) } }, "KZR Gravlow.conf" },
         { "another product's settings not XML",     { { "global.conf", global }, { "Other Product.conf", "presets" } }, "Other Product.conf" },

@@ -283,7 +283,8 @@ TEST_F (OutsideFiles, TheStandaloneAppReadsOnlyASettingsFileTheFrameworkCanReadS
 
     // Every hostile entry, and deep XML hidden in a value that the framework parses once more.
     const auto deepValue = "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"audioSetup\" val=\""
-                           + juce::String::repeatedString ("&lt;a&gt;", 100000) + "\"/></PROPERTIES>";
+                           + juce::String::repeatedString ("&lt;a&gt;", OutsideXml::maximumDepth + 1)
+                           + "\"/></PROPERTIES>";
     for (const auto& [kind, entryName] : hostileEntries)
     {
         const juce::String trace (entryName);

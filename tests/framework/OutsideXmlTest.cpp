@@ -4,6 +4,7 @@
 #include "framework/SettingsXml.h"
 #include "support/Watchdog.h"
 
+#include <functional>
 #include <random>
 
 // The XML gate: what it accepts the framework's parser reads no deeper than the limit, and what
@@ -122,4 +123,91 @@ TEST (OutsideXml, WhatTheGateAcceptsNeverNestsDeeperInTheParser)
     }
     // The documents are random, but enough of them must pass for the property to mean something.
     EXPECT_GT (accepted, 1000);
+}
+
+// Each limit of the gate, met exactly and passed by one: what meets it the parser reads whole (the
+// gate counts as the parser reads), what passes it is refused with the reason.
+TEST (OutsideXml, EveryLimitIsTakenUpToItsValueAndRefusedOneBeyond)
+{
+    const auto& limits = OutsideXml::limits;
+    const auto elements = [] (int count) { return "<r>" + juce::String::repeatedString ("<a/>", count - 1) + "</r>"; };
+    // Built in a stream: a string grows by a few bytes per append.
+    const auto attributesOfOne = [] (int count) {
+        juce::MemoryOutputStream text;
+        text << "<r";
+        for (int i = 0; i < count; ++i)
+            text << " a" << i << "=\"1\"";
+        return text.toString() + "/>";
+    };
+    // Full elements of the same names, and the rest on one more.
+    const auto attributes = [&] (int count) {
+        const int perElement = limits.maxAttributesPerElement;
+        juce::MemoryOutputStream text;
+        text << "<r>";
+        for (int done = 0; done < count; done += perElement)
+        {
+            text << "<e";
+            for (int i = 0; i < juce::jmin (perElement, count - done); ++i)
+                text << " a" << i << "=\"1\"";
+            text << "/>";
+        }
+        return text.toString() + "</r>";
+    };
+    const auto names = [] (int count) {
+        juce::MemoryOutputStream text;
+        text << "<r>";
+        for (int i = 1; i < count; ++i)
+            text << "<n" << i << "/>";
+        return text.toString() + "</r>";
+    };
+    // Half in a value, half in text.
+    const auto references = [] (int count) {
+        return "<r v=\"" + juce::String::repeatedString ("&amp;", count / 2) + "\">"
+               + juce::String::repeatedString ("&#60;", count - count / 2) + "</r>";
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::String (int)> document;
+        int limit;
+        std::function<int (const juce::XmlElement&)> countInParser;
+    };
+    const auto countElements = [] (const juce::XmlElement& root) {
+        int count = 1;
+        for (auto* child : root.getChildIterator())
+            count += child->isTextElement() ? 0 : 1;
+        return count;
+    };
+    const auto countAttributes = [] (const juce::XmlElement& root) {
+        int count = root.getNumAttributes();
+        for (auto* child : root.getChildIterator())
+            count += child->getNumAttributes();
+        return count;
+    };
+    const auto countReferences = [] (const juce::XmlElement& root) {
+        return root.getStringAttribute ("v").length() + root.getAllSubText().length();
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "elements",                 elements,        limits.maxElements,             countElements },
+        { "attributes of an element", attributesOfOne, limits.maxAttributesPerElement, [] (const juce::XmlElement& r) { return r.getNumAttributes(); } },
+        { "attributes",               attributes,      limits.maxAttributes,           countAttributes },
+        { "distinct names",           names,           limits.maxNames,                countElements },
+        { "character references",     references,      limits.maxReferences,           countReferences },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        const auto atLimit = c.document (c.limit);
+        juce::String error;
+        const auto element = OutsideXml::parse (atLimit, &error);
+        ASSERT_NE (element, nullptr) << c.what << " at the limit: " << error;
+        EXPECT_EQ (c.countInParser (*element), c.limit) << c.what;
+
+        const auto beyond = OutsideXml::check (c.document (c.limit + 1));
+        EXPECT_TRUE (beyond.failed()) << c.what << " beyond the limit";
+        EXPECT_TRUE (beyond.getErrorMessage().contains (juce::String (c.limit))) << beyond.getErrorMessage();
+    }
 }
