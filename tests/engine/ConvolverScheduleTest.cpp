@@ -10,12 +10,10 @@ using namespace gravlow::test;
 
 namespace
 {
-using Segment = PartitionedConvolver::Segment;
-
-/** One block-convolved part of one of the engine's convolvers. */
+/** One block-convolved part of one of the engine's convolvers: a segment's or a tail's block. */
 struct Part
 {
-    const Segment* segment;
+    const PartitionedConvolver::StagedBlock* segment;
     bool large; ///< the tail or a segment of 1024 taps and more
     int convolver;
 };
