@@ -193,5 +193,7 @@ TEST (ConvolverSchedule, EngineGivesItsConvolversTheTablesPhases)
         const auto actual = convolvers[(size_t) c]->getStartPhases();
         EXPECT_EQ (actual.segments, expected.segments) << "convolver " << c;
         EXPECT_EQ (actual.tail, expected.tail) << "convolver " << c;
+        EXPECT_EQ (convolvers[(size_t) c]->tail.quietSlots.period, ConvolverSchedule::quietSlots.period);
+        EXPECT_EQ (convolvers[(size_t) c]->tail.quietSlots.offset, ConvolverSchedule::quietSlots.offset);
     }
 }
