@@ -26,6 +26,9 @@ void zeroDoubles (double* destination, std::size_t count) noexcept
         std::memset (destination, 0, count * sizeof (double));
 }
 
+// The loops below are left to the compiler's vectoriser, compiled for the baseline and for
+// x86-64-v3 (GRAVLOW_VECTOR_CLONES).
+
 /** output[j] = (j / n) * blend[j] + (1 - j / n) * output[j], j = 0 .. n - 1: a one-block linear
     fade from the old kernel's result to the new one's. */
 GRAVLOW_VECTOR_CLONES void blendIntoOutput (double* __restrict__ output, const double* __restrict__ blend,
@@ -54,9 +57,6 @@ GRAVLOW_VECTOR_CLONES void storeSums (double* __restrict__ y, const double* __re
     for (std::size_t i = 0; i < n; ++i)
         y[i] = a[i] + b[i];
 }
-
-// The loops above are left to the compiler's vectoriser, compiled for the baseline and for
-// x86-64-v3 (GRAVLOW_VECTOR_CLONES).
 
 /** Frames a part takes at once: the convolver's own buffers on the stack hold this many. */
 constexpr uint32_t chunkFrames = 256;
@@ -271,14 +271,14 @@ int32_t PartitionedConvolver::StagedBlock::firstInputPart() const noexcept
     return staged ? int32_t (size / 2 + inputPartFrames) : noPart;
 }
 
-void PartitionedConvolver::StagedBlock::stageInputPart (double* spectrumOut, double* spare, double* spare2,
+void PartitionedConvolver::StagedBlock::stageInputPart (double* spectrumOut, double* spare1, double* spare2,
                                                         double* spare3) noexcept
 {
     // The newest output's transform shares scratch with the input's; it is complete long before
     // (it runs over the first frames of a block).
     completeOutput();
-    fftStagedForwardAdvance (fft.get(), stagedInput, input.data(), position, spectrumOut, scratch.data(), spare, spare2,
-                             spare3);
+    fftStagedForwardAdvance (fft.get(), stagedInput, input.data(), position, spectrumOut, scratch.data(), spare1,
+                             spare2, spare3);
     // One part per 32 frames, the last one just before the boundary, so that only the rows that
     // its last samples fix are left for it.
     nextInputPart = position + int32_t (inputPartFrames);
@@ -286,11 +286,11 @@ void PartitionedConvolver::StagedBlock::stageInputPart (double* spectrumOut, dou
         nextInputPart = int32_t (size - lastInputPartBefore);
 }
 
-void PartitionedConvolver::StagedBlock::finishStagedInput (double* spectrumOut, double* spare, double* spare2,
+void PartitionedConvolver::StagedBlock::finishStagedInput (double* spectrumOut, double* spare1, double* spare2,
                                                            double* spare3) noexcept
 {
     completeOutput();
-    fftStagedForwardFinish (fft.get(), stagedInput, input.data(), spectrumOut, scratch.data(), spare, spare2, spare3);
+    fftStagedForwardFinish (fft.get(), stagedInput, input.data(), spectrumOut, scratch.data(), spare1, spare2, spare3);
     nextInputPart = firstInputPart();
 }
 

@@ -19,8 +19,9 @@
     Every set's passes are the one template of FftPasses.h over the set's vector operations, and
     every set's entry points the one driver of SetDriver.h. Each set is one file (Set*.cpp),
     compiled for its own target, with everything inside a namespace of its own; it exports its
-    table and nothing else that another file could pick up. KernelSets.h lists the sets and
-    chooses among them.
+    table (the AVX2 set also its direct kernel, which the AVX-512 set runs too) and nothing else
+    that another file could pick up: scripts/check-kernel-symbols.sh checks it. KernelSets.h lists
+    the sets and chooses among them.
 */
 namespace kernelsets
 {
