@@ -25,13 +25,15 @@ for source in engine/kernels/Set*.cpp; do
     nm -C --defined-only --extern-only "$object" | cut -c 20- | sort -u > "$work/$name.symbols"
     objects+=("$name")
 
+    count="$(grep -c -v -E "$expected" "$work/$name.symbols" || true)"
     outside="$(grep -v -E "$expected" "$work/$name.symbols" | grep -v -F "kernelsets::$set_name::" || true)"
     if [[ -n "$outside" ]]; then
         echo "FAILED: $source defines symbols outside kernelsets::$set_name::"
         echo "$outside" | sed 's/^/    /'
         status=1
+    else
+        echo "$source: $count external symbols, all in kernelsets::$set_name::"
     fi
-    echo "$source: $(grep -c -v -E "$expected" "$work/$name.symbols" || true) external symbols, all its own"
 done
 
 if [[ "${#objects[@]}" -lt 2 ]]; then
