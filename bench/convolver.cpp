@@ -164,6 +164,7 @@ std::unique_ptr<PartitionedConvolver> makeOurs (int length)
     auto convolver = std::make_unique<PartitionedConvolver>();
     convolver->tail.configure (tailLength);
     convolver->setStartPhases (ConvolverSchedule::startPhases (ConvolverSchedule::minimumPhaseLeft));
+    convolver->setQuietSlots (ConvolverSchedule::quietSlots);
     const auto h = makeResponse (length, 1);
     convolver->setImpulseResponse (h.data(), length, false);
     return convolver;

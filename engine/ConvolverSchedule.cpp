@@ -16,18 +16,19 @@ uint32_t firstSubBlock (int convolver, int part) noexcept
 
     switch (part)
     {
-        case 0: return 4u * (12u + c); // 4096
-        case 1: return 4u * (4u + c);  // 2048
-        case 2: return 4u * c;         // 1024
+        case 0: return largeEvery * (12u + c); // 4096
+        case 1: return largeEvery * (4u + c);  // 2048
+        case 2: return largeEvery * c;         // 1024
         case 3: return segment512[c];
         case 4: return segment256[c];
-        default: return 4u * (28u + c); // tail
+        default: return largeEvery * (28u + c); // tail
     }
 }
 
 uint32_t firstBoundaryFrame (int convolver, int part) noexcept
 {
-    const uint32_t K = part == tailPart ? PartitionedConvolver::tailBlockSize : (cycleFrames / 2) >> part;
+    const uint32_t K =
+        part == tailPart ? ConvolverLayout::tailBlockSize : ConvolverLayout::segmentSize (uint32_t (part));
     const uint32_t frame = firstSubBlock (convolver, part) * subBlockFrames + (part == tailPart ? K - 1u : 0u);
     return frame % K;
 }
@@ -38,10 +39,9 @@ PartitionedConvolver::StartPhases startPhases (int convolver) noexcept
     auto phaseFor = [convolver] (int part, uint32_t K) { return K - 1u - firstBoundaryFrame (convolver, part); };
 
     PartitionedConvolver::StartPhases phases;
-    uint32_t K = cycleFrames / 2;
-    for (int part = 0; part < tailPart; ++part, K /= 2)
-        phases.segments[(size_t) part] = phaseFor (part, K);
-    phases.tail = phaseFor (tailPart, PartitionedConvolver::tailBlockSize);
+    for (int part = 0; part < tailPart; ++part)
+        phases.segments[(size_t) part] = phaseFor (part, ConvolverLayout::segmentSize (uint32_t (part)));
+    phases.tail = phaseFor (tailPart, ConvolverLayout::tailBlockSize);
     return phases;
 }
 } // namespace ConvolverSchedule

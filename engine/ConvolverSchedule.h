@@ -34,7 +34,7 @@
 */
 namespace ConvolverSchedule
 {
-constexpr uint32_t cycleFrames = PartitionedConvolver::tailBlockSize;
+constexpr uint32_t cycleFrames = ConvolverLayout::tailBlockSize;
 constexpr uint32_t subBlockFrames = 32;
 constexpr uint32_t subBlocksPerCycle = cycleFrames / subBlockFrames;
 
@@ -43,8 +43,17 @@ constexpr int convolverCount = 4;
 constexpr int minimumPhaseLeft = 0, minimumPhaseRight = 1, allPassLeft = 2, allPassRight = 3;
 
 /** Parts of one convolver: the segment indices 0 ... 4 (4096 ... 256 frames), then the tail. */
-constexpr int partCount = 6;
-constexpr int tailPart = 5;
+constexpr int partCount = ConvolverLayout::partCount;
+constexpr int tailPart = ConvolverLayout::tailPart;
+
+/** The large transforms (the tail and the segments of 1024 frames and more) fall in every
+    largeEvery-th sub-block; the others in the sub-blocks between. */
+constexpr uint32_t largeEvery = 4;
+
+static_assert (partCount == 6 && ConvolverLayout::segmentSize (0) == 4096 && ConvolverLayout::segmentSize (4) == 256,
+               "firstSubBlock's table places five segments of 4096 ... 256 frames and a tail");
+static_assert (ConvolverLayout::segmentSize (2) == PartitionedConvolver::StagedBlock::stagedMinimumSize,
+               "the large parts are the staged ones");
 
 /** The sub-block (0 ... 255 of the cycle) of the first transform of a part after the reset; the
     later ones follow every (block size / 32) sub-blocks. */
@@ -56,4 +65,13 @@ uint32_t firstBoundaryFrame (int convolver, int part) noexcept;
 
 /** The start phases that put a convolver's transforms where firstSubBlock says. */
 PartitionedConvolver::StartPhases startPhases (int convolver) noexcept;
+
+/** The frames of a tail's block the schedule leaves free for the steps of its sum: the middle of
+    the second sub-block after each large one's, where only the small segments' transforms fall
+    (on their sub-block's first frame). Every convolver's tail block starts on a large
+    sub-block's frame, so the slots are the same for all. */
+constexpr PartitionedConvolver::QuietSlots quietSlots { largeEvery * subBlockFrames, 2u * subBlockFrames + 15u };
+
+static_assert (quietSlots.offset / subBlockFrames % largeEvery != 0, "a quiet slot holds no large transform");
+static_assert (quietSlots.offset % subBlockFrames != 0, "nor a small segment's, on its sub-block's first frame");
 } // namespace ConvolverSchedule

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/AlignedBlock.h"
-#include "engine/FftKernels.h"
+#include "engine/kernels/KernelTable.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,9 +25,9 @@
 
     Speed: real transforms of a power-of-two size of at least 64 (every size the convolver and the
     design use) run radix-4 passes on the complex sequence of half the size and split its result
-    into the real spectrum (FftKernels.h), with AVX-512 butterflies when the processor has them,
-    else AVX2 and FMA ones when it has those; the results agree with FFTPACK's passes to rounding
-    (within 1e-12 of the spectrum's RMS).
+    into the real spectrum (engine/kernels/KernelTable.h), with the widest set of butterflies the
+    processor runs (AVX-512, else AVX2 and FMA, else the portable ones; engine/kernels/KernelSets.h);
+    the results agree with FFTPACK's passes to rounding (within 1e-12 of the spectrum's RMS).
     All other sizes and the complex kind run FFTPACK's passes.
 
     Threads: a setup is immutable once made; any number of transforms may use one setup at once as
@@ -49,7 +49,8 @@ enum : int32_t
     fftBackward = 1
 };
 
-/** Which passes a setup runs. */
+/** Which passes a setup runs: FFTPACK's, or one of the kernel sets (engine/kernels/KernelSets.h),
+    which also give the convolver its direct-part kernel. */
 enum class FftKernels : int32_t
 {
     automatic = 0, ///< the fastest this processor runs for the size (what fftNewSetup uses)
@@ -84,9 +85,10 @@ struct FftSetup
     /** The passes the transforms run (never automatic). */
     FftKernels kernels = FftKernels::reference;
 
-    /** The radix-4 passes' plan and their twiddles, laid out for the kernels' registers (empty
-        for the reference passes). */
-    fftkernels::RealPlan fastPlan;
+    /** The kernel set's table (null for the reference passes), the radix-4 passes' plan and their
+        twiddles, laid out for the set's registers (empty for the reference passes). */
+    const kernelsets::KernelTable* fast = nullptr;
+    kernelsets::RealPlan fastPlan;
     AlignedBlock fastTwiddles;
 };
 
@@ -111,6 +113,13 @@ struct FftSetupDeleter
     void operator() (FftSetup* setup) const noexcept { fftDestroySetup (setup); }
 };
 using FftSetupPtr = std::unique_ptr<FftSetup, FftSetupDeleter>;
+
+/** A setup shared by everything that copies its owner: setups are immutable, so a copy of a
+    convolver's part may transform with the same one. */
+using FftSharedSetup = std::shared_ptr<const FftSetup>;
+
+/** fftNewSetupWith into a shared handle (null when that gives null). Allocates. */
+FftSharedSetup fftNewSharedSetup (int32_t N, int32_t kind, FftKernels kernels);
 
 /** Transforms 2 * complexCount doubles from input to output (which may be the same array).
 

@@ -9,13 +9,16 @@
 template <typename T>
 Gravlow<T>::Gravlow()
 {
-    // The four convolvers' transforms spread over their cycle, so that no block carries them all.
+    // The four convolvers' transforms spread over their cycle, so that no block carries them all,
+    // and their tails' steps run where none of them falls.
     for (int c = 0; c < 2; ++c)
     {
         minPhaseConvolvers[(size_t) c].setStartPhases (
             ConvolverSchedule::startPhases (ConvolverSchedule::minimumPhaseLeft + c));
         allPassConvolvers[(size_t) c].setStartPhases (
             ConvolverSchedule::startPhases (ConvolverSchedule::allPassLeft + c));
+        for (auto* convolver : { &minPhaseConvolvers[(size_t) c], &allPassConvolvers[(size_t) c] })
+            convolver->setQuietSlots (ConvolverSchedule::quietSlots);
     }
 
     designThread = std::make_unique<AsyncThread> (*this);

@@ -1,15 +1,9 @@
 #include "engine/PartitionedConvolver.h"
 
+#include "engine/kernels/CpuFeatures.h"
+
 #include <algorithm>
 #include <cstring>
-
-// The hot loops are compiled for the x86-64 baseline and for AVX2 with FMA; the better one is
-// picked when the program loads (not under ThreadSanitizer, see engine/Fft.cpp).
-#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
- #define CONVOLVER_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
-#else
- #define CONVOLVER_VECTOR_CLONES
-#endif
 
 namespace
 {
@@ -32,10 +26,13 @@ void zeroDoubles (double* destination, std::size_t count) noexcept
         std::memset (destination, 0, count * sizeof (double));
 }
 
+// The loops below are left to the compiler's vectoriser, compiled for the baseline and for
+// x86-64-v3 (GRAVLOW_VECTOR_CLONES).
+
 /** output[j] = (j / n) * blend[j] + (1 - j / n) * output[j], j = 0 .. n - 1: a one-block linear
     fade from the old kernel's result to the new one's. */
-CONVOLVER_VECTOR_CLONES void blendIntoOutput (double* __restrict__ output, const double* __restrict__ blend,
-                                              std::size_t n) noexcept
+GRAVLOW_VECTOR_CLONES void blendIntoOutput (double* __restrict__ output, const double* __restrict__ blend,
+                                            std::size_t n) noexcept
 {
     const double step = 1.0 / double (n);
 
@@ -46,16 +43,16 @@ CONVOLVER_VECTOR_CLONES void blendIntoOutput (double* __restrict__ output, const
     }
 }
 /** y[i] += a[i] + b[i]: a segment's two overlapping results added to the output in one addition. */
-CONVOLVER_VECTOR_CLONES void addSumsInto (double* __restrict__ y, const double* __restrict__ a,
-                                          const double* __restrict__ b, std::size_t n) noexcept
+GRAVLOW_VECTOR_CLONES void addSumsInto (double* __restrict__ y, const double* __restrict__ a,
+                                        const double* __restrict__ b, std::size_t n) noexcept
 {
     for (std::size_t i = 0; i < n; ++i)
         y[i] += a[i] + b[i];
 }
 
 /** y[i] = a[i] + b[i]. */
-CONVOLVER_VECTOR_CLONES void storeSums (double* __restrict__ y, const double* __restrict__ a,
-                                        const double* __restrict__ b, std::size_t n) noexcept
+GRAVLOW_VECTOR_CLONES void storeSums (double* __restrict__ y, const double* __restrict__ a,
+                                      const double* __restrict__ b, std::size_t n) noexcept
 {
     for (std::size_t i = 0; i < n; ++i)
         y[i] = a[i] + b[i];
@@ -109,84 +106,21 @@ uint32_t PartitionedConvolver::DirectKernel::pushRun (const double* x, uint32_t 
 //==============================================================================
 // Segment
 
-PartitionedConvolver::Segment::Segment (const Segment& other)
-    : kernels (other.kernels),
-      input (other.input),
-      output { other.output[0], other.output[1] },
-      currentOutput (other.currentOutput),
-      position (other.position),
-      startPhase (other.startPhase),
-      size (other.size),
-      fftSize (other.fftSize),
-      spectrum (other.spectrum),
-      scratch (other.scratch),
-      accumulator (other.accumulator),
-      kernelTime (other.kernelTime),
-      kernelSpectrum (other.kernelSpectrum),
-      stagedSpectrum (other.stagedSpectrum),
-      blend (other.blend),
-      fft (other.fft != nullptr ? fftNewSetupWith (other.fft->N, other.fft->kind, other.kernels) : nullptr),
-      crossfadePending (other.crossfadePending),
-      staged (other.staged),
-      stagedInput (other.stagedInput),
-      stagedOutput (other.stagedOutput),
-      outputTransformPending (other.outputTransformPending),
-      nextInputPart (other.nextInputPart),
-      nextOutputPart (other.nextOutputPart)
-{}
-
-PartitionedConvolver::Segment& PartitionedConvolver::Segment::operator= (const Segment& other)
-{
-    if (this != &other)
-    {
-        Segment copy (other);
-        *this = std::move (copy);
-    }
-    return *this;
-}
-
 void PartitionedConvolver::Segment::resize (uint32_t newSize)
 {
-    if (newSize == size)
+    if (! resizeBlock (newSize))
         return;
 
-    size = newSize;
-    fftSize = 2u * newSize;
-    startPhase = newSize != 0 ? startPhase % newSize : 0u;
-    staged = newSize >= stagedMinimumSize;
-
-    for (auto* block : { &input, &output[0], &output[1], &spectrum, &scratch, &accumulator, &kernelTime,
-                         &kernelSpectrum, &stagedSpectrum, &blend })
+    for (auto* block : { &spectrum, &kernelSpectrum, &stagedSpectrum })
         if (block->size() != fftSize)
             block->allocate (fftSize);
 
-    fft.reset (fftNewSetupWith (int32_t (fftSize), fftKindReal, kernels));
     clearRunningState();
-}
-
-void PartitionedConvolver::Segment::setKernels (FftKernels newKernels)
-{
-    if (newKernels == kernels)
-        return;
-
-    kernels = newKernels;
-    if (fftSize != 0)
-        fft.reset (fftNewSetupWith (int32_t (fftSize), fftKindReal, kernels));
 }
 
 void PartitionedConvolver::Segment::clearRunningState (uint32_t framesSinceReset) noexcept
 {
-    currentOutput = 0;
-    position = size != 0 ? int32_t ((startPhase + framesSinceReset) % size) : 0;
-    // The part of the block before the write position holds the silence before this point.
-    zeroDoubles (input.data(), uint32_t (position));
-    output[0].clear();
-    output[1].clear();
-    stagedInput = {};
-    stagedOutput = {};
-    outputTransformPending = false;
-    nextInputPart = firstInputPart();
-    nextOutputPart = noPart;
+    clearBlock (framesSinceReset);
 
     if (crossfadePending)
     {
@@ -220,7 +154,7 @@ void PartitionedConvolver::Segment::processBlock (const double* x, double* y, ui
         if (position < int32_t (size))
         {
             if (position >= nextInputPart)
-                stageInputPart (spectrum.data(), kernelTime.data(), blend.data(), accumulator.data());
+                stageInputPart (spectrum.data(), spare.data(), blend.data(), accumulator.data());
         }
         else
         {
@@ -234,7 +168,7 @@ void PartitionedConvolver::Segment::completeBlock() noexcept
     const uint32_t o = currentOutput;
     const double scale = 1.0 / double (fftSize);
     if (staged)
-        finishStagedInput (spectrum.data(), kernelTime.data(), blend.data(), accumulator.data());
+        finishStagedInput (spectrum.data(), spare.data(), blend.data(), accumulator.data());
     else
         fftForwardZeroPadded (fft.get(), input.data(), spectrum.data(), scratch.data());
     accumulator.clear();
@@ -285,20 +219,66 @@ void PartitionedConvolver::Segment::primeBlock (const double* x, uint32_t count)
     }
 }
 
-int32_t PartitionedConvolver::Segment::firstInputPart() const noexcept
+//==============================================================================
+// StagedBlock
+
+bool PartitionedConvolver::StagedBlock::resizeBlock (uint32_t newSize)
+{
+    if (newSize == size)
+        return false;
+
+    size = newSize;
+    fftSize = 2u * newSize;
+    startPhase = newSize != 0 ? startPhase % newSize : 0u;
+    staged = newSize >= stagedMinimumSize;
+
+    for (auto* block : { &input, &output[0], &output[1], &scratch, &accumulator, &spare, &blend })
+        if (block->size() != fftSize)
+            block->allocate (fftSize);
+
+    fft = fftNewSharedSetup (int32_t (fftSize), fftKindReal, fftKernels);
+    return true;
+}
+
+void PartitionedConvolver::StagedBlock::setKernels (FftKernels newKernels)
+{
+    if (newKernels == fftKernels)
+        return;
+
+    fftKernels = newKernels;
+    if (fftSize != 0)
+        fft = fftNewSharedSetup (int32_t (fftSize), fftKindReal, fftKernels);
+}
+
+void PartitionedConvolver::StagedBlock::clearBlock (uint32_t framesSinceReset) noexcept
+{
+    currentOutput = 0;
+    position = size != 0 ? int32_t ((startPhase + framesSinceReset) % size) : 0;
+    // The part of the block before the write position holds the silence before this point.
+    zeroDoubles (input.data(), uint32_t (position));
+    output[0].clear();
+    output[1].clear();
+    stagedInput = {};
+    stagedOutput = {};
+    outputTransformPending = false;
+    nextInputPart = firstInputPart();
+    nextOutputPart = noPart;
+}
+
+int32_t PartitionedConvolver::StagedBlock::firstInputPart() const noexcept
 {
     // The first pass of a zero-padded transform has nothing to do before the block's second half.
     return staged ? int32_t (size / 2 + inputPartFrames) : noPart;
 }
 
-void PartitionedConvolver::Segment::stageInputPart (double* spectrumOut, double* spare, double* spare2,
-                                                    double* spare3) noexcept
+void PartitionedConvolver::StagedBlock::stageInputPart (double* spectrumOut, double* spare1, double* spare2,
+                                                        double* spare3) noexcept
 {
     // The newest output's transform shares scratch with the input's; it is complete long before
     // (it runs over the first frames of a block).
     completeOutput();
-    fftStagedForwardAdvance (fft.get(), stagedInput, input.data(), position, spectrumOut, scratch.data(), spare, spare2,
-                             spare3);
+    fftStagedForwardAdvance (fft.get(), stagedInput, input.data(), position, spectrumOut, scratch.data(), spare1,
+                             spare2, spare3);
     // One part per 32 frames, the last one just before the boundary, so that only the rows that
     // its last samples fix are left for it.
     nextInputPart = position + int32_t (inputPartFrames);
@@ -306,27 +286,27 @@ void PartitionedConvolver::Segment::stageInputPart (double* spectrumOut, double*
         nextInputPart = int32_t (size - lastInputPartBefore);
 }
 
-void PartitionedConvolver::Segment::finishStagedInput (double* spectrumOut, double* spare, double* spare2,
-                                                       double* spare3) noexcept
+void PartitionedConvolver::StagedBlock::finishStagedInput (double* spectrumOut, double* spare1, double* spare2,
+                                                           double* spare3) noexcept
 {
     completeOutput();
-    fftStagedForwardFinish (fft.get(), stagedInput, input.data(), spectrumOut, scratch.data(), spare, spare2, spare3);
+    fftStagedForwardFinish (fft.get(), stagedInput, input.data(), spectrumOut, scratch.data(), spare1, spare2, spare3);
     nextInputPart = firstInputPart();
 }
 
-void PartitionedConvolver::Segment::advanceOutput() noexcept
+void PartitionedConvolver::StagedBlock::advanceOutput() noexcept
 {
     makeOutputFinal (position + int32_t (outputPartFrames));
     nextOutputPart = stagedOutput.complete ? noPart : position + int32_t (outputPartFrames);
 }
 
-void PartitionedConvolver::Segment::completeOutput() noexcept
+void PartitionedConvolver::StagedBlock::completeOutput() noexcept
 {
     makeOutputFinal (int32_t (fftSize));
     nextOutputPart = noPart;
 }
 
-void PartitionedConvolver::Segment::makeOutputFinal (int32_t samples) noexcept
+void PartitionedConvolver::StagedBlock::makeOutputFinal (int32_t samples) noexcept
 {
     // Until then the accumulator holds the sum: nothing writes it before the output's transform
     // has started (the tail's first step comes later in the block, and every other user of the
@@ -343,14 +323,14 @@ void PartitionedConvolver::Segment::makeOutputFinal (int32_t samples) noexcept
     }
 }
 
-void PartitionedConvolver::Segment::discardStagedTransforms() noexcept
+void PartitionedConvolver::StagedBlock::discardStagedTransforms() noexcept
 {
     completeOutput();
     stagedInput = {};
     nextInputPart = firstInputPart();
 }
 
-void PartitionedConvolver::Segment::startOutputTransform() noexcept
+void PartitionedConvolver::StagedBlock::startOutputTransform() noexcept
 {
     // Made final just ahead of the reads, from the next frame on: its first part, before the
     // first read, starts the inverse transform of the sum.
@@ -363,28 +343,21 @@ void PartitionedConvolver::Segment::startOutputTransform() noexcept
 
 void PartitionedConvolver::Head::configure (FftKernels kernels)
 {
-    span = 8192;
+    span = ConvolverLayout::span;
     headImpulse.resize (span);
     direct = convolverkernels::directFor (kernels);
 
-    std::size_t count = 0;
-    for (uint32_t k = span / 2; k > baseSize; k /= 2)
-        ++count;
-
-    segments.resize (count);
-
-    uint32_t k = span / 2;
-    for (auto& segment : segments)
+    segments.resize (ConvolverLayout::segmentCount);
+    for (uint32_t s = 0; s < ConvolverLayout::segmentCount; ++s)
     {
-        segment.setKernels (kernels);
-        segment.resize (k);
-        k /= 2;
+        segments[s].setKernels (kernels);
+        segments[s].resize (ConvolverLayout::segmentSize (s));
     }
 
     // All three direct kernels get their buffers now, so that no crossfade allocates later on the
     // audio thread.
     for (auto* kernel : { &current, &staged, &incoming })
-        kernel->allocate (2u * baseSize);
+        kernel->allocate (directTapCount);
 }
 
 void PartitionedConvolver::Head::process (const double* x, double* y, uint32_t count) noexcept
@@ -497,8 +470,9 @@ void PartitionedConvolver::Head::reset() noexcept
 
 PartitionedConvolver::Tail::Tail()
 {
-    resize (tailBlockSize);
-    nextInputPart = firstInputPart();
+    resizeBlock (tailBlockSize);
+    secondSpare.allocate (fftSize);
+    clearBlock (0);
 }
 
 void PartitionedConvolver::Tail::configure (uint32_t length)
@@ -525,8 +499,9 @@ void PartitionedConvolver::Tail::configure (uint32_t length)
 
 void PartitionedConvolver::Tail::discardPrecomputedSum() noexcept
 {
-    // Up to four parts per term, as many as the block's groups of 128 frames hold.
-    const uint32_t groups = size / 128u - 1u;
+    // Up to four parts per term, as many as the block's quiet slots hold (the last period is the
+    // boundary's).
+    const uint32_t groups = size / quietSlots.period - 1u;
     stepParts = std::clamp (groups / std::max (1u, activePartitions), 1u, maxStepParts);
     precomputedSteps = 0;
     nextStepPosition = activePartitions > 0 ? stepPosition (0) : -1;
@@ -539,16 +514,15 @@ uint32_t PartitionedConvolver::Tail::stepCount() const noexcept
 
 int32_t PartitionedConvolver::Tail::stepPosition (uint32_t step) const noexcept
 {
-    // Steps run two sub-blocks of 32 frames after a multiple of four from the block's start,
-    // where the engine's schedule has only small transforms, spread evenly; the last one six
-    // sub-blocks before the boundary, out of the host block that ends with it (which holds the
-    // last parts of the block's transform).
-    const uint32_t groups = size / 128u - 1u;
+    // Steps run in the quiet slots, spread evenly; the last one in the slot before the boundary's
+    // period, out of the host block that ends with the boundary (which holds the last parts of the
+    // block's transform).
+    const uint32_t groups = size / quietSlots.period - 1u;
     const uint32_t steps = stepCount();
     const uint32_t spacing = std::max (1u, groups / std::max (1u, steps));
     const uint32_t fromEnd = (steps - 1u - step) * spacing;
     const uint32_t group = fromEnd < groups ? groups - 1u - fromEnd : 0u;
-    return int32_t (group * 128u + 64u + 15u);
+    return int32_t (group * quietSlots.period + quietSlots.offset);
 }
 
 void PartitionedConvolver::Tail::runStep() noexcept
@@ -665,7 +639,7 @@ void PartitionedConvolver::Tail::boundary() noexcept
 int32_t PartitionedConvolver::Tail::finishInputTransform() noexcept
 {
     const int32_t d = delayLinePosition;
-    finishStagedInput (delayLine[uint32_t (d)].data(), spectrum.data(), kernelTime.data(), blend.data());
+    finishStagedInput (delayLine[uint32_t (d)].data(), secondSpare.data(), spare.data(), blend.data());
     return d;
 }
 
@@ -677,7 +651,7 @@ void PartitionedConvolver::Tail::stepToNextBlock() noexcept
 
 void PartitionedConvolver::Tail::advanceInput() noexcept
 {
-    stageInputPart (delayLine[uint32_t (delayLinePosition)].data(), spectrum.data(), kernelTime.data(), blend.data());
+    stageInputPart (delayLine[uint32_t (delayLinePosition)].data(), secondSpare.data(), spare.data(), blend.data());
 }
 
 void PartitionedConvolver::Tail::prime (const double* x, uint32_t count) noexcept
@@ -734,16 +708,9 @@ void PartitionedConvolver::Tail::restartOnSchedule() noexcept
 
 void PartitionedConvolver::Tail::clearOnSchedule (uint32_t framesSinceReset) noexcept
 {
-    currentOutput = 0;
-    position = int32_t ((startPhase + framesSinceReset) % size);
-    zeroDoubles (input.data(), uint32_t (position));
-    output[0].clear();
-    output[1].clear();
-    stagedOutput = {};
-    outputTransformPending = false;
+    clearBlock (framesSinceReset);
     delayLinePosition = 0;
     discardPrecomputedSum();
-    discardStagedTransforms();
 
     for (auto& slot : delayLine)
         slot.clear();
@@ -802,7 +769,7 @@ void PartitionedConvolver::buildKernelSet (KernelSet& set, const double* respons
     set.partitionCount = tail.partitionCount;
     set.headImpulse.resize (head.span);
     // The direct kernels' size from the configuration: processing swaps their buffers.
-    set.directTaps.resize (paddedToEight (2u * head.baseSize), directAlignment);
+    set.directTaps.resize (paddedToEight (directTapCount), directAlignment);
     set.segmentSpectra.resize (head.segments.size());
     for (std::size_t k = 0; k < head.segments.size(); ++k)
         set.segmentSpectra[k].resize (head.segments[k].fftSize);
@@ -944,6 +911,19 @@ void PartitionedConvolver::setStartPhases (const StartPhases& phases) noexcept
 
     tail.startPhase = phases.tail % tail.size;
     reset();
+}
+
+bool PartitionedConvolver::setQuietSlots (const QuietSlots& slots) noexcept
+{
+    // At least one slot before the boundary's period.
+    const bool fits = slots.period >= 2 && slots.offset >= 1 && slots.offset < slots.period
+                      && tail.size % slots.period == 0 && tail.size / slots.period >= 2;
+    if (! fits)
+        return false;
+
+    tail.quietSlots = slots;
+    tail.discardPrecomputedSum();
+    return true;
 }
 
 PartitionedConvolver::StartPhases PartitionedConvolver::getStartPhases() const noexcept

@@ -2,6 +2,7 @@
 
 #include "engine/AlignedBlock.h"
 #include "engine/ConvolverKernels.h"
+#include "engine/ConvolverLayout.h"
 #include "engine/Fft.h"
 
 #include <array>
@@ -18,6 +19,8 @@
       - taps 256 .. 8191: five FFT segments of K = 4096, 2048, 1024, 512 and 256 taps (FFT size 2K),
         each covering taps K .. 2K - 1 with the latency its place in the response allows (Head);
       - taps 8192 on: partitions of 8192 taps with a frequency-domain delay line (Tail).
+    ConvolverLayout.h states these numbers once. A segment and the tail each own one staged block
+    (StagedBlock): the input block, the outputs it overlaps with and the staged transforms.
 
     Loading a response. Two ways, with the same result:
       - setImpulseResponse (response, length, crossfade): one call that transforms and installs.
@@ -49,7 +52,8 @@
 
     The tail spreads its own work too. Its boundary needs the newest block's transform, that
     block's product with partition 0 and the inverse transform of the sum; everything else runs
-    during the blocks: the sum's older terms in steps (precomputedSteps), the first passes of the
+    during the blocks: the sum's older terms in steps (precomputedSteps) at the frames the owner
+    names quiet (setQuietSlots: where its other convolvers have no transforms), the first passes of the
     block's transform while its second half fills, and the later passes of the inverse just
     ahead of the reads over the next block's first frames (FftStagedForward, FftStagedBackward).
     The numbers are those of the one-go transforms; only the order of the sum's terms differs.
@@ -70,9 +74,9 @@ class PartitionedConvolver
 {
 public:
     /** Taps of the direct part. */
-    static constexpr uint32_t directTapCount = 256;
+    static constexpr uint32_t directTapCount = ConvolverLayout::directTapCount;
     /** Partition size B of the tail. */
-    static constexpr uint32_t tailBlockSize = 8192;
+    static constexpr uint32_t tailBlockSize = ConvolverLayout::tailBlockSize;
 
     //==============================================================================
     /** One direct-form FIR: its taps and an input history, newest sample first. During a crossfade
@@ -109,38 +113,17 @@ public:
     };
 
     //==============================================================================
-    /** One FFT partition of K taps (FFT size 2K), covering taps K .. 2K - 1 of its response. */
-    struct Segment
+    /** What a segment and the tail each own: a block of K input frames, convolved at its boundary
+        into FFT size 2K, the two outputs it overlaps with, and the transforms staged around the
+        boundary. */
+    struct StagedBlock
     {
-        Segment() = default;
-        Segment (const Segment& other);
-        Segment& operator= (const Segment& other);
-        Segment (Segment&&) noexcept = default;
-        Segment& operator= (Segment&&) noexcept = default;
-        ~Segment() = default;
-
-        /** Sizes every buffer for K taps; nothing happens when K is unchanged. Allocates. */
-        void resize (uint32_t newSize);
-
-        /** Clears the running state as if every input so far had been silence: both outputs and
-            the filled part of the input block zeroed, currentOutput = 0, a pending staged spectrum
-            installed, and the write position put on the schedule for `framesSinceReset` frames
-            after the reset: (startPhase + framesSinceReset) mod K. */
-        void clearRunningState (uint32_t framesSinceReset = 0) noexcept;
-
-        /** Adds this segment's share of the output for the block x to y (y[i] += its share for
-            x[i], in one addition); used by Head::process. */
-        void processBlock (const double* x, double* y, uint32_t count) noexcept;
-
-        /** Takes the block into the input without transforming (used by Head::prime). */
-        void primeBlock (const double* x, uint32_t count) noexcept;
-
         /** Replaces the FFT setup by one with the given passes (nothing happens when they are the
             ones in use). Allocates. */
         void setKernels (FftKernels newKernels);
 
         /** The FFT setup's passes (FftKernels::automatic unless a test asks for others). */
-        FftKernels kernels = FftKernels::automatic;
+        FftKernels fftKernels = FftKernels::automatic;
 
         AlignedBlock input;
         AlignedBlock output[2];
@@ -150,24 +133,25 @@ public:
         uint32_t startPhase = 0;
         uint32_t size = 0;
         uint32_t fftSize = 0;
-        AlignedBlock spectrum, scratch, accumulator, kernelTime, kernelSpectrum, stagedSpectrum, blend;
-        FftSetupPtr fft;
-        bool crossfadePending = false;
+        /** The inverse transforms' work array; the sum of the products, which the newest output
+            is the inverse transform of; the new response's result during a crossfade; and a work
+            array of the staged forward transform that plays no other part. */
+        AlignedBlock scratch, accumulator, blend, spare;
+        FftSharedSetup fft;
 
-        /** The transforms of a segment of stagedMinimumSize taps and more, and of the tail, are
+        /** The transforms of a block of stagedMinimumSize frames and more (every tail's) are
             staged (FftStagedForward, FftStagedBackward): the first passes of the input block's
             transform run while the block's second half fills, into the spectrum it goes to and
-            four other arrays (scratch and three that play no other part meanwhile: kernelTime,
-            blend, and the accumulator of a segment or the spectrum of the tail); the later
-            passes of the newest output's run over the next block's first frames, each part just
-            ahead of the reads. The boundary is left with the rest: about half of each. */
+            four other arrays (scratch, spare, blend and one the owner names); the later passes of
+            the newest output's run over the next block's first frames, each part just ahead of
+            the reads. The boundary is left with the rest: about half of each. */
         bool staged = false;
         FftStagedForward stagedInput;
         FftStagedBackward stagedOutput;
         /** The newest output's transform starts with its first part, at the first read after the
             boundary: a boundary on the last frame of a host's block leaves it to the next block. */
         bool outputTransformPending = false;
-        /** Write positions of the next parts (noPart: none, and always for a segment that is not
+        /** Write positions of the next parts (noPart: none, and always for a block that is not
             staged). */
         int32_t nextInputPart = noPart, nextOutputPart = noPart;
 
@@ -176,17 +160,49 @@ public:
         static constexpr int32_t noPart = 0x7fffffff;
 
     protected:
+        /** Sizes the block's buffers and FFT setup for K frames (returns false and changes nothing
+            when K is unchanged). Allocates. */
+        bool resizeBlock (uint32_t newSize);
+        /** The block's share of a clearing: both outputs and the filled part of the input block
+            zeroed, no transform staged, the write position on the schedule for `framesSinceReset`
+            frames after the reset: (startPhase + framesSinceReset) mod K. */
+        void clearBlock (uint32_t framesSinceReset) noexcept;
+
         int32_t firstInputPart() const noexcept;
-        /** The parts of the input block's transform that the frames so far fix, into spectrumOut. */
-        void stageInputPart (double* spectrumOut, double* spare, double* spare2, double* spare3) noexcept;
+        /** The parts of the input block's transform that the frames so far fix, into spectrumOut;
+            `spare3` is the fifth array (the owner's). */
+        void stageInputPart (double* spectrumOut, double* spare1, double* spare2, double* spare3) noexcept;
         /** The rest of the input block's transform, once the block is complete. */
-        void finishStagedInput (double* spectrumOut, double* spare, double* spare2, double* spare3) noexcept;
+        void finishStagedInput (double* spectrumOut, double* spare1, double* spare2, double* spare3) noexcept;
         /** The inverse transform of the accumulator into the newest output, from the next frame on. */
         void startOutputTransform() noexcept;
         void advanceOutput() noexcept;
         void completeOutput() noexcept;
         void makeOutputFinal (int32_t samples) noexcept;
         void discardStagedTransforms() noexcept;
+    };
+
+    //==============================================================================
+    /** One FFT partition of K taps (FFT size 2K), covering taps K .. 2K - 1 of its response. */
+    struct Segment : StagedBlock
+    {
+        /** Sizes every buffer for K taps; nothing happens when K is unchanged. Allocates. */
+        void resize (uint32_t newSize);
+
+        /** Clears the running state as if every input so far had been silence (clearBlock), with
+            a pending staged spectrum installed. */
+        void clearRunningState (uint32_t framesSinceReset = 0) noexcept;
+
+        /** Adds this segment's share of the output for the block x to y (y[i] += its share for
+            x[i], in one addition); used by Head::process. */
+        void processBlock (const double* x, double* y, uint32_t count) noexcept;
+
+        /** Takes the block into the input without transforming (used by Head::prime). */
+        void primeBlock (const double* x, uint32_t count) noexcept;
+
+        /** The input block's spectrum, the response's and the one a crossfade brings in. */
+        AlignedBlock spectrum, kernelSpectrum, stagedSpectrum;
+        bool crossfadePending = false;
 
     private:
         /** The block is complete: convolve it; its result is read over the next two blocks. */
@@ -200,7 +216,7 @@ public:
     public:
         Head() = default;
 
-        /** span = 8192, the five segments (4096 ... 256) and the direct kernels' buffers, with the
+        /** The span, the segments (ConvolverLayout.h) and the direct kernels' buffers, with the
             given passes (FFT setups and the direct part's kernel). Allocates; calling it again with
             the same passes changes nothing. */
         void configure (FftKernels kernels = FftKernels::automatic);
@@ -227,7 +243,6 @@ public:
             back to its start phase. */
         void reset() noexcept;
 
-        uint32_t baseSize = 128;
         uint32_t span = 0;
         AlignedBlock headImpulse;
         DirectKernel current, staged, incoming;
@@ -247,8 +262,18 @@ public:
     };
 
     //==============================================================================
+    /** The frames of a tail's block where the steps of its sum may run: offset, offset + period,
+        ... (counted from the block's start), the last period left to the boundary. An owner with
+        several convolvers names those its schedule leaves free of other transforms. */
+    struct QuietSlots
+    {
+        uint32_t period = 128;
+        uint32_t offset = 64; ///< 1 ... period - 1
+    };
+
+    //==============================================================================
     /** Uniform 8192-tap partitions from tap tailOffset on, with a frequency-domain delay line. */
-    class Tail : public Segment
+    class Tail : public StagedBlock
     {
     public:
         Tail();
@@ -290,10 +315,13 @@ public:
         void discardPrecomputedSum() noexcept;
 
         uint32_t partitionCount = 0;
+        /** The partitions' spectra, those a crossfade brings in, and the input blocks' spectra. */
         std::vector<AlignedBlock> kernels, stagedKernels, delayLine;
         uint32_t activePartitions = 0;
         int32_t delayLinePosition = 0;
         bool crossfadePending = false;
+        /** The staged forward transform's fifth array (it writes the delay line). */
+        AlignedBlock secondSpare;
         /** Frames processed or primed since the reset, modulo the block size, also while no
             partition is active. */
         uint32_t cycleFrame = 0;
@@ -308,10 +336,12 @@ public:
         uint32_t precomputedSteps = 0;
         /** Write position at which the next step runs (-1: none before the boundary). */
         int32_t nextStepPosition = -1;
-        /** Parts per term: up to maxStepParts, as many as the block's groups of 128 frames allow
-            (set with the active partitions, by discardPrecomputedSum). */
+        /** Parts per term: up to maxStepParts, as many as the block's quiet slots allow (set with
+            the active partitions, by discardPrecomputedSum). */
         uint32_t stepParts = 1;
         static constexpr uint32_t maxStepParts = 4;
+        /** Where the steps run (setQuietSlots). */
+        QuietSlots quietSlots;
 
         /** Steps of one block: activePartitions * stepParts. */
         uint32_t stepCount() const noexcept;
@@ -396,10 +426,10 @@ public:
         tail.reset();
     }
 
-    /** Start phases of the five segments (index order, 4096 ... 256) and of the tail. */
+    /** Start phases of the segments (index order, 4096 ... 256) and of the tail. */
     struct StartPhases
     {
-        std::array<uint32_t, 5> segments {};
+        std::array<uint32_t, ConvolverLayout::segmentCount> segments {};
         uint32_t tail = 0;
     };
 
@@ -410,6 +440,11 @@ public:
 
     /** The start phases in use. */
     StartPhases getStartPhases() const noexcept;
+
+    /** Where the tail's steps run from now on. Returns false and changes nothing unless
+        1 <= offset < period and the period divides the tail's block at least twice. Never
+        allocates; call it under the owner's process lock, or before the convolver is in use. */
+    bool setQuietSlots (const QuietSlots& slots) noexcept;
 
     Head head;
     Tail tail;

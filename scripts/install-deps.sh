@@ -10,6 +10,7 @@ packages=(
     libxcursor-dev libxext-dev libxtst-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth xclip libgl1-mesa-dri fonts-open-sans fonts-font-awesome locales-all python3 procps
     lilv-utils
+    qemu-user
     ardour
 )
 

@@ -60,6 +60,11 @@ stop_background_builds() {
 trap stop_background_builds EXIT
 
 (cd build/release && ctest --output-on-failure -j "$jobs" -E '\.gui($|\.)')
+# The engine's kernel sets: no code shared between their instruction-set objects (compiled
+# without optimisation), and the engine's tests on emulated processors without AVX-512.
+echo "== kernel sets: symbols of the instruction-set objects, and emulated processors"
+bash scripts/check-kernel-symbols.sh
+bash scripts/test-emulated-cpus.sh build/release/tests/gravlow_engine_tests
 # The GUI tests (the "*.gui" executables and the real-host editor sessions "plugin.gui.*") drive
 # real windows on a bare X server, one at a time: a window's placement, size or focus now and then
 # lands after the event meant for it, so a failed one runs up to twice more, and every run's

@@ -10,12 +10,10 @@ using namespace gravlow::test;
 
 namespace
 {
-using Segment = PartitionedConvolver::Segment;
-
-/** One block-convolved part of one of the engine's convolvers. */
+/** One block-convolved part of one of the engine's convolvers: a segment's or a tail's block. */
 struct Part
 {
-    const Segment* segment;
+    const PartitionedConvolver::StagedBlock* segment;
     bool large; ///< the tail or a segment of 1024 taps and more
     int convolver;
 };
@@ -195,5 +193,7 @@ TEST (ConvolverSchedule, EngineGivesItsConvolversTheTablesPhases)
         const auto actual = convolvers[(size_t) c]->getStartPhases();
         EXPECT_EQ (actual.segments, expected.segments) << "convolver " << c;
         EXPECT_EQ (actual.tail, expected.tail) << "convolver " << c;
+        EXPECT_EQ (convolvers[(size_t) c]->tail.quietSlots.period, ConvolverSchedule::quietSlots.period);
+        EXPECT_EQ (convolvers[(size_t) c]->tail.quietSlots.offset, ConvolverSchedule::quietSlots.offset);
     }
 }

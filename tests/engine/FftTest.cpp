@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/ConvolverKernels.h"
 #include "engine/Fft.h"
 
 #include <fftw3.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
+#include <iostream>
 #include <limits>
 #include <random>
 #include <vector>
@@ -545,6 +548,27 @@ TEST (Fft, SetupsRunTheFastestPassesTheSizeAllows)
         EXPECT_EQ (FftSetupPtr (fftNewSetupWith (32, fftKindReal, kernels)), nullptr);
         EXPECT_EQ (FftSetupPtr (fftNewSetupWith (1024, fftKindComplex, kernels)), nullptr);
     }
+}
+
+// The emulated runs of the test command (scripts/test-emulated-cpus.sh) name the set each
+// processor must get in GRAVLOW_EXPECTED_KERNELS; elsewhere the test only reports it.
+TEST (Fft, ThisProcessorGetsTheExpectedKernelSet)
+{
+    const auto chosen = makeSetup (512, fftKindReal)->kernels;
+    const std::string name = chosen == FftKernels::avx512     ? "avx512"
+                             : chosen == FftKernels::avx2     ? "avx2"
+                             : chosen == FftKernels::portable ? "portable"
+                                                              : "reference";
+    std::cout << "[   SET    ] this processor runs the " << name << " kernel set\n";
+    RecordProperty ("kernel_set", name);
+
+    // The convolver's direct part takes the same set's kernel.
+    EXPECT_EQ (convolverkernels::directFor (FftKernels::automatic), convolverkernels::directFor (chosen));
+
+    const char* expected = std::getenv ("GRAVLOW_EXPECTED_KERNELS");
+    if (expected == nullptr)
+        GTEST_SKIP() << "no expected set given (GRAVLOW_EXPECTED_KERNELS); this processor runs " << name;
+    EXPECT_EQ (name, expected);
 }
 
 TEST_P (FftKernelSet, StagedTransformsGiveTheSameNumbersInParts)

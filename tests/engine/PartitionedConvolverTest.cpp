@@ -512,6 +512,49 @@ TEST (Convolver, TailSumMadeDuringTheBlockFollowsAResponseInstalledAtOnce)
     }
 }
 
+TEST (Convolver, TailStepsRunInTheQuietSlotsTheOwnerNames)
+{
+    // The steps of the tail's sum run at the frames offset + i * period of its block (the owner's
+    // quiet slots), never elsewhere; slots that do not fit the block are refused and change nothing.
+    using Slots = PartitionedConvolver::QuietSlots;
+    const Slots cases[] = { ConvolverSchedule::quietSlots, { 256, 100 }, { 512, 1 }, { 128, 127 } };
+    const Slots refused[] = { { 128, 0 }, { 128, 128 }, { 0, 0 }, { 3000, 5 }, { B, 7 }, { 1, 0 } };
+
+    const auto h = randomSignal (5 * B, 131);
+    const auto x = randomSignal (3 * B, 132);
+    for (const auto& slots : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "period " << slots.period << ", offset " << slots.offset);
+        auto convolver = makeConvolver (65536);
+        ASSERT_TRUE (convolver->setQuietSlots (slots));
+        for (const auto& bad : refused)
+        {
+            EXPECT_FALSE (convolver->setQuietSlots (bad)) << bad.period << ", " << bad.offset;
+            EXPECT_EQ (convolver->tail.quietSlots.period, slots.period);
+            EXPECT_EQ (convolver->tail.quietSlots.offset, slots.offset);
+        }
+        convolver->setImpulseResponse (h.data(), (int) h.size(), false);
+        ASSERT_EQ (convolver->tail.activePartitions, 4u);
+
+        // Steps run as the frame before their slot completes; the boundary (position 0 again)
+        // runs those still missing.
+        size_t stepsInSlots = 0;
+        for (double v : x)
+        {
+            const auto before = convolver->tail.precomputedSteps;
+            convolver->tail.processSample (v);
+            if (convolver->tail.position != 0 && convolver->tail.precomputedSteps != before)
+            {
+                ASSERT_EQ (convolver->tail.precomputedSteps, before + 1);
+                ASSERT_EQ ((uint32_t) convolver->tail.position % slots.period, slots.offset)
+                    << "a step at " << convolver->tail.position;
+                ++stepsInSlots;
+            }
+        }
+        EXPECT_GE (stepsInSlots, 2u * convolver->tail.stepCount()) << "two blocks' steps in their slots";
+    }
+}
+
 TEST (Convolver, ProcessingThatResumesAfterABriefPrimeReadsTheFinishedOutput)
 {
     // The tail makes its newest output final just ahead of the reads, over the first frames after

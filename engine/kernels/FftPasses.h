@@ -1,9 +1,10 @@
 #pragma once
 
-// The passes of the fast real transforms (FftKernels.h), written once over a set of vector
-// operations `O` and compiled once per instruction set, each in its own file. Included only by
-// those files; every function here is a template over a type of that file's own anonymous
-// namespace, so no two files share an instantiation.
+// The passes of the fast real transforms (KernelTable.h), written once over a set of vector
+// operations `O`. Each set's file (Set*.cpp) includes this header inside a namespace of its own,
+// an anonymous one within the set's, after KernelTable.h and <cstring>, and compiles it for its
+// target: every function here, templates and plain inline ones alike, is then that file's own,
+// and no two files share an instantiation or a copy, even where the linker would merge them.
 //
 // O provides: V (a register of O::lanes complex values, interleaved re, im), lanes, entry (doubles
 // per twiddle entry of the lane-wise tables), load, store (unaligned), add, sub, scale, plusI
@@ -11,13 +12,6 @@
 // mulEntry / mulConjEntry (by a table entry, or its conjugate), mulScalar / mulConjScalar (one
 // twiddle for every lane), entryRe / entryIm (one lane of an entry) and storeTransposed4.
 
-#include "engine/FftKernels.h"
-
-#include <cstdint>
-#include <cstring>
-
-namespace fftkernels
-{
 namespace passes
 {
 /** Radix-4 Stockham butterfly on four registers (forward: sign -1, inverse: sign +1); the outputs
@@ -384,7 +378,7 @@ void backward (const RealPlan& plan, const double* input, double* output, double
     complexPasses<O, true> (plan, output, scratch, output);
 }
 //==============================================================================
-// Transforms in parts (FftKernels.h, staged transforms): the same passes over the same rows and
+// Transforms in parts (KernelTable.h, staged transforms): the same passes over the same rows and
 // columns as forward () and backward (), so the numbers are the same to the last bit.
 
 /** Passes of a staged forward transform run as the block fills: five at most, never the last. */
@@ -503,4 +497,3 @@ void stagedBackwardBegin (const RealPlan& plan, int32_t& columns, const double* 
 }
 
 } // namespace passes
-} // namespace fftkernels

@@ -1,0 +1,109 @@
+#include "engine/kernels/KernelTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The plans and twiddle tables of the fast transforms, for any set's lane count (plain code, run
+// when a setup is made).
+
+namespace kernelsets
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+/** Writes `lanes` twiddles e^(-i angle_l) as one entry of the lane-wise layout: wr, wi of each lane
+    in turn (the layout of the complex values the lanes hold; the vector sets duplicate the parts
+    in registers). Lanes past `valid` get 1. */
+double* putEntry (double* at, int lanes, const double* angles, int valid) noexcept
+{
+    for (int l = 0; l < lanes; ++l)
+    {
+        at[2 * l] = l < valid ? std::cos (angles[l]) : 1.0;
+        at[2 * l + 1] = l < valid ? -std::sin (angles[l]) : 0.0;
+    }
+    return at + 2 * lanes;
+}
+
+int entrySize (int lanes) noexcept
+{
+    return 2 * lanes;
+}
+
+/** Walks the passes of size M: calls f (pass, n, s) for each. */
+template <typename F>
+int forEachPass (int32_t M, F&& f) noexcept
+{
+    int pass = 0;
+    for (int n = M, s = 1; n > 1; ++pass)
+    {
+        f (pass, n, s);
+        const int radix = n == 2 ? 2 : (n == 8 && s > 1) ? 8 : 4;
+        n /= radix;
+        s *= radix;
+    }
+    return pass;
+}
+} // namespace
+
+std::size_t twiddleCount (int32_t M, int lanes) noexcept
+{
+    std::size_t count = 0;
+    forEachPass (M, [&] (int pass, int n, int) {
+        if (pass == 0)
+            count += std::size_t (3 * entrySize (lanes) * (M / 4 / lanes));
+        else if (n >= 16)
+            count += std::size_t (6 * (n / 4));
+    });
+    count += std::size_t (entrySize (lanes) * ((M / 2 + lanes - 1) / lanes + 1));
+    return count;
+}
+
+void makePlan (RealPlan& plan, int32_t M, int lanes, double* table) noexcept
+{
+    plan.complexSize = M;
+    plan.twiddles = table;
+    double* at = table;
+
+    plan.passCount = forEachPass (M, [&] (int pass, int n, int) {
+        plan.passTwiddles[pass] = int32_t (at - table);
+        const int m = n / 4;
+
+        if (pass == 0)
+        {
+            // Rows p = 0 ... m - 1, `lanes` of them per group: w^t = e^(-2 pi i t p / M), t = 1, 2, 3.
+            for (int p = 0; p < m; p += lanes)
+                for (int t = 1; t <= 3; ++t)
+                {
+                    double angles[4] = {};
+                    for (int l = 0; l < lanes; ++l)
+                        angles[l] = twoPi * double (t * (p + l)) / double (n);
+                    at = putEntry (at, lanes, angles, lanes);
+                }
+        }
+        else if (n >= 16)
+        {
+            for (int p = 0; p < m; ++p)
+                for (int t = 1; t <= 3; ++t)
+                {
+                    const double angle = twoPi * double (t * p) / double (n);
+                    *at++ = std::cos (angle);
+                    *at++ = -std::sin (angle);
+                }
+        }
+    });
+
+    // Split: W_N^k for k = 1 ... M/2 - 1, `lanes` per group.
+    plan.splitTwiddles = int32_t (at - table);
+    const int half = M / 2;
+    for (int k = 1; k < half; k += lanes)
+    {
+        double angles[4] = {};
+        const int valid = std::min (lanes, half - k);
+        for (int l = 0; l < valid; ++l)
+            angles[l] = twoPi * double (k + l) / double (2 * M);
+        at = putEntry (at, lanes, angles, valid);
+    }
+}
+
+} // namespace kernelsets

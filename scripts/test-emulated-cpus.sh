@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs the engine's FFT, convolver-kernel and sub-block-chain tests on emulated processors that most
+# users have and this machine may not be (qemu-user): an AVX2 one without AVX-512 (Haswell) and an
+# SSE4.2 one (Nehalem), where the portable set and the baseline clones of every loop run. Each run
+# checks that the processor got the expected kernel set (GRAVLOW_EXPECTED_KERNELS) and prints it.
+#   usage: scripts/test-emulated-cpus.sh <gravlow_engine_tests executable>
+set -euo pipefail
+
+tests="${1:?usage: $0 <gravlow_engine_tests executable>}"
+if [[ "$(uname -m)" != x86_64 ]]; then
+    echo "emulated processors: not an x86-64 machine, skipped"
+    exit 0
+fi
+qemu="$(command -v qemu-x86_64 || true)"
+if [[ -z "$qemu" ]]; then
+    echo "FAILED: qemu-x86_64 is missing (package qemu-user, scripts/install-deps.sh)"
+    exit 1
+fi
+
+# The FFT's sets and choice, the convolver's direct kernels, and the whole chain (its convolvers on
+# the set the processor got): a few minutes under emulation.
+filter='Fft.*:Fft/FftKernelSet.*:ConvolverKernels.*:SubBlockChain*'
+
+# Both processors at once (each run is one emulated thread); the reports follow in order.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+runs=(Haswell:avx2 Nehalem:portable)
+pids=()
+for run in "${runs[@]}"; do
+    cpu="${run%%:*}" expected="${run#*:}"
+    GRAVLOW_EXPECTED_KERNELS="$expected" "$qemu" -cpu "$cpu" "$tests" --gtest_filter="$filter" \
+        > "$work/$cpu.log" 2>&1 &
+    pids+=($!)
+done
+
+status=0
+for i in "${!runs[@]}"; do
+    cpu="${runs[i]%%:*}" expected="${runs[i]#*:}"
+    echo "== emulated $cpu: expects the $expected kernel set"
+    # qemu warns about processor features its emulation leaves out; the tests' output stays.
+    if wait "${pids[i]}"; then
+        grep -E '^\[   SET    \]|^\[  PASSED  \]|^\[  SKIPPED \]|^\[==========\] [0-9]+ tests' "$work/$cpu.log" || true
+    else
+        grep -v "TCG doesn't support requested feature" "$work/$cpu.log" || true
+        echo "FAILED: the engine's tests on an emulated $cpu"
+        status=1
+    fi
+    if ! grep -q "runs the $expected kernel set" "$work/$cpu.log"; then
+        echo "FAILED: $cpu did not report the $expected kernel set"
+        status=1
+    fi
+done
+exit "$status"
