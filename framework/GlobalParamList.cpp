@@ -36,6 +36,11 @@ void GlobalParamList::readFile (const juce::String& fileNameToRead)
     if (path.isEmpty())
         return;
 
+    // The values before the first read count as unchanged: a file that appears later (written by
+    // another process) gives them its own values rather than being overwritten with them.
+    if (syncedTexts.empty())
+        rememberValues();
+
     // Taken before the read: a change that comes in between is then seen at the next check.
     const auto stamp = FileReplace::stampOf (path);
     auto file = readSettingsDocument (juce::File (path));
@@ -132,7 +137,7 @@ void GlobalParamList::takeValuesFrom (const juce::XmlElement& root, bool keepOwn
     {
         auto& p = getParameter (i);
         // A value that changed here since the file was last read or written is this instance's
-        // change; without a known file state every value is.
+        // change; in a list that never read the file every value is.
         if (keepOwnChanges && (! known || p.getValueText() != syncedTexts[(size_t) i]))
             continue;
         if (auto* element = findChildIgnoringCase (root, p.getID()))

@@ -242,8 +242,9 @@ TEST_F (ProtectedSettingsFiles, AMakerWideFileThatAppearsAfterItWasFoundMissingI
     // clang-format off
     struct Expected { const char* id; const char* text; };
     // clang-format on
-    for (const auto& e : { Expected { "sliderMode", "linear" }, Expected { "mouseSensitivity", "150" },
-                           Expected { "id", "123" }, Expected { "checkForUpdate", "yes" }, Expected { "other", "keep" } })
+    for (const auto& e :
+         { Expected { "sliderMode", "linear" }, Expected { "mouseSensitivity", "150" }, Expected { "id", "123" },
+           Expected { "checkForUpdate", "yes" }, Expected { "other", "keep" } })
     {
         auto* element = root->getChildByName (e.id);
         ASSERT_NE (element, nullptr) << e.id;

@@ -171,7 +171,8 @@ TEST (SharedMakerFolderThreading, NoWriteOfEitherProcessIsLostAndNoReaderSeesAPa
     EXPECT_EQ (theirs->getIntAttribute ("gain"), rounds - 1);
     // The other process wrote last: its value stands, and this side's last change too.
     EXPECT_EQ (findChildIgnoringCase (*global, "mouseSensitivity")->getAllSubText(), juce::String (100 + rounds));
-    EXPECT_EQ (findChildIgnoringCase (*global, "checkForUpdate")->getAllSubText(), (rounds - 1) % 2 == 0 ? "yes" : "no");
+    EXPECT_EQ (findChildIgnoringCase (*global, "checkForUpdate")->getAllSubText(),
+               (rounds - 1) % 2 == 0 ? "yes" : "no");
 
     ProductSettings::releaseSettingsDocument();
     juce::File (getMakerFolderPath()).deleteRecursively();
