@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -16,9 +17,9 @@ namespace
 {
 // One hold per process: the threads of this process take turns on this mutex, and its outermost
 // hold owns the descriptor that holds the flock.
-std::recursive_timed_mutex& processMutex()
+std::recursive_mutex& processMutex()
 {
-    static std::recursive_timed_mutex mutex;
+    static std::recursive_mutex mutex;
     return mutex;
 }
 int holdDepth = 0;       // guarded by processMutex
@@ -58,10 +59,20 @@ MakerFolderLock::MakerFolderLock (int timeoutMs)
     const auto deadline = Clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMs));
     const auto busy = "The settings are being saved by another program; the save was refused. Please try again.";
 
-    if (! processMutex().try_lock_until (deadline))
+    // Polled rather than blocked on (here and for the flock), so that the wait keeps its bound.
+    auto pause = std::chrono::milliseconds (1);
+    const auto waitABit = [&pause] {
+        std::this_thread::sleep_for (pause);
+        pause = std::min (pause * 2, std::chrono::milliseconds (8));
+    };
+    while (! processMutex().try_lock())
     {
-        problem = busy;
-        return;
+        if (Clock::now() >= deadline)
+        {
+            problem = busy;
+            return;
+        }
+        waitABit();
     }
     if (holdDepth > 0)
     {
@@ -75,8 +86,6 @@ MakerFolderLock::MakerFolderLock (int timeoutMs)
     problem = path.isEmpty() ? juce::String ("The settings folder is unknown.") : openLockFile (path, fd);
     if (fd >= 0)
     {
-        // Polled rather than blocked on, so that the wait keeps its bound.
-        auto pause = std::chrono::milliseconds (1);
         for (;;)
         {
             if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
@@ -91,8 +100,7 @@ MakerFolderLock::MakerFolderLock (int timeoutMs)
                 fd = -1;
                 break;
             }
-            std::this_thread::sleep_for (pause);
-            pause = juce::jmin (pause * 2, std::chrono::milliseconds (8));
+            waitABit();
         }
     }
     if (fd < 0)
