@@ -43,10 +43,7 @@ bool writeDocument (const juce::String& settingsFilePath)
     settingsLoadedModifiedMs = written.modifiedMs();
     return true;
 }
-} // namespace ProductSettings
 
-namespace ProductSettings
-{
 void refreshSettingsDocument (const juce::String& settingsFileName, juce::String& settingsFilePath)
 {
     const juce::ScopedLock fileLock (settingsFileLock);
