@@ -143,12 +143,16 @@ bool MorveltLabsEditor::handleSettingsMessage (const juce::String& message)
     {
         // A maker-wide settings file that cannot be read is kept as it is rather than replaced:
         // the user learns why, and can mend or remove it.
+        // A link or a read-only file in its place is the user's choice: it is left as it is too.
         const auto& problem = globals.getReadProblem();
-        showInfoBanner (settingFailureColour,
-                        problem.isEmpty() ? juce::String (settingNotSavedText)
-                                          : "The setting could not be saved: \"" + globals.fileName
-                                                + "\" cannot be read, so it was left as it is. " + problem,
-                        {}, 0);
+        const auto& writeProblem = globals.getWriteProblem();
+        juce::String text (settingNotSavedText);
+        if (problem.isNotEmpty())
+            text = "The setting could not be saved: \"" + globals.fileName
+                   + "\" cannot be read, so it was left as it is. " + problem;
+        else if (writeProblem.isNotEmpty())
+            text = "The setting could not be saved to \"" + globals.fileName + "\". " + writeProblem;
+        showInfoBanner (settingFailureColour, text, {}, 0);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "engine/KzrHighmereAudioProcessor.h"
 
 #include "engine/SubBlockChain.h"
+#include "framework/MakerFolderLock.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 
@@ -95,6 +96,12 @@ void KzrHighmereAudioProcessor::writeMissingSnapPoints()
     const juce::ScopedLock sm (stateManager.mutex);
     const juce::ScopedLock fl (settingsFileLock);
     const juce::ScopedLock dl (settingsDocumentLock);
+    if (! ensureMakerFolderExists())
+        return;
+    // Read again and written under the lock, so that another process's write is kept.
+    const MakerFolderLock lock;
+    if (! lock.isHeld())
+        return;
 
     ProductSettings::refreshSettingsDocument (stateManager.settingsFileName, stateManager.settingsFilePath);
     if (productSettingsDocument == nullptr)
@@ -117,11 +124,8 @@ void KzrHighmereAudioProcessor::writeMissingSnapPoints()
         changed = true;
     }
 
-    if (changed)
-    {
-        writeXmlFile (*productSettingsDocument, juce::File (stateManager.settingsFilePath));
+    if (changed && ProductSettings::writeDocument (stateManager.settingsFilePath))
         settingsGeneration.store ((int32_t) ((uint32_t) settingsGeneration.load() + 1u));
-    }
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "framework/GlobalParamList.h"
 
 #include "framework/DiscreteParameter.h"
+#include "framework/MakerFolderLock.h"
 #include "framework/SettingsXml.h"
 
 #include <memory>
@@ -48,7 +49,6 @@ std::unique_ptr<GlobalParamList> GlobalParamList::createMakerWideSettings()
     list->fileName = "global.conf";
     list->readFile (list->fileName);
     list->fullPath = getMakerFolderPath (list->fileName);
-    list->lastModifiedMs = getFileModificationTimeMs (list->fullPath);
     return list;
 }
 
@@ -58,30 +58,80 @@ void GlobalParamList::readFile (const juce::String& fileNameToRead)
     if (path.isEmpty())
         return;
 
-    const auto file = readSettingsDocument (juce::File (path));
+    // The values before the first read count as unchanged: a file that appears later (written by
+    // another process) gives them its own values rather than being overwritten with them.
+    if (syncedTexts.empty())
+        rememberValues();
+
+    // Taken before the read: a change that comes in between is then seen at the next check.
+    const auto stamp = FileReplace::stampOf (path);
+    auto file = readSettingsDocument (juce::File (path));
     readProblem = file.file.reason;
     if (file.isMissing())
     {
-        writeFile (fileNameToRead);
+        createFile (fileNameToRead);
         return;
     }
-    if (file.root == nullptr || getNumParameters() == 0)
-        return;
+    rememberStamp (stamp);
+    if (file.root != nullptr)
+        takeValuesFrom (*file.root, false);
+}
 
-    const auto& root = file.root;
-    for (int i = 0; i < getNumParameters(); ++i)
+void GlobalParamList::createFile (const juce::String& fileNameToCreate)
+{
+    writeProblem.clear();
+    if (! ensureMakerFolderExists())
     {
-        auto& p = getParameter (i);
-        if (auto* element = findChildIgnoringCase (*root, p.getID()))
-            p.setValueFromText (element->getAllSubText());
+        writeProblem = "The settings folder cannot be created.";
+        return;
     }
+    const MakerFolderLock lock;
+    if (! lock.isHeld())
+    {
+        writeProblem = lock.getProblem();
+        return;
+    }
+
+    // Another process may have written the file since it was found missing: then it is read, and
+    // nothing is written over it.
+    const auto path = getMakerFolderPath (fileNameToCreate);
+    const auto stamp = FileReplace::stampOf (path);
+    auto file = readSettingsDocument (juce::File (path));
+    readProblem = file.file.reason;
+    if (! file.isMissing())
+    {
+        rememberStamp (stamp);
+        if (file.root != nullptr)
+            takeValuesFrom (*file.root, false);
+        return;
+    }
+
+    juce::XmlElement root (rootName);
+    writeToXml (root);
+    FileReplace::FileStamp written;
+    if (writeXmlFile (root, juce::File (path), &writeProblem, &written))
+        rememberWritten (written);
+    else
+        rememberStamp (stamp);
 }
 
 bool GlobalParamList::writeFile (const juce::String& fileNameToWrite)
 {
+    writeProblem.clear();
     if (! ensureMakerFolderExists())
+    {
+        writeProblem = "The settings folder cannot be created.";
         return false;
+    }
+    const MakerFolderLock lock;
+    if (! lock.isHeld())
+    {
+        writeProblem = lock.getProblem();
+        return false;
+    }
 
+    // Read again under the lock: what another process wrote since this instance last read the
+    // file is kept, and only what changed here is written over it.
     const auto path = getMakerFolderPath (fileNameToWrite);
     auto file = readSettingsDocument (juce::File (path));
     readProblem = file.file.reason;
@@ -91,8 +141,51 @@ bool GlobalParamList::writeFile (const juce::String& fileNameToWrite)
         return false;
 
     auto root = file.isMissing() ? std::make_unique<juce::XmlElement> (rootName) : std::move (file.root);
+    if (! file.isMissing())
+        takeValuesFrom (*root, true);
     writeToXml (*root);
-    return writeXmlFile (*root, juce::File (path));
+
+    FileReplace::FileStamp written;
+    if (! writeXmlFile (*root, juce::File (path), &writeProblem, &written))
+        return false;
+    rememberWritten (written);
+    return true;
+}
+
+void GlobalParamList::takeValuesFrom (const juce::XmlElement& root, bool keepOwnChanges)
+{
+    const bool known = syncedTexts.size() == (size_t) getNumParameters();
+    for (int i = 0; i < getNumParameters(); ++i)
+    {
+        auto& p = getParameter (i);
+        // A value that changed here since the file was last read or written is this instance's
+        // change; in a list that never read the file every value is.
+        if (keepOwnChanges && (! known || p.getValueText() != syncedTexts[(size_t) i]))
+            continue;
+        if (auto* element = findChildIgnoringCase (root, p.getID()))
+            p.setValueFromText (element->getAllSubText());
+    }
+    if (! keepOwnChanges)
+        rememberValues();
+}
+
+void GlobalParamList::rememberValues()
+{
+    syncedTexts.resize ((size_t) getNumParameters());
+    for (int i = 0; i < getNumParameters(); ++i)
+        syncedTexts[(size_t) i] = getParameter (i).getValueText();
+}
+
+void GlobalParamList::rememberStamp (const FileReplace::FileStamp& stamp)
+{
+    lastStamp = stamp;
+    lastModifiedMs = stamp.modifiedMs();
+}
+
+void GlobalParamList::rememberWritten (const FileReplace::FileStamp& stamp)
+{
+    rememberStamp (stamp);
+    rememberValues();
 }
 
 void GlobalParamList::writeToXml (juce::XmlElement& root) const
@@ -117,10 +210,9 @@ void GlobalParamList::writeToXml (juce::XmlElement& root) const
 
 bool GlobalParamList::save()
 {
-    if (! writeFile (fileName))
-        return false;
-    lastModifiedMs = getFileModificationTimeMs (getMakerFolderPath (fileName));
-    return true;
+    // The stamp of this instance's own write is kept by writeFile, so that the write does not
+    // look like a foreign change.
+    return writeFile (fileName);
 }
 
 void GlobalParamList::reloadIfModified (juce::int64 nowMs)
@@ -129,10 +221,7 @@ void GlobalParamList::reloadIfModified (juce::int64 nowMs)
         return;
     lastCheckMs = nowMs;
 
-    const auto modifiedMs = getFileModificationTimeMs (fullPath);
-    if (modifiedMs != lastModifiedMs)
-    {
+    const auto stamp = FileReplace::stampOf (fullPath);
+    if (stamp != lastStamp)
         readFile (fileName);
-        lastModifiedMs = modifiedMs;
-    }
 }

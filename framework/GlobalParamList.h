@@ -1,20 +1,25 @@
 #pragma once
 
+#include "framework/FileReplace.h"
 #include "framework/ParamList.h"
 
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <vector>
 
 /**
     The maker-wide settings kept in "global.conf" in the maker folder (shared by all of the maker's
-    products): a ParamList with the file's name and path, its modification time when it was last
-    read or written by this instance and the time of the last modification check.
+    products and by every process that runs one): a ParamList with the file's name and path, the
+    stamp of the file's version it last read or wrote and the time of the last modification check.
 
     The file: root "MorveltLabs", one child element per setting named by its id holding its value
     text; settings flagged notSaved are not written; other children stay as they are.
 
-    No lock: each processor instance has its own list and reads the shared file.
+    Each processor instance has its own list. Every write holds the MakerFolderLock and reads the
+    file again under it: settings this list did not change since it last read or wrote the file
+    take the file's values, so that another instance's or process's change is never written back
+    with an older value. A link or a read-only file in the file's place is never replaced.
 */
 class GlobalParamList : public ParamList
 {
@@ -26,34 +31,53 @@ public:
         run), with fullPath and lastModifiedMs taken from the file. */
     static std::unique_ptr<GlobalParamList> createMakerWideSettings();
 
-    /** Loads the settings from the file in the maker folder; a missing file is written with the
-        current values. A file that cannot be read (not a regular file, too large, not XML, nested
-        too deeply, another root) changes nothing and sets getReadProblem(). */
+    /** Loads the settings from the file in the maker folder. A missing file is written with the
+        current values, under the lock and only while it is still missing (one that appeared
+        meanwhile is read instead). A file that cannot be read (not a regular file, too large, not
+        XML, nested too deeply, another root) changes nothing and sets getReadProblem(). */
     void readFile (const juce::String& fileNameToRead);
 
-    /** Writes every saved setting into the file, keeping its other children; true when written.
-        A file that is there but cannot be read is never overwritten: false, with getReadProblem(). */
+    /** Writes this list's changed settings (every saved setting when the file is new) into the file
+        as it is now, keeping its other children; true when written. A file that is there but cannot
+        be read is never overwritten: false, with getReadProblem(). A link, a read-only file or a
+        lock that stays taken: false, with getWriteProblem(). */
     bool writeFile (const juce::String& fileNameToWrite);
 
     /** Puts every saved setting into root (replacing the text of existing elements). */
     void writeToXml (juce::XmlElement& root) const;
 
-    /** writeFile (fileName); on success lastModifiedMs follows the file, so that this instance's
-        own write does not look like a foreign change. */
+    /** writeFile (fileName); on success the stamp follows the file, so that this instance's own
+        write does not look like a foreign change. */
     bool save();
 
-    /** At most once a second: rereads the file when its modification time changed. */
+    /** At most once a second: rereads the file when it changed (its stamp: inode, size, times in
+        nanoseconds), also within one millisecond or by another process's rename. */
     void reloadIfModified (juce::int64 nowMs);
 
     /** Why the file could not be read at the last read or write; empty when it could (or was
         missing). */
     const juce::String& getReadProblem() const noexcept { return readProblem; }
 
-    juce::String fileName;          ///< "global.conf"
-    juce::String fullPath;          ///< full path of the file in the maker folder
-    juce::int64 lastModifiedMs = 0; ///< file time (ms) when last read or written here; 0 when unknown
-    juce::int64 lastCheckMs = 0;    ///< wall-clock time (ms) of the last modification check
+    /** Why the last write (or creation) did not write the file, as a sentence the user can be
+        shown; empty after a write that worked. */
+    const juce::String& getWriteProblem() const noexcept { return writeProblem; }
+
+    juce::String fileName;            ///< "global.conf"
+    juce::String fullPath;            ///< full path of the file in the maker folder
+    juce::int64 lastModifiedMs = 0;   ///< file time (ms) of lastStamp; 0 when unknown
+    juce::int64 lastCheckMs = 0;      ///< wall-clock time (ms) of the last modification check
+    FileReplace::FileStamp lastStamp; ///< the file's version when last read or written here
 
 private:
+    /** Creates the missing file under the lock, or reads it when another process made it. */
+    void createFile (const juce::String& fileNameToCreate);
+    /** Sets the settings from root's elements; keepOwnChanges skips the ones changed here. */
+    void takeValuesFrom (const juce::XmlElement& root, bool keepOwnChanges);
+    void rememberValues();
+    void rememberStamp (const FileReplace::FileStamp& stamp);
+    void rememberWritten (const FileReplace::FileStamp& stamp);
+
     juce::String readProblem;
+    juce::String writeProblem;
+    std::vector<juce::String> syncedTexts; ///< each setting's text as last read or written; empty before
 };

@@ -1,5 +1,6 @@
 #include "framework/ParamManager.h"
 
+#include "framework/MakerFolderLock.h"
 #include "framework/OutsideXml.h"
 #include "framework/SettingsXml.h"
 
@@ -249,6 +250,12 @@ bool ParamManager::saveUserPreset (const juce::String& fileName)
     if (! isValidSlot (i) || ! ensureMakerFolderExists())
         return false;
 
+    // The file as it is now, read and replaced under the lock: what another process wrote since
+    // is kept.
+    const MakerFolderLock lock;
+    if (! lock.isHeld())
+        return false;
+
     const juce::File file (getMakerFolderPath (fileName));
     auto read = readSettingsFile (fileName);
     if (read.wasRefused())
@@ -333,9 +340,15 @@ void ParamManager::restoreCurrentSlot (const juce::String& fileName)
 
 bool ParamManager::deleteUserPreset (const juce::String& fileName, int index)
 {
+    if (! ensureMakerFolderExists())
+        return false;
+    const MakerFolderLock lock;
+    if (! lock.isHeld())
+        return false;
+
     const juce::File file (getMakerFolderPath (fileName));
     const auto document = parseExistingFile (fileName);
-    if (document == nullptr)
+    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (rootName))
         return false;
 
     if (auto* presetsElement = findChildIgnoringCase (*document, presetsName))

@@ -78,9 +78,11 @@ public:
     void revertCurrentPreset();
 
     /** Writes the current slot into the settings file fileName in the maker folder.
-        @returns true when the file was written. On failure (no maker folder, a file that exists
-        but does not parse, a write error) nothing changes: not the file, not the slot, not its
-        defined or modified marks, not A or B. */
+        The file is read and replaced under the MakerFolderLock, so that another process's presets
+        and settings stay. @returns true when the file was written. On failure (no maker folder,
+        a file that exists but does not parse, a link or a read-only file in its place, the lock
+        still taken by another process, a write error) nothing changes: not the file, not the
+        slot, not its defined or modified marks, not A or B. */
     bool saveUserPreset (const juce::String& fileName);
 
     /** revertCurrentPreset, then reads the current slot back from the settings file (its name and
@@ -92,8 +94,9 @@ public:
         its stored copy (revertCurrentPreset). */
     void restoreCurrentSlot (const juce::String& fileName);
 
-    /** Marks the element of slot index as deleted in the settings file; the slot itself is not
-        changed. @returns true when the file was written. */
+    /** Marks the element of slot index as deleted in the settings file (under the
+        MakerFolderLock, as saveUserPreset); the slot itself is not changed. @returns true when the
+        file was written. */
     bool deleteUserPreset (const juce::String& fileName, int index);
 
     /** First user slot with no live preset in the file; factoryCount when the file holds none;

@@ -1,5 +1,6 @@
 #include "framework/ProductSettingsDocument.h"
 
+#include "framework/MakerFolderLock.h"
 #include "framework/OutsideXml.h"
 #include "framework/SettingsXml.h"
 
@@ -7,6 +8,7 @@ std::unique_ptr<juce::XmlElement> productSettingsDocument;
 juce::CriticalSection settingsFileLock;
 juce::CriticalSection settingsDocumentLock;
 juce::int64 settingsLoadedModifiedMs = 0;
+FileReplace::FileStamp settingsLoadedStamp;
 std::atomic<int32_t> settingsGeneration { 0 };
 const juce::String snapSectionName { "snap" };
 
@@ -28,6 +30,20 @@ void raiseGeneration()
 
 namespace ProductSettings
 {
+bool writeDocument (const juce::String& settingsFilePath)
+{
+    const juce::ScopedLock documentLock (settingsDocumentLock);
+    if (productSettingsDocument == nullptr || settingsFilePath.isEmpty())
+        return false;
+    FileReplace::FileStamp written;
+    if (! writeXmlFile (*productSettingsDocument, juce::File (settingsFilePath), nullptr, &written))
+        return false;
+    // The document is what the file now holds: this write is no reason to load it again.
+    settingsLoadedStamp = written;
+    settingsLoadedModifiedMs = written.modifiedMs();
+    return true;
+}
+
 void refreshSettingsDocument (const juce::String& settingsFileName, juce::String& settingsFilePath)
 {
     const juce::ScopedLock fileLock (settingsFileLock);
@@ -37,9 +53,11 @@ void refreshSettingsDocument (const juce::String& settingsFileName, juce::String
         const juce::ScopedLock documentLock (settingsDocumentLock);
         if (productSettingsDocument != nullptr && settingsFilePath.isNotEmpty())
         {
-            const juce::File file (settingsFilePath);
-            mustLoad = ! file.exists() || file.isDirectory()
-                       || getFileModificationTimeMs (settingsFilePath) != settingsLoadedModifiedMs;
+            // The whole stamp, not only the time: another process's rename or a rewrite within
+            // one clock tick changes the inode or the size and change time.
+            const auto stamp = FileReplace::stampOf (settingsFilePath);
+            mustLoad = ! stamp.target.present || S_ISDIR (stamp.target.mode) || stamp != settingsLoadedStamp
+                       || stamp.modifiedMs() != settingsLoadedModifiedMs;
         }
     }
     if (! mustLoad)
@@ -53,6 +71,8 @@ void refreshSettingsDocument (const juce::String& settingsFileName, juce::String
 
     std::unique_ptr<juce::XmlElement> loadedDocument;
     bool loaded = false;
+    // Taken before the read: a change that comes in between is then seen at the next refresh.
+    const auto stamp = FileReplace::stampOf (settingsFilePath);
     auto read = OutsideXml::readFile (file);
     if (read.isMissing())
     {
@@ -73,7 +93,8 @@ void refreshSettingsDocument (const juce::String& settingsFileName, juce::String
     productSettingsDocument = std::move (loadedDocument);
     if (loaded)
     {
-        settingsLoadedModifiedMs = getFileModificationTimeMs (settingsFilePath);
+        settingsLoadedStamp = stamp;
+        settingsLoadedModifiedMs = stamp.modifiedMs();
         raiseGeneration();
     }
 }
@@ -106,6 +127,14 @@ bool setSetting (const juce::String& settingsFileName, juce::String& settingsFil
             return true;
     }
 
+    if (! ensureMakerFolderExists())
+        return false;
+    // Another process may be writing the file: under the lock the document is brought up to date
+    // with the file as it is now, and only then changed and written.
+    const MakerFolderLock lock;
+    if (! lock.isHeld())
+        return false;
+
     refreshSettingsDocument (settingsFileName, settingsFilePath);
     // A file that does not parse leaves no document, and then nothing is written: writing a fresh
     // document would replace the file and lose its presets.
@@ -117,7 +146,7 @@ bool setSetting (const juce::String& settingsFileName, juce::String& settingsFil
         getChildAttribute (productSettingsDocument->getFirstChildElement(), section, key, {}, previous);
 
     setChildAttribute (*productSettingsDocument, section, key, value);
-    if (! writeXmlFile (*productSettingsDocument, juce::File (settingsFilePath)))
+    if (! writeDocument (settingsFilePath))
     {
         // The document keeps what the file holds, so that no reader takes an unsaved value for a
         // stored one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/FileReplace.h"
 #include "framework/Parameter.h"
 
 #include <juce_core/juce_core.h>
@@ -15,8 +16,9 @@
 
     Locks: settingsFileLock guards loading and every preset read or write of the file;
     settingsDocumentLock guards every use of productSettingsDocument. Both are recursive; whoever
-    holds both took settingsFileLock first (and the state manager's mutex before either). The audio
-    thread takes neither.
+    holds both took settingsFileLock first (and the state manager's mutex before either). Every
+    read-modify-write of the file also holds the MakerFolderLock (taken last), which other
+    processes sharing the maker folder respect. The audio thread takes none of them.
 
     The store operations below are what the state manager's refreshSettingsDocument, getSetting,
     setSetting and loadSnapPoints do; they take the file name and the path member they keep
@@ -25,14 +27,16 @@
 extern std::unique_ptr<juce::XmlElement> productSettingsDocument; ///< null until first use and after the last processor
 extern juce::CriticalSection settingsFileLock;
 extern juce::CriticalSection settingsDocumentLock;
-extern juce::int64 settingsLoadedModifiedMs;    ///< file time (ms) of the last successful load
-extern std::atomic<int32_t> settingsGeneration; ///< raised by every load and write; editors compare it
-extern const juce::String snapSectionName;      ///< "snap"
+extern juce::int64 settingsLoadedModifiedMs;       ///< file time (ms) of the last successful load
+extern FileReplace::FileStamp settingsLoadedStamp; ///< the file's version at the last load or write
+extern std::atomic<int32_t> settingsGeneration;    ///< raised by every load and write; editors compare it
+extern const juce::String snapSectionName;         ///< "snap"
 
 namespace ProductSettings
 {
 /** Loads productSettingsDocument when it is missing, the path is unset or gone, or the file's
-    modification time (ms) differs from the last load. A missing file starts a new empty document;
+    stamp (inode, size, times in nanoseconds) or modification time (ms) differs from the last
+    load or write. A missing file starts a new empty document;
     a file that does not parse leaves a null document (tried again on the next call). Sets
     settingsFilePath to the file's path in the maker folder. Takes settingsFileLock (and the
     document lock while it swaps the document). */
@@ -44,12 +48,18 @@ bool getSetting (const juce::String& settingsFileName, juce::String& settingsFil
                  const juce::String& key, const juce::String& fallbackKey, juce::String& out);
 
 /** Writes section/key = value and the whole file, unless the document already holds exactly that
-    value. Refreshes first, so that another instance's write (a saved preset, say) is merged rather
-    than overwritten. Raises settingsGeneration after a write. Nothing is written without a document.
+    value. Holds the MakerFolderLock and refreshes under it first, so that another instance's or
+    process's write (a saved preset, say) is merged rather than overwritten. A link or a read-only
+    file in the file's place is not replaced (false). Raises settingsGeneration after a write. Nothing is written without a document.
     True when the file holds the value afterwards (already held, or written); false when there is
     no document or the file could not be written (the value is then not kept in memory either). */
 bool setSetting (const juce::String& settingsFileName, juce::String& settingsFilePath, const juce::String& section,
                  const juce::String& key, const juce::String& value);
+
+/** Writes productSettingsDocument to settingsFilePath (FileReplace); on success the document
+    counts as loaded from the file, so that the write causes no reload. The caller holds
+    settingsFileLock and the MakerFolderLock and refreshed the document under them. */
+bool writeDocument (const juce::String& settingsFilePath);
 
 /** Gives parameter its snap points from the "snap" section (key = its id), or defaultSnapText. */
 void loadSnapPoints (const juce::String& settingsFileName, juce::String& settingsFilePath, Parameter& parameter,

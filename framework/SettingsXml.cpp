@@ -105,9 +105,15 @@ juce::int64 getFileModificationTimeMs (const juce::String& path)
     return (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
 }
 
-bool writeXmlFile (const juce::XmlElement& element, const juce::File& file)
+bool writeXmlFile (const juce::XmlElement& element, const juce::File& file, juce::String* problem,
+                   FileReplace::FileStamp* written)
 {
-    return element.writeTo (file, xmlFileFormat);
+    juce::MemoryOutputStream text;
+    element.writeTo (text, xmlFileFormat);
+    const auto result = FileReplace::replace (file, text.getData(), text.getDataSize(), written);
+    if (problem != nullptr)
+        *problem = result.getErrorMessage();
+    return result.wasOk();
 }
 
 bool readRawDouble (const juce::String& text, double& out)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/FileReplace.h"
 #include "framework/OutsideXml.h"
 
 #include <juce_core/juce_core.h>
@@ -37,9 +38,13 @@ bool getChildAttribute (const juce::XmlElement* firstChild, const juce::String& 
     stat so that two writes within one second differ); 0 when the path is empty or cannot be examined. */
 juce::int64 getFileModificationTimeMs (const juce::String& path);
 
-/** Writes element to file with xmlFileFormat. The framework writes a temporary file and then
-    replaces the target, so a crash mid-write never leaves a truncated file. */
-bool writeXmlFile (const juce::XmlElement& element, const juce::File& file);
+/** Writes element to file with xmlFileFormat through FileReplace::replace: a fresh file renamed
+    over the old one, so that no reader (and no crash) ever sees a part of it; a link or a
+    read-only file in its place is left as it is. The caller of a read-modify-write holds the
+    MakerFolderLock. On failure problem (when given) says why; on success written (when given)
+    is the new file's stamp. */
+bool writeXmlFile (const juce::XmlElement& element, const juce::File& file, juce::String* problem = nullptr,
+                   FileReplace::FileStamp* written = nullptr);
 
 /** The first child element of parent named name, ignoring case; null when there is none. */
 juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name);

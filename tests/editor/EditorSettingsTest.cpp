@@ -6,6 +6,8 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/WaitUntil.h"
 
+#include <unistd.h>
+
 // The settings window through the editor: opened from the toolbar with the current settings, its
 // changes stored and followed by this and other editors, the update status and the update notice.
 
@@ -278,6 +280,36 @@ TEST_F (EditorSettings, AMakerWideSettingThatCannotBeSavedOverAnUnreadableFileSa
     EXPECT_TRUE (rig.editor->infoBanner->text.contains ("\"global.conf\" cannot be read"))
         << rig.editor->infoBanner->text;
     EXPECT_EQ (file.loadFileAsString(), broken);
+}
+
+TEST_F (EditorSettings, AMakerWideSettingOverALinkOrAReadOnlyFileSaysWhyAndLeavesIt)
+{
+    // clang-format off
+    struct Case { const char* name; bool link; const char* words; };
+    // clang-format on
+    for (const auto& c :
+         { Case { "a dangling link", true, "is a link" }, Case { "a read-only file", false, "read-only" } })
+    {
+        Rig rig;
+        auto* w = rig.open();
+        ASSERT_NE (w, nullptr);
+        // The user put it there after this instance read the file.
+        const juce::File file (getMakerFolderPath ("global.conf"));
+        const auto path = file.getFullPathName();
+        ASSERT_TRUE (file.deleteFile());
+        if (c.link)
+            ASSERT_EQ (::symlink ((path + ".elsewhere").toRawUTF8(), path.toRawUTF8()), 0);
+        else
+            ASSERT_TRUE (file.replaceWithText ("<MorveltLabs/>") && file.setReadOnly (true));
+
+        press (w->sliders.linearButton);
+        ASSERT_NE (rig.editor->infoBanner, nullptr) << c.name;
+        EXPECT_TRUE (rig.editor->infoBanner->text.contains ("could not be saved")) << rig.editor->infoBanner->text;
+        EXPECT_TRUE (rig.editor->infoBanner->text.contains (c.words)) << rig.editor->infoBanner->text;
+        EXPECT_EQ (file.isSymbolicLink(), c.link) << c.name;
+        EXPECT_FALSE (juce::File (path + ".elsewhere").exists()) << "nothing written through the link";
+        ::unlink (path.toRawUTF8());
+    }
 }
 
 TEST_F (EditorSettings, AMessageFromAWindowThatHasGoneDoesNothing)

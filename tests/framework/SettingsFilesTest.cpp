@@ -7,7 +7,6 @@
 #include "framework/SettingsXml.h"
 #include "support/GlobalSettingIds.h"
 
-#include <thread>
 
 namespace
 {
@@ -158,9 +157,8 @@ TEST_F (SettingsFiles, AnotherWritersChangeIsPickedUpAtTheNextCheckButOwnSaveIsN
     juce::int64 clock = 1000000;
     mine->reloadIfModified (clock);
 
-    // Within the same second as the file's creation: the millisecond time still tells them apart
-    // (file times advance in kernel clock ticks of a few milliseconds).
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    // Within the same clock tick as the file's creation: the file's stamp (inode, size, change
+    // time) still tells the versions apart, so no pause is needed.
     theirs->getParameter (1).setValueFromText ("42");
     ASSERT_TRUE (theirs->save());
 
@@ -171,7 +169,6 @@ TEST_F (SettingsFiles, AnotherWritersChangeIsPickedUpAtTheNextCheckButOwnSaveIsN
 
     // Own save: no reload, so an unsaved change in memory stays.
     mine->getParameter (3).setValueFromText ("yes");
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
     ASSERT_TRUE (mine->save());
     mine->getParameter (1).setValueFromText ("77");
     mine->reloadIfModified (clock + 3000);
