@@ -1,9 +1,10 @@
 // What reading an outside document costs: each kind this system takes from outside (the host's
 // state chunk, the maker-wide and the product settings file, the Standalone app's settings file,
 // a pasted preset text, the user's help file), in the shape this system writes and in the shapes
-// that cost the framework's parsers most (character references in one value, attributes on one
-// element, children of one element, distinct names, keys of one JSON object), at a quarter, half
-// and the whole of the document's cap and at twice the cap (refused).
+// that cost the framework's parsers most (character references in one value, long text then
+// references in one value, attributes on one element, children of one element, distinct names,
+// keys of one JSON object), at a quarter, half and the whole of the document's cap and at twice
+// the cap (refused).
 //
 // Arguments: shape, then size in quarters of the cap (1, 2, 4 and 8). Per benchmark:
 //   read   the bytes into text (a file read through the outside reader, or the chunk decoded)
@@ -38,16 +39,18 @@ constexpr juce::int64 helpCap = UserHelpFile::maximumBytes;
 
 enum Shape
 {
-    typical = 0,   ///< what this system writes, repeated
-    references,    ///< one attribute value of character references
-    attributes,    ///< one element of attributes with distinct names, in descending order
-    children,      ///< one element of children (elements and text in turn)
-    distinctNames, ///< elements of distinct names, in descending order
-    atLimits,      ///< as much of each of the shapes above as the XML gate takes, then text
+    typical = 0,        ///< what this system writes, repeated
+    references,         ///< one attribute value of character references
+    attributes,         ///< one element of attributes with distinct names, in descending order
+    children,           ///< one element of children (elements and text in turn)
+    distinctNames,      ///< elements of distinct names, in descending order
+    atLimits,           ///< as much of each of the shapes above as the XML gate takes, then text
+    textThenReferences, ///< one attribute value of plain text, then as many references as the gate takes
     numXmlShapes
 };
 
-const char* const shapeNames[] = { "typical", "references", "attributes", "children", "names", "limits" };
+const char* const shapeNames[] = { "typical", "references", "attributes",        "children",
+                                   "names",   "limits",     "textThenReferences" };
 
 /** A name that sorts before the one of i - 1: a pool that keeps its names in order inserts each at
     the front. */
@@ -101,10 +104,19 @@ juce::String xmlBody (int shape, juce::int64 bytes)
             // With the few names, elements and attributes around it, within every limit.
             const auto& limits = OutsideXml::limits;
             out << "<r v=\"";
-            // Each part stops where the next step would pass the size.
-            for (int i = 0; i < limits.maxReferences && size() + 5 < bytes; ++i)
+            // Each part stops where the next step would pass the size. The references go into the
+            // value as far as the bytes before them allow, the rest into text.
+            int references = 0;
+            for (juce::int64 before = 0; references < limits.maxReferences && size() + 5 < bytes
+                                         && before + 5 * references <= limits.maxReferenceValueBytes;
+                 ++references)
+            {
+                before += 5 * references;
                 out << "&amp;";
+            }
             out << "\">";
+            for (; references < limits.maxReferences && size() + 5 < bytes; ++references)
+                out << "&amp;";
             int elements = 2;
             for (int i = 0; i < limits.maxNames - 280 && size() + 12 < bytes; ++i, ++elements)
                 out << "<" << descendingName (i) << "/>";
@@ -122,6 +134,25 @@ juce::String xmlBody (int shape, juce::int64 bytes)
             while (size() + 5 < bytes)
                 out << "text ";
             out << "</r>";
+            break;
+        }
+        case textThenReferences:
+        {
+            // Each reference appends to the value read so far, so the text before them costs once
+            // per reference: as many as the gate takes after it.
+            const auto& limits = OutsideXml::limits;
+            const int count = (int) juce::jmin ((juce::int64) limits.maxReferences, bytes / 16);
+            out << "<r v=\"";
+            const auto start = size();
+            while (size() + 8 * count + 3 < bytes)
+                out << "text ";
+            juce::int64 before = 0;
+            for (int i = 0; i < count && before + size() - start <= limits.maxReferenceValueBytes; ++i)
+            {
+                before += size() - start;
+                out << "&#65536;";
+            }
+            out << "\"/>";
             break;
         }
         default: break;

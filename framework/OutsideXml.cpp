@@ -170,6 +170,7 @@ private:
     {
         const auto quote = *p;
         ++p;
+        const auto* const start = reinterpret_cast<const char*> (p.getAddress());
         for (;;)
         {
             const auto c = *p;
@@ -182,6 +183,11 @@ private:
             }
             if (c == '&')
             {
+                // The parser appends the reference to the value so far: it costs what precedes it.
+                referenceValueBytes += reinterpret_cast<const char*> (p.getAddress()) - start;
+                if (referenceValueBytes > limits.maxReferenceValueBytes)
+                    return fail ("It holds character references in values of more than "
+                                 + juce::String (limits.maxReferenceValueBytes) + " bytes before them in all.");
                 if (! skipReference())
                     return false;
             }
@@ -295,6 +301,7 @@ private:
     Pointer p;
     const Limits& limits;
     int elements = 0, attributes = 0, references = 0;
+    juce::int64 referenceValueBytes = 0;
     std::unordered_set<std::string_view> names;
     juce::Result failure = juce::Result::ok();
 };

@@ -13,11 +13,12 @@
     The framework's XML parser descends once per nested element (and so does an element's
     destructor), so a document nested a few thousand levels deep exhausts a small thread stack.
     Its cost also grows faster than the text in a few shapes: a value grows by a few bytes per
-    character reference (each one copies the value so far), and every element and attribute name
-    it has not seen before is inserted into the framework's sorted pool of names. Before any
-    outside text reaches the parser, check() walks it once, without recursion, and refuses it when
-    it holds more than the limits below allow, far beyond what this system writes; within them the
-    parser's cost stays linear and small.
+    character reference (each one scans and copies the value so far, any long text before the
+    references included), and every element and attribute name it has not seen before is
+    inserted into the framework's sorted pool of names. Before any outside text reaches the
+    parser, check() walks it once, without recursion, and refuses it when it holds more than the
+    limits below allow, far beyond what this system writes; within them the parser's cost stays
+    small.
 
     The walk follows the parser's own reading of the text, on the plain form of XML that the
     framework's writer produces: a declaration, comments (and before the document element
@@ -43,6 +44,9 @@ struct Limits
     int maxAttributes = 131072;        ///< attributes in the document
     int maxNames = 2048;               ///< distinct element and attribute names in the document
     int maxReferences = 16384;         ///< character references ("&amp;", "&#10;") in the document
+    /// The bytes of a quoted value before each reference in it, summed over the document: the
+    /// parser appends each reference to the value read so far, scanning and often copying it.
+    int maxReferenceValueBytes = 1 << 28;
 };
 
 /** The limits of every outside document. */

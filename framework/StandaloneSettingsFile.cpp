@@ -3,31 +3,58 @@
 #include "framework/OutsideXml.h"
 
 #include <cstdlib>
+#include <limits>
+#include <optional>
 
 namespace StandaloneSettingsFile
 {
 namespace
 {
-/** How the Standalone window decodes a value of the file. The others ("shouldMuteInput" read as
-    a number, "lastStateFile" only shown as a path) take any text. */
+/** How the Standalone window decodes a value of the file. The others ("lastStateFile" only shown
+    as a path) take any text. */
 enum class Decoding
 {
     xml,         // parsed once more as an XML document
     base64Block, // MemoryBlock::fromBase64Encoding: a size, a dot, the data
-    windowCoordinate
+    windowCoordinate,
+    integer // String::getIntValue (a flag is one too)
 };
 
 // clang-format off
 const std::pair<const char*, Decoding> decodedValues[] = {
-    { "audioSetup",  Decoding::xml },
-    { "filterState", Decoding::base64Block },
-    { "windowX",     Decoding::windowCoordinate },
-    { "windowY",     Decoding::windowCoordinate },
+    { "audioSetup",      Decoding::xml },
+    { "filterState",     Decoding::base64Block },
+    { "windowX",         Decoding::windowCoordinate },
+    { "windowY",         Decoding::windowCoordinate },
+    { "shouldMuteInput", Decoding::integer },
 };
 // clang-format on
 
 /** Far beyond any screen, and far from where adding a window's size to it overflows. */
 constexpr int maxWindowCoordinate = 1000000;
+
+/** The value of text when it is a plain integer (an optional '-' and at most ten digits) within
+    the int range short of its lowest value; else nothing. Read here digit by digit, before any
+    getIntValue: the framework reads UTF-8 text with atoi, undefined beyond the range, and its
+    reader for other encodings negates what it read, which overflows on the lowest int. */
+std::optional<juce::int64> plainInteger (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    juce::int64 value = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        if (++digits > 10)
+            return std::nullopt;
+        value = value * 10 + (*p - '0');
+    }
+    if (digits == 0 || ! p.isEmpty() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return negative ? -value : value;
+}
 
 /** Why the framework cannot use the value as it decodes it; empty when it can. */
 juce::String refusal (Decoding decoding, const juce::String& text)
@@ -50,8 +77,15 @@ juce::String refusal (Decoding decoding, const juce::String& text)
             return {};
         }
         case Decoding::windowCoordinate:
-            if (std::abs ((juce::int64) text.getIntValue()) > maxWindowCoordinate)
+        {
+            const auto value = plainInteger (text);
+            if (! value || std::abs (*value) > maxWindowCoordinate)
                 return "is no window position";
+            return {};
+        }
+        case Decoding::integer:
+            if (! plainInteger (text))
+                return "is no number the framework can read";
             return {};
     }
     return {};

@@ -9,9 +9,10 @@
     The framework reads that file with a plain open (a FIFO in its place blocks the app before its
     window opens) and its recursive XML parser, then decodes some of its values once more: the
     device set-up as XML, the processor's state from base64 (whose size prefix it allocates), the
-    window's position as numbers. check() reads the file as every outside file is read (a regular
-    file within the app's settings size cap, within the XML gate's limits) and checks each
-    of those values as the framework decodes it, before the framework may read it.
+    window's position and the input's mute flag as numbers. check() reads the file as every
+    outside file is read (a regular file within the app's settings size cap, within the XML gate's
+    limits) and checks each of those values as the framework decodes it, before the framework may
+    read it.
 
     Any thread; no shared state.
 */

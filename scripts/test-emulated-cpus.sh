@@ -21,15 +21,17 @@ fi
 # the set the processor got): a few minutes under emulation.
 filter='Fft.*:Fft/FftKernelSet.*:ConvolverKernels.*:SubBlockChain*'
 
-# Both processors at once (each run is one emulated thread); the reports follow in order.
+# Both processors at once (each run is one emulated thread); the reports follow in order. A run
+# that hangs is ended after a generous limit (seconds) and counts as a failure.
+limit="${GRAVLOW_EMULATION_TIMEOUT:-1800}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 runs=(Haswell:avx2 Nehalem:portable)
 pids=()
 for run in "${runs[@]}"; do
     cpu="${run%%:*}" expected="${run#*:}"
-    GRAVLOW_EXPECTED_KERNELS="$expected" "$qemu" -cpu "$cpu" "$tests" --gtest_filter="$filter" \
-        > "$work/$cpu.log" 2>&1 &
+    GRAVLOW_EXPECTED_KERNELS="$expected" timeout --kill-after=60 "$limit" \
+        "$qemu" -cpu "$cpu" "$tests" --gtest_filter="$filter" > "$work/$cpu.log" 2>&1 &
     pids+=($!)
 done
 
@@ -38,8 +40,14 @@ for i in "${!runs[@]}"; do
     cpu="${runs[i]%%:*}" expected="${runs[i]#*:}"
     echo "== emulated $cpu: expects the $expected kernel set"
     # qemu warns about processor features its emulation leaves out; the tests' output stays.
-    if wait "${pids[i]}"; then
+    rc=0
+    wait "${pids[i]}" || rc=$?
+    if [[ "$rc" -eq 0 ]]; then
         grep -E '^\[   SET    \]|^\[  PASSED  \]|^\[  SKIPPED \]|^\[==========\] [0-9]+ tests' "$work/$cpu.log" || true
+    elif [[ "$rc" -eq 124 || "$rc" -eq 137 ]]; then
+        grep -v "TCG doesn't support requested feature" "$work/$cpu.log" || true
+        echo "FAILED: the engine's tests on an emulated $cpu did not finish within $limit s (ended)"
+        status=1
     else
         grep -v "TCG doesn't support requested feature" "$work/$cpu.log" || true
         echo "FAILED: the engine's tests on an emulated $cpu"

@@ -340,7 +340,17 @@ TEST_F (OutsideFiles, TheStandaloneAppReadsOnlyValuesItCanDecode)
         { "windowX",      "2147483647",                     false },
         { "windowY",      "-2147483647",                    false },
         { "windowX",      "3000000",                        false },
-        { "shouldMuteInput", "99999999999999999999",        true  }, // read as a number, any text will do
+        { "windowX",      "-1000000",                       true  },
+        { "windowX",      "-2147483648",                    false }, // the lowest int
+        { "windowY",      "-6442450944",                    false }, // its low 32 bits, beyond the range
+        { "windowX",      "120px",                          false },
+        { "windowY",      "",                               false },
+        { "shouldMuteInput", "1",                           true  },
+        { "shouldMuteInput", "0",                           true  },
+        { "shouldMuteInput", "-2147483647",                 true  },
+        { "shouldMuteInput", "-2147483648",                 false },
+        { "shouldMuteInput", "99999999999999999999",        false },
+        { "shouldMuteInput", "yes",                         false },
         { "lastStateFile", "4294967295.",                   true  }, // a path only shown
     };
     // clang-format on

@@ -165,6 +165,15 @@ TEST (OutsideXml, EveryLimitIsTakenUpToItsValueAndRefusedOneBeyond)
         return "<r v=\"" + juce::String::repeatedString ("&amp;", count / 2) + "\">"
                + juce::String::repeatedString ("&#60;", count - count / 2) + "</r>";
     };
+    // References after long text: a few thousand after a long text in one value, and one more
+    // after the rest of the bytes in a second.
+    const auto referenceValueBytes = [] (int count) {
+        constexpr int references = 4096;
+        const int shared = 5 * references * (references - 1) / 2;
+        const int text = (count - shared) / references;
+        return "<r v=\"" + juce::String::repeatedString ("x", text) + juce::String::repeatedString ("&amp;", references)
+               + "\" w=\"" + juce::String::repeatedString ("x", count - shared - text * references) + "&amp;\"/>";
+    };
 
     struct Case
     {
@@ -188,6 +197,20 @@ TEST (OutsideXml, EveryLimitIsTakenUpToItsValueAndRefusedOneBeyond)
     const auto countReferences = [] (const juce::XmlElement& root) {
         return root.getStringAttribute ("v").length() + root.getAllSubText().length();
     };
+    // The bytes before each reference in the values as read, counted as the text spells them.
+    const auto countReferenceValueBytes = [] (const juce::XmlElement& root) {
+        int count = 0;
+        for (int i = 0; i < root.getNumAttributes(); ++i)
+        {
+            int before = 0;
+            for (const auto c : root.getAttributeValue (i))
+            {
+                count += c == '&' ? before : 0;
+                before += c == '&' ? 5 : 1;
+            }
+        }
+        return count;
+    };
     // clang-format off
     const Case cases[] = {
         { "elements",                 elements,        limits.maxElements,             countElements },
@@ -195,6 +218,7 @@ TEST (OutsideXml, EveryLimitIsTakenUpToItsValueAndRefusedOneBeyond)
         { "attributes",               attributes,      limits.maxAttributes,           countAttributes },
         { "distinct names",           names,           limits.maxNames,                countElements },
         { "character references",     references,      limits.maxReferences,           countReferences },
+        { "bytes before references",  referenceValueBytes, limits.maxReferenceValueBytes, countReferenceValueBytes },
     };
     // clang-format on
 
