@@ -207,8 +207,9 @@ TEST_P (HostedProductEditor, OpensRendersTheLiveDisplayResizesAndClosesWhileAudi
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
 
-    if (scale != 1.0f)
-        ASSERT_TRUE (storeUiScale (juce::String (scale, 2)));
+    // The scale this session was left at, whatever an earlier session of the same process (the
+    // whole executable run at once) left in the maker folder.
+    ASSERT_TRUE (storeUiScale (juce::String (scale, 2)));
 
     juce::String error;
     auto plugin = gravlow::host::loadPlugin (format.name, format.bundle, rate, block, error);
