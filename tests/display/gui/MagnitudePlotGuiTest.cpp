@@ -172,7 +172,11 @@ struct PlotOnScreen
         however long a loaded machine takes for one. */
     void waitUntilSettled()
     {
-        const auto settled = [this] {
+        // A frame sets the targets: only frames begun from here on count (one may be under way).
+        const int start = plot.renderCount;
+        const auto settled = [this, start] {
+            if (plot.renderCount <= start + 1)
+                return false;
             const juce::ScopedLock sl (plot.lock);
             return ! (plot.lineAlpha0.isMoving() || plot.lineAlpha1.isMoving() || plot.lineAlpha2.isMoving()
                       || plot.hoverAlpha.isMoving());
