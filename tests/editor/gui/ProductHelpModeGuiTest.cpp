@@ -76,12 +76,12 @@ TEST (ProductHelpModeGui, RestingOnAKnobOrASwitchShowsItsTipWhereItsPlacementSay
         for (const auto& c : cases)
         {
             const auto what = juce::String (c.key) + " at " + juce::String (s);
-            screen.moveTo (screen.emptySpot(), 500);
-            ASSERT_TRUE (screen.waitForTip (false)) << what;
+            screen.moveTo (screen.emptySpot());
+            ASSERT_TRUE (waitUntilHelpTipLongGone (*screen.editor)) << what;
 
             screen.moveTo (c.area.getCentre());
             // Not at once: the tip waits for the mouse to rest.
-            pumpMessages (250);
+            ASSERT_TRUE (waitForHelpArea (*screen.editor)) << what;
             EXPECT_FALSE (tip.isVisible()) << what;
             ASSERT_TRUE (screen.waitForTip (true)) << what;
             EXPECT_EQ (tip.title, c.title) << what;

@@ -106,7 +106,7 @@ TEST (HostedVst3AboutPage, CopiedAboutTextNamesTheFormat)
         const juce::Rectangle<int> expectedSize (680, 539);
         const juce::Rectangle<int> settingsButton (627, 3, 24, 22);
         juce::Image toolbar;
-        const auto drawnBy = juce::Time::getMillisecondCounter() + 20000;
+        const auto drawnBy = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
         while (juce::Time::getMillisecondCounter() < drawnBy)
         {
             pumpMessages (250);

@@ -8,6 +8,7 @@
 #include "PluginHost.h"
 #include "support/DesktopInput.h"
 #include "support/ImageProbes.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,9 @@ protected:
         const juce::Rectangle<int> expectedSize (scale == 1.5f ? 1020 : 680, scale == 1.5f ? 808 : 539);
         juce::Image shot;
         DisplayReading reading;
-        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+        // The DC level settles over some hundreds of the plug-in's own frames (its smoothing runs
+        // per frame), which the test cannot run itself: a loaded core runs them slowly.
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) (2 * generousTimeoutMs);
         for (int attempt = 1; juce::Time::getMillisecondCounter() < deadline; ++attempt)
         {
             pumpMessages (250);
@@ -235,7 +238,7 @@ TEST_P (HostedProductEditor, OpensRendersTheLiveDisplayResizesAndClosesWhileAudi
                                                R (71.0f), R (55.0f));
         editor->setSize (W, H);
         juce::Image resized;
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
         for (int attempt = 1; juce::Time::getMillisecondCounter() < deadline; ++attempt)
         {
             pumpMessages (250);
