@@ -76,17 +76,17 @@ juce::File productSettingsFile()
         .getChildFile ("KZR Gravlow.conf");
 }
 
-/** Writes the UI scale into the plug-in's settings file, as an earlier session would have left it. */
-bool storeUiScale (const juce::String& text)
+/** Writes a setting into the plug-in's settings file, as an earlier session would have left it. */
+bool storeSetting (const char* section, const char* attribute, const juce::String& text)
 {
     auto file = productSettingsFile();
     auto root = file.existsAsFile() ? juce::parseXML (file) : std::make_unique<juce::XmlElement> ("MorveltLabs");
     if (root == nullptr || ! file.getParentDirectory().createDirectory())
         return false;
-    auto* section = root->getChildByName ("ui_scale");
-    if (section == nullptr)
-        section = root->createNewChildElement ("ui_scale");
-    section->setAttribute ("scale", text);
+    auto* element = root->getChildByName (section);
+    if (element == nullptr)
+        element = root->createNewChildElement (section);
+    element->setAttribute (attribute, text);
     return root->writeTo (file);
 }
 
@@ -211,8 +211,10 @@ TEST_P (HostedProductEditor, OpensRendersTheLiveDisplayResizesAndClosesWhileAudi
         GTEST_SKIP() << "no display";
 
     // The scale this session was left at, whatever an earlier session of the same process (the
-    // whole executable run at once) left in the maker folder.
-    ASSERT_TRUE (storeUiScale (juce::String (scale, 2)));
+    // whole executable run at once) left in the maker folder. Fast animations: the curves fade in
+    // by steps that shrink with the time a frame takes, which a loaded core makes long.
+    ASSERT_TRUE (storeSetting ("ui_scale", "scale", juce::String (scale, 2)));
+    ASSERT_TRUE (storeSetting ("animations", "fast", "1"));
 
     juce::String error;
     auto plugin = gravlow::host::loadPlugin (format.name, format.bundle, rate, block, error);
