@@ -23,6 +23,15 @@ TEST (QueuedWindowEventsGui, AnEventReadByARoundTripIsHandledAfterTheWake)
     showOnDesktop (window, { 50, 50 });
     ASSERT_NE (window.getPeer(), nullptr);
 
+    // What the framework still has to send about the new window, and to hear about it, goes
+    // first: a move of its own sent after the other program's would undo it.
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        XSync (display, False);
+    }
+    deliverPendingWindowEvents (window);
+
     auto* other = XOpenDisplay (nullptr);
     ASSERT_NE (other, nullptr);
     const auto handle = (::Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
@@ -30,7 +39,6 @@ TEST (QueuedWindowEventsGui, AnEventReadByARoundTripIsHandledAfterTheWake)
     XSync (other, False);
 
     // The framework's own round trip reads the move's event and leaves it queued.
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     {
         const juce::XWindowSystemUtilities::ScopedXLock xLock;
         XSync (display, False);
