@@ -1,5 +1,7 @@
 #include "editor/MorveltLabsEditor.h"
 
+#include "overlays/QueuedWindowEvents.h"
+
 // The frame clock, its messages and the registry of live editors.
 
 namespace
@@ -95,13 +97,19 @@ void MorveltLabsEditor::runFrame (MorveltLabsEditor* editor, uint64_t serial)
     // from inside it (its destructor then leaves the registry without waiting for this frame).
     editor->timerThreadCallback();
 
-    const juce::ScopedLock sl (registry.lock);
-    const auto found = registry.editors.find (editor);
-    if (found != registry.editors.end() && found->second == serial)
     {
-        editor->callbackThread = nullptr;
-        --editor->activeCallbackCount;
+        const juce::ScopedLock sl (registry.lock);
+        const auto found = registry.editors.find (editor);
+        if (found != registry.editors.end() && found->second == serial)
+        {
+            editor->callbackThread = nullptr;
+            --editor->activeCallbackCount;
+        }
     }
+
+    // The frame's queries of the window system may have read events that would otherwise wait
+    // for the next one (the editor itself may be gone by now: this needs none of it).
+    wakeForQueuedWindowEvents();
 }
 
 //==============================================================================

@@ -172,14 +172,20 @@ void KzrHighmereAudioProcessorEditor::timerThreadCallback()
 //==============================================================================
 void KzrHighmereAudioProcessorEditor::updateFullscreen()
 {
-    if (isFullscreen)
+    // Out of fullscreen there is nothing to restore: the host's active state is not asked for,
+    // and a restore left pending by a fullscreen that has ended since does not bring it back.
+    if (! isFullscreen)
     {
-        if (const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        {
-            const auto area = main->totalArea;
-            if (getWidth() != area.getWidth() || getHeight() != area.getHeight())
-                setBounds (getX(), getY(), area.getWidth(), area.getHeight());
-        }
+        fullscreenRestorePending = false;
+        restoreAwaitingActivation = false;
+        return;
+    }
+
+    if (const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        const auto area = main->totalArea;
+        if (getWidth() != area.getWidth() || getHeight() != area.getHeight())
+            setBounds (getX(), getY(), area.getWidth(), area.getHeight());
     }
 
     // The host application's active state. A restore builds a new window, which may reach the
@@ -203,15 +209,8 @@ void KzrHighmereAudioProcessorEditor::updateFullscreen()
             restoreAwaitingActivation = false;
     }
 
-    if (! isFullscreen)
-    {
-        fullscreenRestorePending = false;
-        restoreAwaitingActivation = false;
-    }
-    else if (! active && ! restoreAwaitingActivation)
-    {
+    if (! active && ! restoreAwaitingActivation)
         fullscreenRestorePending = true;
-    }
 }
 
 void KzrHighmereAudioProcessorEditor::syncControlsFromParameters()

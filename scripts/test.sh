@@ -66,10 +66,8 @@ echo "== kernel sets: symbols of the instruction-set objects, and emulated proce
 bash scripts/check-kernel-symbols.sh
 bash scripts/test-emulated-cpus.sh build/release/tests/gravlow_engine_tests
 # The GUI tests (the "*.gui" executables and the real-host editor sessions "plugin.gui.*") drive
-# real windows on a bare X server, one at a time: a window's placement, size or focus now and then
-# lands after the event meant for it, so a failed one runs up to twice more, and every run's
-# output stays in the log.
-(cd build/release && ctest --output-on-failure -R '\.gui($|\.)' --repeat until-pass:3)
+# real windows on an X server, one at a time; each runs once, and a failure fails the stage.
+(cd build/release && ctest --output-on-failure -R '\.gui($|\.)')
 
 # The built VST3 and LV2 in a real DAW (headless Ardour, a few minutes). GRAVLOW_ARDOUR=0 skips it.
 if [[ "${GRAVLOW_ARDOUR:-1}" == 1 ]]; then

@@ -388,14 +388,17 @@ TEST_F (EditorSettings, TheUpdateNoticeShowsOnceADayAcrossEditors)
 
         runFrames (editor, 99);
         EXPECT_EQ (editor.infoBanner, nullptr) << "the notice waits for the 100th frame of its cycle";
+        const auto beforeNotice = juce::Time::currentTimeMillis();
         runFrames (editor, 1);
+        const auto afterNotice = juce::Time::currentTimeMillis();
         ASSERT_NE (editor.infoBanner, nullptr);
         EXPECT_EQ (editor.infoBanner->text, "Version 1.0.7 now available! Click here to open the product page.");
         EXPECT_EQ (editor.infoBanner->actionKey, UpdateCheck::noticeActionKey);
         EXPECT_EQ (editor.infoBanner->colour, juce::Colour (UpdateCheck::noticeColourArgb));
         const auto shownAt =
             storedSetting (UpdateCheck::settingsSection, UpdateCheck::lastPopupTimeKey).getLargeIntValue();
-        EXPECT_NEAR ((double) shownAt, (double) juce::Time::currentTimeMillis(), 10000.0);
+        EXPECT_GE (shownAt, beforeNotice) << "the time the notice was shown";
+        EXPECT_LE (shownAt, afterNotice);
     }
 
     // Another editor within the day, also of another instance: no notice.

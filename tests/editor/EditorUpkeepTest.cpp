@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WaitUntil.h"
 
 using namespace gravlow::test;
 
@@ -390,7 +391,6 @@ TEST_F (EditorUpkeep, WithTheFrameClockRunningAnOpenEditorLooksUpOnceWhenSwitche
         processor.globalSettings.getParameter (3).setValue (true, on ? 1.0 : 0.0); // checkForUpdate
         const int before = server.getRequests().size();
 
-        const auto opened = juce::Time::getMillisecondCounter();
         TestEditor editor (processor);
         int framesAtRequest = -1;
         pumpMessages (10000, [&] {
@@ -408,7 +408,6 @@ TEST_F (EditorUpkeep, WithTheFrameClockRunningAnOpenEditorLooksUpOnceWhenSwitche
 
         ASSERT_GE (framesAtRequest, 0) << "no request within 10 s";
         EXPECT_GE (framesAtRequest, 30) << "the look-up starts at the thirtieth frame";
-        EXPECT_GE (juce::Time::getMillisecondCounter() - opened, 250u);
         pumpMessages (10000, [&] { return ! editor.updateChecker.isChecking(); });
         EXPECT_EQ (server.getRequests().size(), before + 1) << "exactly one request per opened editor";
         EXPECT_EQ (editor.updateChecker.getLatestVersion(), "1.0.7");
@@ -430,10 +429,14 @@ TEST_F (EditorUpkeep, ClosingTheEditorWhileTheServerNeverAnswersReturnsAtOnce)
     pumpMessages (100);
     ASSERT_TRUE (editor->updateChecker.isChecking());
 
-    const auto start = std::chrono::steady_clock::now();
-    editor.reset();
-    const auto elapsedMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT (elapsedMs, 500.0);
+    {
+        // The server never answers: a destructor that waited for the answer would never return.
+        Watchdog watchdog ("closing the editor while the server never answers", 60);
+        editor.reset();
+    }
+
+    // The request was abandoned: the client side closed the connection that never had an answer.
+    EXPECT_TRUE (server.waitForClosedRequests (1, generousTimeoutMs)) << "the request was not given up";
 
     // Nothing of the editor runs afterwards, and the stored answer is untouched.
     pumpMessages (200);

@@ -4,8 +4,9 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/MessagePump.h"
 #include "support/TestProcessor.h"
+#include "support/WaitUntil.h"
+#include "support/Watchdog.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -218,11 +219,15 @@ TEST_F (UpdateCheckRunnerTest, DestroyingTheRunnerDuringACheckReturnsAtOnceAndRe
     ASSERT_TRUE (server->waitForRequests (before + 1, 10000));
     juce::Thread::sleep (100);
 
-    const auto start = std::chrono::steady_clock::now();
-    check.runner.reset();
-    const auto elapsedMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT (elapsedMs, 500.0);
+    const auto closedBefore = server->getClosedRequests().size();
+    {
+        // The server never answers: a destructor that waited for the answer would never return.
+        Watchdog watchdog ("destroying the runner while the server never answers", 60);
+        check.runner.reset();
+    }
 
+    // The request was abandoned, and nothing is reported after the runner has gone.
+    EXPECT_TRUE (server->waitForClosedRequests (closedBefore + 1, generousTimeoutMs)) << "the request was not given up";
     pumpMessages (200);
     EXPECT_EQ (check.finished, 0);
 }

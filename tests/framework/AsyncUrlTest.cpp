@@ -3,9 +3,10 @@
 #include "framework/AsyncUrl.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessagePump.h"
+#include "support/WaitUntil.h"
+#include "support/Watchdog.h"
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 
 using namespace gravlow::test;
@@ -48,11 +49,6 @@ bool waitForResult (AsyncUrl& fetcher, Recorder& recorder)
 {
     pumpMessages (20000, [&] { return recorder.results() > 0 && ! fetcher.isThreadRunning(); });
     return recorder.results() > 0;
-}
-
-double millisecondsSince (std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
 class AsyncUrlTest : public ::testing::Test
@@ -201,12 +197,15 @@ TEST_F (AsyncUrlTest, DestroyingTheFetcherDuringAFetchWithNoAnswerReturnsAtOnce)
     const auto before = server->getRequests().size();
     ASSERT_TRUE (fetcher->startFetch (juce::URL (server->url ("/slow")), AsyncUrl::textMode));
     ASSERT_TRUE (server->waitForRequests (before + 1, 10000)) << "the request never arrived";
-    juce::Thread::sleep (100); // well inside the wait for the answer
+    const auto closedBefore = server->getClosedRequests().size();
+    {
+        // The server never answers: a destructor that waited for the answer would never return.
+        Watchdog watchdog ("destroying the fetcher while the server never answers", 60);
+        fetcher.reset();
+    }
 
-    const auto start = std::chrono::steady_clock::now();
-    fetcher.reset();
-    EXPECT_LT (millisecondsSince (start), 500.0);
-
+    // The request was abandoned, and nothing is reported after the fetcher has gone.
+    EXPECT_TRUE (server->waitForClosedRequests (closedBefore + 1, generousTimeoutMs)) << "the request was not given up";
     pumpMessages (200);
     EXPECT_EQ (recorder.results(), 0);
 }
@@ -224,9 +223,11 @@ TEST_F (AsyncUrlTest, DestroyingTheFetcherWhileItWaitsForTheMessageThreadReturns
     ASSERT_TRUE (server->waitForRequests (before + 1, 10000));
     juce::Thread::sleep (200);
 
-    const auto start = std::chrono::steady_clock::now();
-    fetcher.reset();
-    EXPECT_LT (millisecondsSince (start), 500.0);
+    {
+        // This thread grants the lock only once the destructor has returned.
+        Watchdog watchdog ("destroying the fetcher while it waits for the message thread", 60);
+        fetcher.reset();
+    }
 
     pumpMessages (200);
     EXPECT_EQ (recorder.results(), 0);

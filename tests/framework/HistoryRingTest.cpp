@@ -112,12 +112,13 @@ TEST (HistoryRing, PushesStampAndFillTheirKinds)
     const std::map<juce::String, juce::String> attributes { { "k", "v" } };
     const auto before = HistoryRing::now();
     ring.pushPresetRestore ("Warm", values, attributes);
+    const auto after = HistoryRing::now();
 
     const auto& e = ring.newest();
     EXPECT_EQ (e.kind, HistoryEntry::presetRestore);
     EXPECT_EQ (e.name, "Warm");
     EXPECT_EQ (e.values, (std::vector<double> { 1.0, 2.0, 3.0 }));
     EXPECT_EQ (e.extraAttributes, attributes);
-    EXPECT_GE (e.timeStamp - before, 0u);
-    EXPECT_LT (e.timeStamp - before, 60000u);
+    // Stamped between the two readings of the clock (differences: the counter may wrap).
+    EXPECT_LE (e.timeStamp - before, after - before);
 }

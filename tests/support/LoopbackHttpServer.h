@@ -8,7 +8,8 @@
 //   /notfound     404 and an HTML page    /html       200 and a long HTML page (a captive portal)
 //   /padded       200 "1.0.7", blanks up to 512 bytes, then a page (longer than a text answer)
 //   /fill         200 "1.0.7" and blanks: exactly 512 bytes    /nul   200 "1.0.7", a NUL, a page
-//   /slow         accepts and never answers
+//   /slow         accepts and never answers; notes the path once the client closes the
+//                 connection (getClosedRequests)
 //   /redirect/N/rest   302 to /redirect/N-1/rest; N = 0 answers as /rest would
 //   /tofile, /toftp    302 to a file: or an ftp: address
 //   /static/name  the file of that name in getStaticFolder()
@@ -33,14 +34,16 @@ public:
     LoopbackHttpServer()
         : folder (makeFreshFolder ("http-server")),
           script (folder.getChildFile ("server.py")),
-          log (folder.getChildFile ("requests.log"))
+          log (folder.getChildFile ("requests.log")),
+          closedLog (folder.getChildFile ("closed.log"))
     {
         getStaticFolder().createDirectory();
         log.replaceWithText ({});
+        closedLog.replaceWithText ({});
         script.replaceWithText (getScript());
 
         if (! process.start (juce::StringArray { "python3", "-u", script.getFullPathName(), log.getFullPathName(),
-                                                 getStaticFolder().getFullPathName() },
+                                                 getStaticFolder().getFullPathName(), closedLog.getFullPathName() },
                              juce::ChildProcess::wantStdOut))
             return;
 
@@ -76,6 +79,29 @@ public:
         return lines;
     }
 
+    /** The paths of the unanswered requests (/slow) whose client has closed the connection. */
+    juce::StringArray getClosedRequests() const
+    {
+        juce::StringArray lines;
+        lines.addLines (closedLog.loadFileAsString());
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    /** Waits until at least count unanswered requests have been closed by their client; false
+        after timeoutMs. */
+    bool waitForClosedRequests (int count, int timeoutMs) const
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (getClosedRequests().size() < count)
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::Thread::sleep (5);
+        }
+        return true;
+    }
+
     /** Waits until at least count requests have arrived; false after timeoutMs. */
     bool waitForRequests (int count, int timeoutMs) const
     {
@@ -95,7 +121,7 @@ private:
         return R"PY(
 import http.server, os, sys, threading, time
 
-log_path, static_dir = sys.argv[1], sys.argv[2]
+log_path, static_dir, closed_path = sys.argv[1], sys.argv[2], sys.argv[3]
 log_lock = threading.Lock()
 html = "<!DOCTYPE html><html><head><title>Sign in</title></head><body>" + "<p>Please sign in to continue.</p>" * 2000 + "</body></html>"
 
@@ -130,7 +156,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif name == "padded": self.answer(200, "1.0.7".ljust(512) + html)
         elif name == "fill": self.answer(200, "1.0.7".ljust(512))
         elif name == "nul": self.answer(200, "1.0.7\0" + html)
-        elif name == "slow": time.sleep(3600)
+        elif name == "slow":
+            # No answer; a GET sends nothing more, so the read ends when the client closes.
+            try:
+                while self.rfile.read(1): pass
+            except OSError:
+                pass
+            self.close_connection = True
+            with log_lock:
+                with open(closed_path, "a") as closed:
+                    closed.write(self.path + "\n")
         elif name == "tofile": self.redirect("file:///etc/passwd")
         elif name == "toftp": self.redirect("ftp://127.0.0.1/version")
         elif name == "redirect":
@@ -159,7 +194,7 @@ server.serve_forever()
 )PY";
     }
 
-    juce::File folder, script, log;
+    juce::File folder, script, log, closedLog;
     juce::ChildProcess process;
     int port = 0;
 };

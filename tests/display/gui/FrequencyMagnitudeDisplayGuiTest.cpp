@@ -5,6 +5,7 @@
 #include "support/ImageProbes.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitUntil.h"
 #include "ui/ThemeColours.h"
 
 #include <cmath>
@@ -77,18 +78,25 @@ struct DisplayOnScreen
         display.removeFromDesktop();
     }
 
-    /** Pumps messages until both shown curves have faded in and the animations stopped. */
+    /** Asks for frames until both shown curves have faded in and the animations stopped. Each
+        frame's fades step as if it followed the last without a pause, so they advance by the
+        frames rendered, however long a loaded machine takes for one. */
     bool waitUntilSettled()
     {
         auto& plot = display.plot;
-        pumpMessages (20000, [&] {
+        const auto settled = [&] {
             const juce::ScopedLock sl (plot.lock);
             return plot.lineAlpha0.current > 0.999 && plot.lineAlpha1.current > 0.999 && ! plot.lineAlpha0.isMoving()
                    && ! plot.lineAlpha1.isMoving() && ! plot.lineAlpha2.isMoving();
+        };
+        return gravlow::test::waitUntil (settled, gravlow::test::generousTimeoutMs, [&] {
+            {
+                const juce::ScopedLock sl (plot.lock);
+                plot.lastFrameMs = 0;
+            }
+            plot.openGLContext.triggerRepaint();
+            pumpMessages (5);
         });
-        pumpMessages (500);
-        const juce::ScopedLock sl (plot.lock);
-        return plot.lineAlpha0.current > 0.999;
     }
 
     /** What is on screen: the last frame of the plot's context, with the rulers and the logo

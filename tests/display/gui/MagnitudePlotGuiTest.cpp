@@ -5,6 +5,7 @@
 #include "support/ImageProbes.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitUntil.h"
 
 #include <cmath>
 
@@ -13,8 +14,10 @@ using namespace juce::gl;
 namespace
 {
 using gravlow::test::channelDistance;
+using gravlow::test::generousTimeoutMs;
 using gravlow::test::pumpMessages;
 using gravlow::test::saveArtefact;
+using gravlow::test::waitUntil;
 
 /** The magnitude plot with a look at its GL state and a copy of every frame it drew. */
 class InspectedPlot : public MagnitudePlot
@@ -154,7 +157,7 @@ struct PlotOnScreen
 
         plot.addToDesktop (0);
         plot.setVisible (true);
-        pumpMessages (15000, [this] { return plot.initialiseCount > 0 && plot.renderCount > 0; });
+        pumpMessages (generousTimeoutMs, [this] { return plot.initialiseCount > 0 && plot.renderCount > 0; });
     }
 
     ~PlotOnScreen()
@@ -163,20 +166,34 @@ struct PlotOnScreen
         plot.removeFromDesktop();
     }
 
-    /** Pumps messages until no animation is running and no frame has come for a while. */
+    /** Asks for frames until no animation is running, then for one more, and waits until that
+        one is drawn: the last frame then shows the settled values. Each frame's animations step
+        as if it followed the last without a pause, so they advance by the frames rendered,
+        however long a loaded machine takes for one. */
     void waitUntilSettled()
     {
-        pumpMessages (20000, [this] {
+        // A frame sets the targets: only frames begun from here on count (one may be under way).
+        const int start = plot.renderCount;
+        const auto settled = [this, start] {
+            if (plot.renderCount <= start + 1)
+                return false;
             const juce::ScopedLock sl (plot.lock);
             return ! (plot.lineAlpha0.isMoving() || plot.lineAlpha1.isMoving() || plot.lineAlpha2.isMoving()
                       || plot.hoverAlpha.isMoving());
-        });
-        int count = -1;
-        while (count != plot.renderCount)
-        {
-            count = plot.renderCount;
-            pumpMessages (300);
-        }
+        };
+        EXPECT_TRUE (waitUntil (settled, generousTimeoutMs, [this] {
+            {
+                const juce::ScopedLock sl (plot.lock);
+                plot.lastFrameMs = 0;
+            }
+            plot.openGLContext.triggerRepaint();
+            pumpMessages (5);
+        })) << "the animations settle";
+
+        const int count = plot.renderCount;
+        plot.openGLContext.triggerRepaint();
+        pumpMessages (generousTimeoutMs, [&] { return plot.renderCount > count; });
+        EXPECT_GT (plot.renderCount.load(), count) << "a frame after the animations settled";
     }
 
     InspectedPlot plot;
@@ -269,7 +286,7 @@ TEST (MagnitudePlotGui, DrawsOnlyOnRequest)
 
     std::vector<double> x { 2.0, 100.0, 250.0 }, y { -30.0, -30.0, -30.0 };
     screen.filter.setCurveData (x.data(), y.data(), 3);
-    pumpMessages (20000, [&] { return screen.plot.renderCount > count; });
+    pumpMessages (generousTimeoutMs, [&] { return screen.plot.renderCount > count; });
     EXPECT_GT (screen.plot.renderCount.load(), count) << "new layer data asks for a frame";
 }
 
@@ -284,7 +301,7 @@ TEST (MagnitudePlotGui, FailedShaderKeepsThePreviousProgramAndIsReported)
     screen.plot.rebuildShaders = true;
     const auto count = screen.plot.renderCount.load();
     screen.plot.openGLContext.triggerRepaint();
-    pumpMessages (20000, [&] { return screen.plot.renderCount > count + 1; });
+    pumpMessages (generousTimeoutMs, [&] { return screen.plot.renderCount > count + 1; });
 
     EXPECT_TRUE (screen.plot.hasShaderError());
     EXPECT_TRUE (screen.plot.getShaderErrorText().startsWith ("LineShader_shader")) << screen.plot.getShaderErrorText();
@@ -311,7 +328,7 @@ TEST (MagnitudePlotGui, ShutdownKeepsTheCpuStateForTheNextContext)
     const auto before = screen.plot.initialiseCount.load();
     screen.plot.addToDesktop (0);
     screen.plot.setVisible (true);
-    pumpMessages (10000, [&] { return screen.plot.initialiseCount > before; });
+    pumpMessages (generousTimeoutMs, [&] { return screen.plot.initialiseCount > before; });
     ASSERT_GT (screen.plot.initialiseCount.load(), before);
     screen.waitUntilSettled();
 

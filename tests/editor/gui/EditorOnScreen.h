@@ -7,6 +7,7 @@
 #include "../ProductEditorTestSupport.h"
 #include "overlays/DynamicHelpOverlay.h"
 #include "support/DesktopInput.h"
+#include "support/WaitUntil.h"
 
 #include <memory>
 #include <optional>
@@ -95,7 +96,29 @@ struct ProductEditorOnScreen
 inline bool waitForHelpTip (MorveltLabsEditor& editor, bool shown)
 {
     const auto done = [&] { return editor.helpOverlay != nullptr && editor.helpOverlay->tip.isVisible() == shown; };
-    pumpMessages (5000, done);
+    pumpMessages (generousTimeoutMs, done);
+    return done();
+}
+
+/** Waits (generously) until the help overlay counts its tip as long gone (hidden for more than two
+    of its ticks), after which a new area waits the whole rest before its tip shows; a tip hidden
+    more recently is followed at once. True when it does. */
+inline bool waitUntilHelpTipLongGone (MorveltLabsEditor& editor)
+{
+    const auto done = [&] {
+        return editor.helpOverlay != nullptr && ! editor.helpOverlay->tip.isVisible()
+               && editor.helpOverlay->currentArea == -1 && editor.helpOverlay->idleTicks > 2;
+    };
+    pumpMessages (generousTimeoutMs, done);
+    return done();
+}
+
+/** Waits (generously) until a tick of the help overlay has found the pointer over one of its
+    areas; true when it has. */
+inline bool waitForHelpArea (MorveltLabsEditor& editor)
+{
+    const auto done = [&] { return editor.helpOverlay != nullptr && editor.helpOverlay->currentArea != -1; };
+    pumpMessages (generousTimeoutMs, done);
     return done();
 }
 } // namespace gravlow::test

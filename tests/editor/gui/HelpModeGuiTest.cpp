@@ -187,12 +187,12 @@ TEST (HelpModeGui, HoveringAControlShowsItsTipBesideItAtEachScaleAndLeavingHides
         for (const auto& c : cases)
         {
             const auto what = juce::String (c.title) + " at " + juce::String (s);
-            screen.moveTo (empty, 500);
-            ASSERT_TRUE (screen.waitForTip (false)) << what;
+            screen.moveTo (empty);
+            ASSERT_TRUE (waitUntilHelpTipLongGone (*screen.editor)) << what;
 
             screen.moveTo (c.control->getBounds().getCentre());
             // Not at once: the tip waits for the mouse to rest.
-            pumpMessages (250);
+            ASSERT_TRUE (waitForHelpArea (*screen.editor)) << what;
             EXPECT_FALSE (tip.isVisible()) << what;
             ASSERT_TRUE (screen.waitForTip (true)) << what;
             EXPECT_EQ (tip.title, c.title) << what;

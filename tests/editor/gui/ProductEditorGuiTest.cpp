@@ -1,6 +1,7 @@
 #include "EditorOnScreen.h"
 #include "support/DesktopInput.h"
 #include "support/ImageProbes.h"
+#include "support/WaitUntil.h"
 
 #include <algorithm>
 #include <thread>
@@ -56,11 +57,37 @@ struct ProductOnScreen : ProductEditorOnScreen<Editor>
         showOnDesktop (*editor);
     }
 
-    /** Pumps frames until done() (at most the given time). */
-    bool pumpUntil (int milliseconds, const std::function<bool()>& done)
+    /** Stops the editor's frame clock: from here on the test runs the frames (runFrame). */
+    void takeOverFrameClock() { editor->timerThread.stopThread (5000); }
+
+    /** One editor frame run by the test, then the messages it leads to (the plot renders on
+        its own thread meanwhile). The plot's fades step as if each render followed the last
+        without a pause, so they advance by the frames rendered, however long a loaded machine
+        takes for one. */
+    void runFrame()
     {
-        pumpMessages (milliseconds, done);
+        auto& plot = editor->display.plot;
+        {
+            const juce::ScopedLock sl (plot.lock);
+            plot.lastFrameMs = 0;
+        }
+        editor->timerThreadCallback();
+        pumpMessages (2);
+    }
+
+    /** Runs frames until done(), at most maxFrames of them; done() as it stands then. */
+    bool runFramesUntil (int maxFrames, const std::function<bool()>& done)
+    {
+        for (int frame = 0; frame < maxFrames && ! done(); ++frame)
+            runFrame();
         return done();
+    }
+
+    /** Runs frames until done(), at most for the generous timeout: for what the window system
+        shows, which follows the frames at its own pace. */
+    bool runFramesUntilShown (const std::function<bool()>& done)
+    {
+        return waitUntil (done, generousTimeoutMs, [this] { runFrame(); });
     }
 
     /** True once the spectra show the tone and every curve has faded in. */
@@ -78,6 +105,33 @@ struct ProductOnScreen : ProductEditorOnScreen<Editor>
 
     std::unique_ptr<AudioThread> audio; ///< stops before the editor and the processor go
 };
+
+/** Columns and rows of the display's axes (2 .. 250 Hz, 10 .. -160 dB) in the editor. */
+struct DisplayAxes
+{
+    explicit DisplayAxes (const Editor& e) : W (e.display.getWidth()), H (e.display.getHeight()), top (e.display.getY())
+    {}
+    int column (double hz) const { return (int) (W * std::log (hz / 2.0) / std::log (125.0)); }
+    int row (double dB) const { return top + (int) (H * (10.0 - dB) / 170.0); }
+    const int W, H, top;
+};
+
+/** How far the input spectrum near the 40 Hz tone stands above the floor, in brightness: its
+    lines run down through the rows of -50 ... -90 dB beside the tone, while at 125 Hz the same
+    rows show the plain background. */
+double toneContrast (const juce::Image& shot, const DisplayAxes& axes)
+{
+    double atTone = 0.0;
+    for (int x = axes.column (36.0); x <= axes.column (44.0); ++x)
+        atTone = std::max (atTone, medianBrightness (shot, x, axes.row (-50.0), axes.row (-90.0)));
+    return atTone - medianBrightness (shot, axes.column (125.0), axes.row (-50.0), axes.row (-90.0));
+}
+
+/** The first row of the input's DC bar in the display's left strip. */
+int dcBarRow (const juce::Image& shot, const Editor& e, const DisplayAxes& axes)
+{
+    return firstMarkedRow (shot, 2, axes.row (5.0), axes.row (-60.0), e.display.plot.backgroundColour);
+}
 } // namespace
 
 TEST (ProductEditorGui, LiveSpectraOfAToneOnTheScreenAtEachScale)
@@ -87,13 +141,23 @@ TEST (ProductEditorGui, LiveSpectraOfAToneOnTheScreenAtEachScale)
     for (const float scale : { 1.0f, 1.5f })
     {
         ProductOnScreen screen (scale);
+        screen.takeOverFrameClock();
         auto& e = *screen.editor;
-        ASSERT_TRUE (screen.pumpUntil (20000, [&] { return screen.settled(); }))
+        // The DC level settles within about 450 frames (its smoothing runs per frame).
+        ASSERT_TRUE (screen.runFramesUntil (3000, [&] { return screen.settled(); }))
             << "scale " << scale << ": 40 Hz at " << (e.inputSpectrum.size() > 38 ? e.inputSpectrum[38] : -999.0)
-            << " dB";
-        pumpMessages (300);
+            << " dB, DC at " << e.display.inputLayer->dcLevel << " dB";
 
-        const auto shot = captureScreen (e.getScreenBounds());
+        // The screen once the window system shows the settled frame: the toolbar drawn, the
+        // tone's spectrum and the DC bar on the plot.
+        const DisplayAxes axes (e);
+        juce::Image shot;
+        const auto shown = [&] {
+            shot = captureScreen (e.getScreenBounds());
+            return shot.isValid() && brightestIn (shot, e.undoButton.getBounds()) > 60
+                   && toneContrast (shot, axes) > 15.0 && std::abs (dcBarRow (shot, e, axes) - axes.row (-20.0)) <= 3;
+        };
+        EXPECT_TRUE (screen.runFramesUntilShown (shown)) << "scale " << scale << ": the settled display on the screen";
         ASSERT_TRUE (shot.isValid());
         saveArtefact (shot, "product-editor-" + juce::String (juce::roundToInt (scale * 100.0f)) + ".png");
 
@@ -109,26 +173,16 @@ TEST (ProductEditorGui, LiveSpectraOfAToneOnTheScreenAtEachScale)
                static_cast<juce::Component*> (&e.bypassButton), static_cast<juce::Component*> (&e.minPhaseButton) })
             EXPECT_GT (brightestIn (shot, onPlot (*c)), 100) << scale;
 
-        // The input spectrum near the 40 Hz tone stands above the floor: its lines run down
-        // through the rows of -50 ... -90 dB beside the tone, while at 125 Hz the same rows show
-        // the plain background.
-        const int W = e.display.getWidth(), H = e.display.getHeight(), top = e.display.getY();
-        const auto column = [W] (double hz) { return (int) (W * std::log (hz / 2.0) / std::log (125.0)); };
-        const auto row = [H, top] (double dB) { return top + (int) (H * (10.0 - dB) / 170.0); };
-        double atTone = 0.0;
-        for (int x = column (36.0); x <= column (44.0); ++x)
-            atTone = std::max (atTone, medianBrightness (shot, x, row (-50.0), row (-90.0)));
-        const double away = medianBrightness (shot, column (125.0), row (-50.0), row (-90.0));
-        EXPECT_GT (atTone, away + 15.0) << "scale " << scale;
+        EXPECT_GT (toneContrast (shot, axes), 15.0) << "scale " << scale;
 
         // The plot's own background between the grid lines, above the curves.
         const auto background = e.display.plot.backgroundColour;
-        const auto sample = shot.getPixelAt (column (125.0), row (-45.0));
+        const auto sample = shot.getPixelAt (axes.column (125.0), axes.row (-45.0));
         EXPECT_LE (std::abs (sample.getRed() - background.getRed()), 12) << sample.toDisplayString (false);
 
         // The DC of 0.1 reads -20 dB: the input's DC bar in the left strip starts at that row.
         EXPECT_NEAR (e.display.inputLayer->dcLevel, -20.0f, 0.1f);
-        EXPECT_NEAR (firstMarkedRow (shot, 2, row (5.0), row (-60.0), background), row (-20.0), 3) << "scale " << scale;
+        EXPECT_NEAR (dcBarRow (shot, e, axes), axes.row (-20.0), 3) << "scale " << scale;
     }
 }
 
@@ -210,24 +264,46 @@ TEST (ProductEditorGui, TheFullscreenRestoreRunsOncePerReactivationAndNeverCycle
           { { true, 10 }, { false, 10 }, { true, 1 }, { false, 5 }, { true, 1 }, { false, 5 }, { true, 60 } },
           1 },
         { "two separate absences", { { true, 10 }, { false, 10 }, { true, 60 }, { false, 10 }, { true, 60 } }, 2 },
+        { "fullscreen ends while the focus is away", { { true, 10 }, { false, 10 } }, 0 },
     };
 
     for (const auto& c : cases)
     {
+        // The script outlives the editor's use of it whatever runs last: the callback shares it.
+        struct Script
+        {
+            std::vector<bool> active;
+            size_t frame = 0;
+            int asked = 0;
+        };
+        const auto script = std::make_shared<Script>();
+        for (const auto& [active, frames] : c.runs)
+            script->active.insert (script->active.end(), (size_t) frames, active);
+
         ProductOnScreen screen (1.0f);
         auto& e = *screen.editor;
-        std::vector<bool> script;
-        for (const auto& [active, frames] : c.runs)
-            script.insert (script.end(), (size_t) frames, active);
+        e.isApplicationActive = [script] {
+            ++script->asked;
+            return script->active[std::min (script->frame, script->active.size() - 1)];
+        };
 
-        size_t frame = 0;
-        e.isApplicationActive = [&] { return script[std::min (frame, script.size() - 1)]; };
+        // The test runs the frames itself; the frame clock's own ones wait in the queue.
         e.enterFullscreen();
-        for (frame = 0; frame < script.size(); ++frame)
+        for (script->frame = 0; script->frame < script->active.size(); ++script->frame)
             e.timerThreadCallback();
 
         EXPECT_EQ (e.fullscreenRestoreCount, c.restores) << c.what;
         EXPECT_TRUE (e.isFullscreen) << c.what;
+
+        // Out of fullscreen, with the host active again, nothing is restored and the host's
+        // state is not asked for.
         e.exitFullscreen();
+        const int asked = script->asked;
+        script->active.assign (1, true);
+        for (int frame = 0; frame < 60; ++frame)
+            e.timerThreadCallback();
+        EXPECT_FALSE (e.isFullscreen) << c.what;
+        EXPECT_EQ (e.fullscreenRestoreCount, c.restores) << c.what;
+        EXPECT_EQ (script->asked, asked) << c.what;
     }
 }

@@ -41,6 +41,17 @@ juce::Rectangle<int> screenArea()
 {
     return juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
 }
+
+/** The screen over an area once it shows what shows() looks for: the window system paints a new
+    window some time after it is shown, so the screen is read again, with messages pumped, until
+    it does or the generous timeout has passed. The last reading. */
+juce::Image screenOnceItShows (juce::Rectangle<int> area, const std::function<bool (const juce::Image&)>& shows)
+{
+    juce::Image shot;
+    waitUntil ([&] { return (shot = captureScreen (area)).isValid() && shows (shot); }, generousTimeoutMs,
+               [] { pumpMessages (50); });
+    return shot;
+}
 } // namespace
 
 TEST (ProductHelpModeGui, RestingOnAKnobOrASwitchShowsItsTipWhereItsPlacementSaysAtEachScaleAndLeavingHidesIt)
@@ -76,12 +87,12 @@ TEST (ProductHelpModeGui, RestingOnAKnobOrASwitchShowsItsTipWhereItsPlacementSay
         for (const auto& c : cases)
         {
             const auto what = juce::String (c.key) + " at " + juce::String (s);
-            screen.moveTo (screen.emptySpot(), 500);
-            ASSERT_TRUE (screen.waitForTip (false)) << what;
+            screen.moveTo (screen.emptySpot());
+            ASSERT_TRUE (waitUntilHelpTipLongGone (*screen.editor)) << what;
 
             screen.moveTo (c.area.getCentre());
             // Not at once: the tip waits for the mouse to rest.
-            pumpMessages (250);
+            ASSERT_TRUE (waitForHelpArea (*screen.editor)) << what;
             EXPECT_FALSE (tip.isVisible()) << what;
             ASSERT_TRUE (screen.waitForTip (true)) << what;
             EXPECT_EQ (tip.title, c.title) << what;
@@ -117,16 +128,18 @@ TEST (ProductHelpModeGui, RestingOnAKnobOrASwitchShowsItsTipWhereItsPlacementSay
             EXPECT_EQ (tip.shift, juce::Point<int>()) << what;
 
             // On the screen as the user sees it: the white body with dark text, over the display.
-            pumpMessages (150);
             const auto shown = e.getScreenBounds().getUnion (tip.getScreenBounds()).getIntersection (screenArea());
-            const auto shot = captureScreen (shown);
+            const auto inShot = [&shown] (juce::Rectangle<int> r) { return r - shown.getPosition(); };
+            const auto corner = juce::Rectangle<int> (body.getRight() - screen.R (8), body.getY() + screen.R (4),
+                                                      screen.R (4), screen.R (4));
+            const auto shot = screenOnceItShows (shown, [&] (const juce::Image& image) {
+                return darkestChannelIn (image, inShot (corner)) == 255
+                       && darkestChannelIn (image, inShot (tip.textField.getScreenBounds())) < 128;
+            });
             ASSERT_TRUE (shot.isValid()) << what;
             if (juce::String (c.key) == "frequency" || s == 1.0f)
                 saveArtefact (shot, "product-help-" + juce::String (c.key) + "-"
                                         + juce::String (juce::roundToInt (s * 100.0f)) + ".png");
-            const auto inShot = [&shown] (juce::Rectangle<int> r) { return r - shown.getPosition(); };
-            const auto corner = juce::Rectangle<int> (body.getRight() - screen.R (8), body.getY() + screen.R (4),
-                                                      screen.R (4), screen.R (4));
             EXPECT_EQ (darkestChannelIn (shot, inShot (corner)), 255) << what;
             EXPECT_LT (darkestChannelIn (shot, inShot (tip.textField.getScreenBounds())), 128) << what;
 
@@ -181,11 +194,13 @@ TEST (ProductHelpModeGui, InFullscreenTheResizeAreasAreGoneAndComeBackWithTheWin
     screen.moveTo ((e.frequencySlider.getBounds() + e.display.getPosition()).getCentre());
     ASSERT_TRUE (screen.waitForTip (true));
     EXPECT_EQ (e.helpOverlay->tip.title, "Frequency");
-    pumpMessages (150);
-    const auto shot = captureScreen (screenArea());
+    const auto body = e.helpOverlay->tip.getScreenBounds().reduced (14);
+    const auto shot = screenOnceItShows (screenArea(), [&] (const juce::Image& image) {
+        return darkestChannelIn (image, { body.getRight() - 8, body.getY() + 4, 4, 4 }) == 255
+               && darkestChannelIn (image, e.helpOverlay->tip.textField.getScreenBounds()) < 128;
+    });
     ASSERT_TRUE (shot.isValid());
     saveArtefact (shot, "product-help-fullscreen.png");
-    const auto body = e.helpOverlay->tip.getScreenBounds().reduced (14);
     EXPECT_EQ (darkestChannelIn (shot, { body.getRight() - 8, body.getY() + 4, 4, 4 }), 255);
     EXPECT_LT (darkestChannelIn (shot, e.helpOverlay->tip.textField.getScreenBounds()), 128);
 

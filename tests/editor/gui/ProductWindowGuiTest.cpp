@@ -78,11 +78,11 @@ struct ProductWindowScreen : ProductEditorOnScreen<Editor>
         deliverPendingWindowEvents (top);
         // The last menu's window goes away asynchronously; until it has, it would be taken for the
         // new one.
-        pumpMessages (2000, [] { return findDesktopWindow ("menu") == nullptr; });
+        pumpMessages (generousTimeoutMs, [] { return findDesktopWindow ("menu") == nullptr; });
         // A menu closes itself while no window of the process has the focus. On a bare X server a
         // focus request for a window that is not mapped yet is lost, so it is repeated until it holds.
         if (auto* peer = top.getPeer())
-            pumpMessages (2000, [peer] {
+            pumpMessages (generousTimeoutMs, [peer] {
                 if (! peer->isFocused())
                     peer->grabFocus();
                 return peer->isFocused() && juce::Process::isForegroundProcess();

@@ -51,11 +51,14 @@ struct HelpOnScreen
             // as the user's pointer does before any tip can show.
             const auto expected = hostWindow->getScreenPosition() + position;
             // A pointer that arrives before the window is mapped enters nothing, so it leaves
-            // the window and enters it again until the framework has seen it enter.
+            // the window and enters it again until the framework has seen it enter. The move
+            // waits in the framework's connection until something flushes it, and the crossing
+            // events may wait in its queue: both are delivered before each wait.
             for (int attempt = 0; attempt < 100 && host.getScreenPosition() != expected; ++attempt)
             {
                 juce::Desktop::setMousePosition (
                     expected + (attempt % 2 == 0 ? juce::Point<int> (10, 10) : juce::Point<int> (-5, -5)));
+                deliverPendingWindowEvents (host);
                 pumpMessages (50, [&] { return host.getScreenPosition() == expected; });
             }
             EXPECT_EQ (host.getScreenPosition(), expected);

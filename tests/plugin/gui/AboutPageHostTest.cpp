@@ -8,6 +8,7 @@
 #include "HostWindow.h"
 #include "PluginHost.h"
 #include "support/DesktopInput.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ constexpr double rate = 48000.0;
 constexpr int block = 480;
 
 /** The X clipboard's text as another program reads it; the message loop runs meanwhile, because
-    the owner of the clipboard (the plug-in) answers on it. */
+    the owner of the clipboard (the plug-in) answers on it, and the wait ends when xclip has its
+    answer (the plug-in's frames see that no request waits unread in its connection). */
 juce::String readClipboardWithXclip (juce::String& error)
 {
     juce::ChildProcess xclip;
@@ -35,13 +37,13 @@ juce::String readClipboardWithXclip (juce::String& error)
         error = "xclip could not be started";
         return {};
     }
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
     while (xclip.isRunning() && juce::Time::getMillisecondCounter() < deadline)
         pumpMessages (50);
     if (xclip.isRunning())
     {
         xclip.kill();
-        error = "xclip got no answer within 10 s";
+        error = "xclip got no answer within " + juce::String (generousTimeoutMs / 1000) + " s";
         return {};
     }
     const auto output = xclip.readAllProcessOutput();
@@ -104,7 +106,7 @@ TEST (HostedVst3AboutPage, CopiedAboutTextNamesTheFormat)
         const juce::Rectangle<int> expectedSize (680, 539);
         const juce::Rectangle<int> settingsButton (627, 3, 24, 22);
         juce::Image toolbar;
-        const auto drawnBy = juce::Time::getMillisecondCounter() + 20000;
+        const auto drawnBy = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
         while (juce::Time::getMillisecondCounter() < drawnBy)
         {
             pumpMessages (250);
@@ -121,7 +123,7 @@ TEST (HostedVst3AboutPage, CopiedAboutTextNamesTheFormat)
         x.click (editor->getScreenPosition() + settingsButton.getCentre());
 
         std::optional<juce::Rectangle<int>> settings;
-        const auto openBy = juce::Time::getMillisecondCounter() + 10000;
+        const auto openBy = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
         while (! (settings = x.findWindow ("SETTINGS")) && juce::Time::getMillisecondCounter() < openBy)
             pumpMessages (100);
         if (! settings)
@@ -135,7 +137,7 @@ TEST (HostedVst3AboutPage, CopiedAboutTextNamesTheFormat)
         const juce::Rectangle<int> tabColumn (1 + 15, 31 + 15, 100, 7 * 23);
         const juce::Rectangle<int> textArea (1 + 120, 31 + 15 + 34, 320, 120);
         const auto waitFor = [] (auto condition) {
-            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
             while (! condition() && juce::Time::getMillisecondCounter() < deadline)
                 pumpMessages (100);
             return condition();

@@ -8,6 +8,7 @@
 #include "PluginHost.h"
 #include "support/DesktopInput.h"
 #include "support/ImageProbes.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -75,17 +76,17 @@ juce::File productSettingsFile()
         .getChildFile ("KZR Gravlow.conf");
 }
 
-/** Writes the UI scale into the plug-in's settings file, as an earlier session would have left it. */
-bool storeUiScale (const juce::String& text)
+/** Writes a setting into the plug-in's settings file, as an earlier session would have left it. */
+bool storeSetting (const char* section, const char* attribute, const juce::String& text)
 {
     auto file = productSettingsFile();
     auto root = file.existsAsFile() ? juce::parseXML (file) : std::make_unique<juce::XmlElement> ("MorveltLabs");
     if (root == nullptr || ! file.getParentDirectory().createDirectory())
         return false;
-    auto* section = root->getChildByName ("ui_scale");
-    if (section == nullptr)
-        section = root->createNewChildElement ("ui_scale");
-    section->setAttribute ("scale", text);
+    auto* element = root->getChildByName (section);
+    if (element == nullptr)
+        element = root->createNewChildElement (section);
+    element->setAttribute (attribute, text);
     return root->writeTo (file);
 }
 
@@ -166,7 +167,9 @@ protected:
         const juce::Rectangle<int> expectedSize (scale == 1.5f ? 1020 : 680, scale == 1.5f ? 808 : 539);
         juce::Image shot;
         DisplayReading reading;
-        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+        // The DC level settles over some hundreds of the plug-in's own frames (its smoothing runs
+        // per frame), which the test cannot run itself: a loaded core runs them slowly.
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) (2 * generousTimeoutMs);
         for (int attempt = 1; juce::Time::getMillisecondCounter() < deadline; ++attempt)
         {
             pumpMessages (250);
@@ -207,8 +210,11 @@ TEST_P (HostedProductEditor, OpensRendersTheLiveDisplayResizesAndClosesWhileAudi
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
 
-    if (scale != 1.0f)
-        ASSERT_TRUE (storeUiScale (juce::String (scale, 2)));
+    // The scale this session was left at, whatever an earlier session of the same process (the
+    // whole executable run at once) left in the maker folder. Fast animations: the curves fade in
+    // by steps that shrink with the time a frame takes, which a loaded core makes long.
+    ASSERT_TRUE (storeSetting ("ui_scale", "scale", juce::String (scale, 2)));
+    ASSERT_TRUE (storeSetting ("animations", "fast", "1"));
 
     juce::String error;
     auto plugin = gravlow::host::loadPlugin (format.name, format.bundle, rate, block, error);
@@ -234,7 +240,7 @@ TEST_P (HostedProductEditor, OpensRendersTheLiveDisplayResizesAndClosesWhileAudi
                                                R (71.0f), R (55.0f));
         editor->setSize (W, H);
         juce::Image resized;
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
         for (int attempt = 1; juce::Time::getMillisecondCounter() < deadline; ++attempt)
         {
             pumpMessages (250);

@@ -4,6 +4,7 @@
 
 #include "skins/LookAndFeelOverlay.h"
 #include "support/DesktopInput.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -46,14 +47,14 @@ int pixelsNear (const juce::Image& shot, juce::Colour colour)
 constexpr int editorPixels = 680 * 510 / 3;
 
 /** Shots of the screen until the product editor shows on it (matching counts the pixels of its
-    plot's background), the app stops running, or 30 seconds have passed; the last shot. */
+    plot's background), the app stops running, or the generous timeout has passed; the last shot. */
 juce::Image waitForTheProductEditor (const std::function<bool()>& isRunning, int& matching)
 {
     const auto plotBackground = juce::Colour (0xff232527).withMultipliedBrightness (1.2f);
     const juce::Rectangle<int> screen (0, 0, 1600, 1200);
     juce::Image shot;
     matching = 0;
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
     while (juce::Time::getMillisecondCounter() < deadline && isRunning())
     {
         juce::Thread::sleep (500);
