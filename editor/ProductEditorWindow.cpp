@@ -9,7 +9,7 @@
 namespace
 {
 /** The leading decimal integer of a setting's text; 0 when it is missing or not a number. */
-int storedInteger (StateManager& sm, const juce::String& section, const juce::String& key)
+int storedSettingInteger (StateManager& sm, const juce::String& section, const juce::String& key)
 {
     juce::String text;
     sm.getSetting (section, key, {}, text);
@@ -32,8 +32,8 @@ bool KzrHighmereAudioProcessorEditor::storedDefaultSizeIsNone() const
 {
     // The stored size is in design units, so it is compared with the smallest window in design
     // units: a default stored at any scale counts at every scale.
-    const int w = storedInteger (*stateManager, "custom_default_editor_size", "w");
-    const int h = storedInteger (*stateManager, "custom_default_editor_size", "h");
+    const int w = storedSettingInteger (*stateManager, "custom_default_editor_size", "w");
+    const int h = storedSettingInteger (*stateManager, "custom_default_editor_size", "h");
     return w < minimumWidthUnits && h < minimumHeightUnits;
 }
 
@@ -94,7 +94,7 @@ void KzrHighmereAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     }
     display.plot.openGLContext.triggerRepaint();
 
-    holdDisplay = storedInteger (*stateManager, "plot", "freeze") == 0 && ! e.mods.isRightButtonDown();
+    holdDisplay = storedSettingInteger (*stateManager, "plot", "freeze") == 0 && ! e.mods.isRightButtonDown();
 }
 
 void KzrHighmereAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)

@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr float degreesToRadians = 0.017453292f;
+constexpr float radiansPerDegree = 0.017453292f;
 
 /** The colour at a tenth of its alpha (alpha byte rounded to nearest, ties to even). */
 juce::Colour faded (juce::Colour colour)
@@ -67,7 +67,7 @@ void RotaryRuler::paint (juce::Graphics& g)
     for (int i = 0; i <= juce::jmax (0, tickCount); ++i)
     {
         const float degrees = tickCount > 0 ? (float) i * sweep / (float) tickCount + startAngle : startAngle;
-        const float a = degrees * degreesToRadians;
+        const float a = degrees * radiansPerDegree;
         ticks.addPieSegment (ring, a - 0.4f * d, a + 0.4f * d, 0.904f);
     }
 
@@ -81,7 +81,7 @@ void RotaryRuler::paint (juce::Graphics& g)
     const auto markRing = ring.expanded (s * 0.5f);
     juce::Path marks;
     auto addMark = [&] (float degrees) {
-        const float a = degrees * degreesToRadians;
+        const float a = degrees * radiansPerDegree;
         marks.addPieSegment (markRing, a - 0.6f * d, a + 0.6f * d, 0.88f);
     };
     addMark (startAngle);
@@ -101,8 +101,8 @@ void RotaryRuler::paint (juce::Graphics& g)
         juce::Path arc;
         arc.addPieSegment (ring.getX() + 7.0f * s, ring.getY() + 7.0f * s,
                            juce::jmax (ring.getWidth() - 14.0f * s, 0.0f),
-                           juce::jmax (ring.getHeight() - 14.0f * s, 0.0f), (startAngle - 5.0f) * degreesToRadians,
-                           (startAngle + sweep + 5.0f) * degreesToRadians, 0.79f);
+                           juce::jmax (ring.getHeight() - 14.0f * s, 0.0f), (startAngle - 5.0f) * radiansPerDegree,
+                           (startAngle + sweep + 5.0f) * radiansPerDegree, 0.79f);
         g.setColour (juce::Colour (0x44000000u));
         g.fillPath (arc);
     }
