@@ -19,7 +19,7 @@ namespace
 {
 const char* const packageMarker = "global.conf";
 
-juce::String quoted (const juce::String& text)
+juce::String inQuotes (const juce::String& text)
 {
     return "\"" + text + "\"";
 }
@@ -62,11 +62,11 @@ LocalDataReport invalidPackage (const juce::String& detail)
 LocalDataReport unreadableFile (const juce::String& fileName, const juce::String& reason)
 {
     return makeReport (false, "Invalid local data package",
-                       "The file " + quoted (fileName)
+                       "The file " + inQuotes (fileName)
                            + " in the local data package can't be read, so nothing was "
                              "imported. "
                            + reason,
-                       quoted (fileName) + ": " + reason);
+                       inQuotes (fileName) + ": " + reason);
 }
 
 LocalDataReport importFailed (const juce::String& message, const juce::String& detail)
@@ -95,8 +95,8 @@ juce::Result readRegularFile (int folderDescriptor, const char* name, juce::int6
         return juce::Result::ok();
     }
     if (read.isMissing())
-        return juce::Result::fail (quoted (file.name) + " is gone");
-    return juce::Result::fail (quoted (file.name) + " could not be read. " + read.reason);
+        return juce::Result::fail (inQuotes (file.name) + " is gone");
+    return juce::Result::fail (inQuotes (file.name) + " could not be read. " + read.reason);
 }
 
 // A zip entry's time holds the years 1980 to 2107 only (and the writer's arithmetic goes wrong
@@ -261,7 +261,7 @@ LocalDataReport LocalDataPackage::exportTo (const juce::File& target)
     // existing file as it was.
     const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     const auto couldNotWrite =
-        "The local data package could not be written to " + quoted (target.getFullPathName()) + ".";
+        "The local data package could not be written to " + inQuotes (target.getFullPathName()) + ".";
     {
         juce::FileOutputStream out (temporary.getFile(), 16384);
         if (! out.openedOk())
@@ -300,7 +300,7 @@ LocalDataReport LocalDataPackage::importFrom (const juce::File& packageFile)
     // The import removes these two folders: a package in one of them would go with it.
     for (const auto& removed : { getStagingFolder(), getBackupFolder() })
         if (isInside (packageFile, true, removed))
-            return importFailed ("The local data package lies in " + quoted (removed.getFullPathName())
+            return importFailed ("The local data package lies in " + inQuotes (removed.getFullPathName())
                                      + ", which the import removes. Please move the package to another place first.",
                                  "The package lies in a folder the import removes");
 
@@ -367,7 +367,7 @@ LocalDataReport LocalDataPackage::replaceLocalData (const juce::File& unpacked)
         if (hadData && ! renameFolder (backup, makerFolder))
             return importFailed ("The local data could not be replaced, and the previous local data could not be moved "
                                  "back: it is now in "
-                                     + quoted (backup.getFullPathName()) + ".",
+                                     + inQuotes (backup.getFullPathName()) + ".",
                                  "Both the swap and its undoing failed");
         return importFailed (importFailedKeepingData, "The unpacked folder could not be moved into place");
     }
@@ -381,7 +381,7 @@ LocalDataReport LocalDataPackage::replaceLocalData (const juce::File& unpacked)
 
     juce::String message ("The local data package has been imported.");
     if (hadData)
-        message << " The previous local data was kept in " << quoted (backup.getFullPathName()) << ".";
+        message << " The previous local data was kept in " << inQuotes (backup.getFullPathName()) << ".";
     message << " Plug-ins that are open now show the imported presets once they are loaded again.";
     return makeReport (true, "Local data import complete", message);
 }
@@ -421,7 +421,7 @@ LocalDataReport LocalDataPackage::deleteLocalData()
             failed.succeeded = false;
             failed.title = "Deleting local data failed";
             failed.message =
-                "Some of the local data could not be deleted. It is in " + quoted (makerFolder.getFullPathName()) + ".";
+                "Some of the local data could not be deleted. It is in " + inQuotes (makerFolder.getFullPathName()) + ".";
             failed.detail = "The folder is still there";
             return failed;
         }
@@ -435,7 +435,7 @@ LocalDataReport LocalDataPackage::deleteLocalData()
         auto unlinked = deleted;
         unlinked.succeeded = false;
         unlinked.title = "Local data link removed";
-        unlinked.message = "The local data folder was a link to " + quoted (linkTarget)
+        unlinked.message = "The local data folder was a link to " + inQuotes (linkTarget)
                            + ". The link has been removed, but the data in that folder was not deleted. Plug-ins "
                              "that are open now write their current settings again.";
         unlinked.detail = "The local data folder was a link";
