@@ -144,7 +144,9 @@ TEST (EditorSettingsGui, TheOwnershipWarningOverTheWindowTakesItsOkAndTheRepairI
     EXPECT_TRUE (boxSays (*warning, "Press 'OK' to fix it."));
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), warning) << "the settings window takes the input";
 
-    // What the user sees: the warning whole, over the settings window.
+    // What the user sees once the window manager has given the settings window the focus (after
+    // the warning came): the warning whole, over the settings window.
+    focusWindowOf (*e.dialogWindow);
     EXPECT_GT (shareShownOnScreen (*warning, warning->createComponentSnapshot (warning->getLocalBounds(), true, 1.0f)),
                0.95)
         << "the warning is hidden";

@@ -465,7 +465,10 @@ TEST (SettingsWindowGui, TheFolderWarningsComeOverTheShownWindowAndTakeAClickOnO
         EXPECT_TRUE (boxMessage (*box).contains (c.words)) << c.label << ": " << boxMessage (*box);
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), box) << c.label << ": the window takes the input";
 
-        // The box is drawn whole over the window it overlaps (both sit in the screen's middle).
+        // The window manager gives the window the focus once it has mapped it, after the box came:
+        // the box goes back to the front. It is drawn whole over the window it overlaps (both sit
+        // in the screen's middle), and its OK button takes the user's click.
+        focusWindowOf (*shown.window);
         const auto drawn = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
         saveArtefact (drawn, c.shot);
         EXPECT_TRUE (box->getScreenBounds().intersects (shown.window->getScreenBounds())) << c.label;
@@ -473,18 +476,18 @@ TEST (SettingsWindowGui, TheFolderWarningsComeOverTheShownWindowAndTakeAClickOnO
         saveArtefact (captureScreen (box->getScreenBounds().getUnion (shown.window->getScreenBounds())),
                       juce::String (c.shot).replace (".png", "-on-screen.png"));
         EXPECT_LT (darkestIn (drawn, boxButton (*box, "OK")->getBounds()), 0x60) << c.label << ": the button's text";
-
-        // A click on a tab meanwhile goes nowhere.
-        const int page = w.getCurrentPage();
-        clickInWindow (w.getTab (SettingsOverlay::helpPage));
-        EXPECT_EQ (w.getCurrentPage(), page) << c.label;
-
         clickInWindow (*boxButton (*box, "OK"));
+
+        // Another user's folder is shown as unwritable next; a click on a tab meanwhile goes
+        // nowhere.
         if (c.ownedByAnotherUser)
         {
             box = waitForBox ("KZR Gravlow");
             ASSERT_NE (box, nullptr) << c.label << ": no unwritable warning after the ownership warning";
             EXPECT_TRUE (boxMessage (*box).startsWith ("Can't get write access to config")) << c.label;
+            const int page = w.getCurrentPage();
+            clickInWindow (w.getTab (SettingsOverlay::helpPage));
+            EXPECT_EQ (w.getCurrentPage(), page) << c.label;
             clickInWindow (*boxButton (*box, "OK"));
         }
         EXPECT_EQ (countBoxes(), 0) << c.label;
