@@ -465,9 +465,11 @@ TEST (SettingsWindowGui, TheFolderWarningsComeOverTheShownWindowAndTakeAClickOnO
         EXPECT_TRUE (boxMessage (*box).contains (c.words)) << c.label << ": " << boxMessage (*box);
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), box) << c.label << ": the window takes the input";
 
-        // The window manager gives the window the focus once it has mapped it, after the box came:
-        // the box goes back to the front. It is drawn whole over the window it overlaps (both sit
-        // in the screen's middle), and its OK button takes the user's click.
+        // The window manager gives the window the focus after the box has had it (as when it maps
+        // the window late, or the user switches to it): the box goes back to the front. It is
+        // drawn whole over the window it overlaps (both sit in the screen's middle), and its OK
+        // button takes the user's click.
+        focusWindowOf (*box);
         focusWindowOf (*shown.window);
         const auto drawn = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
         saveArtefact (drawn, c.shot);
