@@ -6,6 +6,7 @@
 // After the framework's headers: the X headers define names (KeyPress, None, Bool) as macros.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -16,7 +17,8 @@ namespace gravlow::test
 {
 namespace
 {
-constexpr int deadlineMs = 5000;
+// Generous: on a loaded machine the window manager, which sees each press first, answers late.
+constexpr int deadlineMs = 15000;
 
 /** The tests' own connection to the server (null without a display or without XTest). */
 ::Display* inputConnection()
@@ -89,15 +91,24 @@ bool waitUntilOnScreen (juce::Component& c)
     auto* display = inputConnection();
     if (display == nullptr)
         return false;
-    const auto viewable = [&c, display] {
+    // Mapped, and where the framework has it: the window manager may place it elsewhere than
+    // asked, and the framework learns of that from an event of its own.
+    const auto placed = [&c, display] {
         auto* peer = c.getTopLevelComponent()->getPeer();
         if (peer == nullptr)
             return false;
         XWindowAttributes attributes;
         const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-        return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+        if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+            return false;
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+        const auto expected = juce::Desktop::getInstance().getDisplays().logicalToPhysical (
+            c.getTopLevelComponent()->getScreenPosition());
+        return expected == juce::Point<int> (x, y);
     };
-    return pumpUntil (viewable);
+    return pumpUntil (placed);
 }
 
 bool clickOnScreen (juce::Point<int> position, int button)
@@ -136,11 +147,11 @@ juce::String describeWindowUnderPointer()
         if (XQueryPointer (display, window, &root, &child, &rootX, &rootY, &x, &y, &mask) == 0 || child == 0)
             break;
         window = child;
-        char* name = nullptr;
-        if (XFetchName (display, window, &name) != 0 && name != nullptr)
+        XTextProperty name;
+        if (XGetWMName (display, window, &name) != 0 && name.value != nullptr)
         {
-            title = juce::String::fromUTF8 (name);
-            XFree (name);
+            title = juce::String (juce::CharPointer_UTF8 ((const char*) name.value), name.nitems);
+            XFree (name.value);
         }
     }
     return title.isEmpty() ? juce::String ("(no titled window)") : "'" + title + "'";

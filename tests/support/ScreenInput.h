@@ -4,7 +4,7 @@
 // keyboard reach the programs: a click lands on whatever window is drawn at that place on the
 // screen and a key goes to the window with the keyboard focus, so a covered control or a window
 // without the focus does not get them. Each call waits until this process has taken the events
-// in, with one deadline; it reports when they went elsewhere.
+// in, with one generous deadline; it reports when they went elsewhere.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,13 +13,13 @@ namespace gravlow::test
 /** Whether the X server takes input from the tests (a display with the XTest extension). */
 bool canSendScreenInput();
 
-/** Waits until the window manager has put the window that holds c on the screen (mapped it);
-    true once it shows there. */
+/** Waits until the window manager has put the window that holds c on the screen (mapped it) and
+    the framework knows where; true once it shows there. */
 bool waitUntilOnScreen (juce::Component& c);
 
 /** The pointer moves to a position on the screen (global coordinates), a button (1 left, 2 middle,
     3 right) is pressed and let go there; true once this process has seen the press and the
-    release, false when it saw no press within five seconds (the click went to another program's
+    release, false when it saw no press within fifteen seconds (the click went to another program's
     window or to none). */
 bool clickOnScreen (juce::Point<int> position, int button = 1);
 
@@ -28,7 +28,7 @@ bool clickOnScreen (juce::Point<int> position, int button = 1);
 juce::String describeWindowUnderPointer();
 
 /** A key with its modifiers (shift, control, alt) pressed and let go; true once this process has
-    seen the key go down and up, false when it did not within five seconds (another program's
+    seen the key go down and up, false when it did not within fifteen seconds (another program's
     window has the keyboard focus). */
 bool pressKeyOnScreen (const juce::KeyPress& key);
 
