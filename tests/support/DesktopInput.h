@@ -75,15 +75,16 @@ inline void focusWindowOf (juce::Component& c)
 }
 
 /** Waits until the keyboard focus is in the window that holds c (the window manager gives it
-    asynchronously); true when it is. */
+    asynchronously) and the framework has taken it in; true when it has, within 15 seconds. */
 inline bool waitForFocusIn (juce::Component& c)
 {
-    auto* peer = c.getTopLevelComponent()->getPeer();
-    const auto focused = [&c, &peer] {
-        peer = c.getTopLevelComponent()->getPeer();
+    const auto focused = [&c] {
+        auto* peer = c.getTopLevelComponent()->getPeer();
         return peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess();
     };
-    pumpMessages (5000, focused);
+    const auto end = juce::Time::getMillisecondCounter() + 15000;
+    while (! focused() && juce::Time::getMillisecondCounter() < end)
+        deliverPendingWindowEvents (*c.getTopLevelComponent());
     return focused();
 }
 
@@ -206,19 +207,18 @@ inline void showOnDesktop (juce::Component& c, juce::Point<int> position = { 40,
     c.addToDesktop (0);
     c.setVisible (true);
     c.toFront (true);
-    juce::uint32 asked = 0;
-    pumpMessages (5000, [&c, &asked] {
+    const auto end = juce::Time::getMillisecondCounter() + 15000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
         auto* peer = c.getPeer();
         if (peer == nullptr)
-            return false;
-        if (const auto now = juce::Time::getMillisecondCounter(); ! peer->isFocused() && now - asked >= 100)
-        {
+            break;
+        if (! peer->isFocused())
             peer->grabFocus();
-            asked = now;
-        }
-        return peer->isFocused() && juce::Process::isForegroundProcess();
-    });
-    deliverPendingWindowEvents (c);
+        deliverPendingWindowEvents (c);
+        if (peer->isFocused() && juce::Process::isForegroundProcess())
+            break;
+    }
 }
 
 /** Saves a picture among the test artefacts. */

@@ -5,6 +5,7 @@
 
 // After the framework's headers: the X headers define names (KeyPress, None, Bool) as macros.
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -38,12 +39,35 @@ constexpr int deadlineMs = 15000;
     return display;
 }
 
+/** Makes the framework read the events the server has sent it. It reads them when its connection
+    becomes readable; events that a round trip of its own has pulled into the client library's
+    queue wait there until the next event comes. A property change on one of its windows is one. */
+void nudgeTheFramework (::Display* display)
+{
+    if (juce::ComponentPeer::getNumPeers() == 0)
+        return;
+    const auto window = (::Window) (juce::pointer_sized_uint) juce::ComponentPeer::getPeer (0)->getNativeHandle();
+    const auto atom = XInternAtom (display, "GRAVLOW_TEST_NUDGE", False);
+    long value = 0;
+    XChangeProperty (display, window, atom, XA_CARDINAL, 32, PropModeReplace, (unsigned char*) &value, 1);
+    XSync (display, False);
+}
+
+/** Pumps messages until done() holds, nudging the framework now and then; false when it did not
+    within the deadline. */
 bool pumpUntil (const std::function<bool()>& done)
 {
-    if (done())
-        return true;
-    pumpMessages (deadlineMs, done);
-    return done();
+    auto* display = inputConnection();
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        pumpMessages (100, done);
+        if (! done())
+            nudgeTheFramework (display);
+    }
+    return true;
 }
 
 /** The server has handled the requests sent (and made the events they cause). */
