@@ -197,28 +197,35 @@ inline juce::Component* rightClickForMenu (juce::Component& topLevel, juce::Poin
     return waitForDesktopWindow ("menu", 5000);
 }
 
-/** Puts a component on the desktop as a window of its own and waits until it has the keyboard
-    focus, so that menus opened from it stay open. The window manager maps the window and gives
-    the focus in its own time; a focus request for a window that is not mapped yet is lost, so it
-    is repeated until it holds. */
+/** Gives the window that holds c the keyboard focus and waits until the framework has taken it
+    in (up to 15 seconds): the window manager maps a new window in its own time, and a focus
+    request for a window that is not mapped yet is lost, so it is repeated until it holds. */
+inline void giveFocusTo (juce::Component& c)
+{
+    auto& window = *c.getTopLevelComponent();
+    const auto end = juce::Time::getMillisecondCounter() + 15000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        auto* peer = window.getPeer();
+        if (peer == nullptr)
+            break;
+        if (! peer->isFocused())
+            peer->grabFocus();
+        deliverPendingWindowEvents (window);
+        if (peer->isFocused() && juce::Process::isForegroundProcess())
+            break;
+    }
+}
+
+/** Puts a component on the desktop as a window of its own and gives it the keyboard focus
+    (giveFocusTo), so that menus opened from it stay open. */
 inline void showOnDesktop (juce::Component& c, juce::Point<int> position = { 40, 40 })
 {
     c.setTopLeftPosition (position);
     c.addToDesktop (0);
     c.setVisible (true);
     c.toFront (true);
-    const auto end = juce::Time::getMillisecondCounter() + 15000;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        auto* peer = c.getPeer();
-        if (peer == nullptr)
-            break;
-        if (! peer->isFocused())
-            peer->grabFocus();
-        deliverPendingWindowEvents (c);
-        if (peer->isFocused() && juce::Process::isForegroundProcess())
-            break;
-    }
+    giveFocusTo (c);
 }
 
 /** Saves a picture among the test artefacts. */
