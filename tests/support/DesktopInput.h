@@ -192,6 +192,7 @@ inline juce::Component* waitForDesktopWindow (const juce::String& name, int time
     the menu window it opens (null when none has within five seconds). */
 inline juce::Component* rightClickForMenu (juce::Component& topLevel, juce::Point<float> position)
 {
+    EXPECT_TRUE (waitUntilOnScreen (topLevel)) << "the window to click into is not on the screen";
     const auto at = topLevel.localPointToGlobal (position).roundToInt();
     EXPECT_TRUE (clickOnScreen (at, 3)) << "the right click at " << at.toString() << " reached no window here";
     return waitForDesktopWindow ("menu", 5000);

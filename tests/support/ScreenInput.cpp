@@ -145,14 +145,13 @@ bool clickOnScreen (juce::Point<int> position, int button)
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto lastDown = source.getLastMouseDownTime();
 
+    // Pressed and let go at once, as a quick click: a menu that opens on the press closes when
+    // the button is held long and let go beside it.
     XTestFakeMotionEvent (display, -1, physical.x, physical.y, CurrentTime);
     XTestFakeButtonEvent (display, (unsigned int) button, True, CurrentTime);
-    send (display);
-    const bool seenDown = pumpUntil ([&] { return source.isDragging() || source.getLastMouseDownTime() != lastDown; });
     XTestFakeButtonEvent (display, (unsigned int) button, False, CurrentTime);
     send (display);
-    const bool seenUp = pumpUntil ([&] { return ! source.isDragging(); });
-    return seenDown && seenUp;
+    return pumpUntil ([&] { return source.getLastMouseDownTime() != lastDown && ! source.isDragging(); });
 }
 
 juce::String describeWindowUnderPointer()

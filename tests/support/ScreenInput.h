@@ -18,8 +18,8 @@ bool canSendScreenInput();
 bool waitUntilOnScreen (juce::Component& c);
 
 /** The pointer moves to a position on the screen (global coordinates), a button (1 left, 2 middle,
-    3 right) is pressed and let go there; true once this process has seen the press and the
-    release, false when it saw no press within fifteen seconds (the click went to another program's
+    3 right) is pressed and let go there at once; true once this process has seen the press and
+    the release, false when it saw no press within fifteen seconds (the click went to another program's
     window or to none). */
 bool clickOnScreen (juce::Point<int> position, int button = 1);
 
