@@ -8,7 +8,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libxtst-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
-    xvfb xauth xclip libgl1-mesa-dri fonts-open-sans fonts-font-awesome locales-all python3 procps
+    xvfb xauth xclip openbox x11-utils libgl1-mesa-dri fonts-open-sans fonts-font-awesome locales-all python3 procps
     lilv-utils
     qemu-user
     ardour

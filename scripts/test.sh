@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the tests:
-#   1. the optimised build: unit tests, GUI tests under xvfb-run, real-host plug-in tests, and the
-#      built VST3 and LV2 in a headless Ardour (tests/ardour/; GRAVLOW_ARDOUR=0 skips it);
+#   1. the optimised build: unit tests, GUI tests under xvfb-run and a window manager (openbox,
+#      tests/support/with-window-manager.sh), real-host plug-in tests, and the built VST3 and LV2
+#      in a headless Ardour (tests/ardour/; GRAVLOW_ARDOUR=0 skips it);
 #   2. the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer, linked against
 #      the JUCE modules of the optimised build (only our code is instrumented);
 #   3. the framework's, the engine's and the editor's threading tests (named *Threading*) with

@@ -1,14 +1,19 @@
 #pragma once
 
-// Mouse and keyboard input for components on the desktop, delivered through their window's peer
-// as the windowing system's own events are: the framework finds the component under the mouse,
-// tracks buttons, drags and double clicks, and routes keys to the focused component. Beside it,
-// what the GUI tests share about windows: putting one on the desktop and finding one there, and
-// saving and reading what they show.
+// Mouse and keyboard input for components on the desktop. Where a test is about what the user can
+// reach (clickInWindow, rightClickForMenu, pressKeyAndSettle, typeKeys, chooseWithArrowKeys) it
+// goes through the X server at the place on the screen where the control is drawn, or to the
+// window with the keyboard focus (support/ScreenInput.h), so a covered control does not get it.
+// The rest (clickAt, clickOn, dragOn, moveMouseOnto, pressKey) is delivered through the window's
+// peer as the windowing system's own events are, at once and wherever the window is: the
+// framework finds the component under the mouse, tracks buttons, drags and double clicks, and
+// routes keys to the focused component. Beside it, what the GUI tests share about windows:
+// putting one on the desktop and finding one there, and saving and reading what they show.
 
 #include "support/ImageProbes.h"
 #include "support/MessagePump.h"
 #include "support/PendingWindowEvents.h"
+#include "support/ScreenInput.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -69,13 +74,32 @@ inline void focusWindowOf (juce::Component& c)
     deliverPendingWindowEvents (*window);
 }
 
-/** A click as the window system delivers one into the window that holds c: the window gets the
-    keyboard focus first, then clickOn, then settleMs more of the messages that follow. */
+/** Waits until the keyboard focus is in the window that holds c (the window manager gives it
+    asynchronously) and the framework has taken it in; true when it has, within 15 seconds. */
+inline bool waitForFocusIn (juce::Component& c)
+{
+    const auto focused = [&c] {
+        auto* peer = c.getTopLevelComponent()->getPeer();
+        return peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess();
+    };
+    const auto end = juce::Time::getMillisecondCounter() + 15000;
+    while (! focused() && juce::Time::getMillisecondCounter() < end)
+        deliverPendingWindowEvents (*c.getTopLevelComponent());
+    return focused();
+}
+
+/** A left click as the user gives one: through the X server, at the centre of the place on the
+    screen where c is drawn, so it reaches c only when c's window shows there. The window gets
+    the keyboard focus first (as the window manager gives it for the press), then settleMs more
+    of the messages that follow the click. */
 inline void clickInWindow (juce::Component& c, int settleMs = 200)
 {
     ASSERT_NE (c.getTopLevelComponent()->getPeer(), nullptr) << "no window to click into";
+    ASSERT_TRUE (waitUntilOnScreen (c)) << "the window to click into is not on the screen";
     focusWindowOf (c);
-    clickOn (c);
+    const auto at = c.getScreenBounds().getCentre();
+    EXPECT_TRUE (clickOnScreen (at)) << "the click at " << at.toString()
+                                     << " on the screen reached no window here, but " << describeWindowUnderPointer();
     pumpMessages (settleMs);
 }
 
@@ -115,30 +139,36 @@ inline juce::KeyPress keyFor (juce::juce_wchar c)
     return juce::KeyPress ((int) c, juce::ModifierKeys(), c);
 }
 
-/** pressKey, then settleMs of the messages that follow. */
+/** A key pressed on the keyboard, as the user presses it, once c's window has the keyboard focus
+    (it goes through the X server to the focused window), then settleMs of the messages that
+    follow. */
 inline void pressKeyAndSettle (juce::Component& c, const juce::KeyPress& key, int settleMs = 200)
 {
     ASSERT_NE (c.getTopLevelComponent()->getPeer(), nullptr) << "no window for the key";
-    pressKey (c, key);
+    ASSERT_TRUE (waitForFocusIn (c)) << "the window for the key has no keyboard focus";
+    EXPECT_TRUE (pressKeyOnScreen (key)) << "the key " << key.getTextDescription() << " reached no window here";
     pumpMessages (settleMs);
 }
 
-/** Types text key by key into whatever has the focus in c's window, then delivers the messages. */
+/** Types text on the keyboard, key by key, into whatever has the focus in c's window once it has
+    the keyboard focus, then delivers the messages. */
 inline void typeKeys (juce::Component& c, const juce::String& text)
 {
     ASSERT_NE (c.getTopLevelComponent()->getPeer(), nullptr) << "no window for the keys";
-    for (auto character : text)
-        pressKey (c, keyFor (character));
+    ASSERT_TRUE (waitForFocusIn (c)) << "the window for the keys has no keyboard focus";
+    EXPECT_TRUE (typeOnScreen (text)) << "the keys of '" << text << "' reached no window here";
     pumpMessages (100);
 }
 
 /** Chooses an item of an open menu with the keyboard: the down arrow downPresses times (it passes
-    over disabled items), then Return. Nothing is pumped: the caller waits for what it expects. */
+    over disabled items), then Return, through the X server to the focused window (the menu takes
+    the keys of the window it blocks). The caller waits for what it expects. */
 inline void chooseWithArrowKeys (juce::Component& menu, int downPresses)
 {
+    juce::ignoreUnused (menu);
     for (int i = 0; i < downPresses; ++i)
-        menu.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-    menu.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (pressKeyOnScreen (juce::KeyPress (juce::KeyPress::downKey))) << "the menu had no key";
+    EXPECT_TRUE (pressKeyOnScreen (juce::KeyPress (juce::KeyPress::returnKey))) << "the menu had no key";
 }
 
 /** The topmost window on the desktop with this name (a popup menu's window is called "menu"). */
@@ -158,25 +188,45 @@ inline juce::Component* waitForDesktopWindow (const juce::String& name, int time
     return findDesktopWindow (name);
 }
 
-/** A right click at a position in the top-level component's coordinates; the menu window it
-    opens (null when none has within 300 ms). */
+/** A right click through the X server at a position in the top-level component's coordinates;
+    the menu window it opens (null when none has within five seconds). */
 inline juce::Component* rightClickForMenu (juce::Component& topLevel, juce::Point<float> position)
 {
-    clickAt (topLevel, position, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-    return waitForDesktopWindow ("menu", 300);
+    EXPECT_TRUE (waitUntilOnScreen (topLevel)) << "the window to click into is not on the screen";
+    const auto at = topLevel.localPointToGlobal (position).roundToInt();
+    EXPECT_TRUE (clickOnScreen (at, 3)) << "the right click at " << at.toString() << " reached no window here";
+    return waitForDesktopWindow ("menu", 5000);
 }
 
-/** Puts a component on the desktop as a window of its own and gives it the focus, so that menus
-    opened from it stay open. */
+/** Gives the window that holds c the keyboard focus and waits until the framework has taken it
+    in (up to 15 seconds): the window manager maps a new window in its own time, and a focus
+    request for a window that is not mapped yet is lost, so it is repeated until it holds. */
+inline void giveFocusTo (juce::Component& c)
+{
+    auto& window = *c.getTopLevelComponent();
+    const auto end = juce::Time::getMillisecondCounter() + 15000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        auto* peer = window.getPeer();
+        if (peer == nullptr)
+            break;
+        if (! peer->isFocused())
+            peer->grabFocus();
+        deliverPendingWindowEvents (window);
+        if (peer->isFocused() && juce::Process::isForegroundProcess())
+            break;
+    }
+}
+
+/** Puts a component on the desktop as a window of its own and gives it the keyboard focus
+    (giveFocusTo), so that menus opened from it stay open. */
 inline void showOnDesktop (juce::Component& c, juce::Point<int> position = { 40, 40 })
 {
     c.setTopLeftPosition (position);
     c.addToDesktop (0);
     c.setVisible (true);
     c.toFront (true);
-    if (auto* peer = c.getPeer())
-        peer->grabFocus();
-    pumpMessages (500, [] { return juce::Process::isForegroundProcess(); });
+    giveFocusTo (c);
 }
 
 /** Saves a picture among the test artefacts. */

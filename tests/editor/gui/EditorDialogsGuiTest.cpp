@@ -6,8 +6,9 @@
 #include <cmath>
 
 // The preset and instance dialogs as a user meets them: opened from the preset box's state menu,
-// filled in and confirmed with the mouse and the keyboard through the windows' peers, the results
-// checked in the settings file and in a new instance that reads it.
+// filled in and confirmed with the mouse and the keyboard through the X server (the knob's drags
+// and the menu's right click through the window's peer), the results checked in the settings file
+// and in a new instance that reads it.
 
 using namespace gravlow::test;
 

@@ -7,8 +7,9 @@
 #include "ui/TextClipboard.h"
 
 // The context menu, the state on the clipboard and the share window as a user meets them: a right
-// click into the editor, keys in the menu, Ctrl+C and Ctrl+V through the window's peer, and the
-// clipboard read and written by another program (xclip) while this process serves it.
+// click into the editor and keys in the menu through the X server, Ctrl+C and Ctrl+V through the
+// window's peer, and the clipboard read and written by another program (xclip) while this process
+// serves it.
 
 using namespace gravlow::test;
 

@@ -9,7 +9,7 @@
 
 // The settings window as a user meets it over the editor: opened with the toolbar's button,
 // changing the scale, the deletion of the local data refused at its second question, and the
-// settings folder's ownership warning answered, all through the windows' peers.
+// settings folder's ownership warning answered, all clicked and typed through the X server.
 
 using namespace gravlow::test;
 
@@ -144,7 +144,11 @@ TEST (EditorSettingsGui, TheOwnershipWarningOverTheWindowTakesItsOkAndTheRepairI
     EXPECT_TRUE (boxSays (*warning, "Press 'OK' to fix it."));
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), warning) << "the settings window takes the input";
 
-    // What the user sees: the warning whole, over the settings window.
+    // What the user sees once the window manager has given the settings window the focus after
+    // the warning had it (as when it maps the window late, or the user switches to it): the
+    // warning whole, over the settings window.
+    focusWindowOf (*warning);
+    focusWindowOf (*e.dialogWindow);
     EXPECT_GT (shareShownOnScreen (*warning, warning->createComponentSnapshot (warning->getLocalBounds(), true, 1.0f)),
                0.95)
         << "the warning is hidden";

@@ -253,6 +253,9 @@ TEST (HelpModeGui, AUserHelpFileThatDoesNotParseIsReportedAtEachStart)
         pressKey (*alert, juce::KeyPress (juce::KeyPress::returnKey));
         pumpMessages (2000, [&] { return alertPointer == nullptr; });
         EXPECT_EQ (alertPointer.getComponent(), nullptr) << start;
+        // The user goes back to the editor's window (tips show only in the active window; the
+        // window manager does not give the focus back on its own).
+        focusWindowOf (e);
 
         clickOn (e.helpButton);
         EXPECT_EQ (e.helpOverlay, nullptr) << start;

@@ -79,14 +79,8 @@ struct ProductWindowScreen : ProductEditorOnScreen<Editor>
         // The last menu's window goes away asynchronously; until it has, it would be taken for the
         // new one.
         pumpMessages (generousTimeoutMs, [] { return findDesktopWindow ("menu") == nullptr; });
-        // A menu closes itself while no window of the process has the focus. On a bare X server a
-        // focus request for a window that is not mapped yet is lost, so it is repeated until it holds.
-        if (auto* peer = top.getPeer())
-            pumpMessages (generousTimeoutMs, [peer] {
-                if (! peer->isFocused())
-                    peer->grabFocus();
-                return peer->isFocused() && juce::Process::isForegroundProcess();
-            });
+        // A menu closes itself while no window of the process has the focus.
+        giveFocusTo (top);
         const auto at =
             top.getLocalPoint (editor.get(), juce::Point<int> (editor->scaled (300.0f), editor->scaled (150.0f)))
                 .toFloat();

@@ -465,29 +465,81 @@ TEST (SettingsWindowGui, TheFolderWarningsComeOverTheShownWindowAndTakeAClickOnO
         EXPECT_TRUE (boxMessage (*box).contains (c.words)) << c.label << ": " << boxMessage (*box);
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), box) << c.label << ": the window takes the input";
 
-        // The box is drawn whole over the window it overlaps (both sit in the screen's middle).
+        // The window manager gives the window the focus after the box has had it (as when it maps
+        // the window late, or the user switches to it): the box goes back to the front. It is
+        // drawn whole over the window it overlaps (both sit in the screen's middle), and its OK
+        // button takes the user's click.
+        focusWindowOf (*box);
+        focusWindowOf (*shown.window);
         const auto drawn = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
         saveArtefact (drawn, c.shot);
         EXPECT_TRUE (box->getScreenBounds().intersects (shown.window->getScreenBounds())) << c.label;
         EXPECT_GT (shareShownOnScreen (*box, drawn), 0.95) << c.label;
+        saveArtefact (captureScreen (box->getScreenBounds().getUnion (shown.window->getScreenBounds())),
+                      juce::String (c.shot).replace (".png", "-on-screen.png"));
         EXPECT_LT (darkestIn (drawn, boxButton (*box, "OK")->getBounds()), 0x60) << c.label << ": the button's text";
-
-        // A click on a tab meanwhile goes nowhere.
-        const int page = w.getCurrentPage();
-        clickInWindow (w.getTab (SettingsOverlay::helpPage));
-        EXPECT_EQ (w.getCurrentPage(), page) << c.label;
-
         clickInWindow (*boxButton (*box, "OK"));
+
+        // Another user's folder is shown as unwritable next; a click on a tab meanwhile goes
+        // nowhere.
         if (c.ownedByAnotherUser)
         {
             box = waitForBox ("KZR Gravlow");
             ASSERT_NE (box, nullptr) << c.label << ": no unwritable warning after the ownership warning";
             EXPECT_TRUE (boxMessage (*box).startsWith ("Can't get write access to config")) << c.label;
+            const int page = w.getCurrentPage();
+            clickInWindow (w.getTab (SettingsOverlay::helpPage));
+            EXPECT_EQ (w.getCurrentPage(), page) << c.label;
             clickInWindow (*boxButton (*box, "OK"));
         }
         EXPECT_EQ (countBoxes(), 0) << c.label;
         EXPECT_EQ (launcher.started.joinIntoString (","), "xdg-open|" + maker.getFullPathName()) << c.label;
 
+        clickInWindow (w.getTab (SettingsOverlay::helpPage));
+        EXPECT_EQ (w.getCurrentPage(), (int) SettingsOverlay::helpPage) << c.label << ": the window answers again";
+    }
+}
+
+TEST (SettingsWindowGui, ABoxStaysOverTheWindowWhenTheWindowIsClickedAndTakesAClickOnItsButton)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    // A click on the window a box blocks brings the box back to the front, the window behind it:
+    // the box stays whole on the screen and its button takes the next click.
+    const auto first = LocalDataPackage::getFirstDeletionConfirmation (LocalDataPackage::getUserFullName());
+    // clang-format off
+    struct Case { const char* label; bool deletion; juce::String title, button; const char* shot; };
+    const Case cases[] = {
+        { "a report",       false, "Local data export complete", "Ok",               "settings-report-over-the-clicked-window.png" },
+        { "a confirmation", true,  first.title,                  first.cancelButton, "settings-confirmation-over-the-clicked-window.png" },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        TestProcessor processor;
+        const auto maker = makeLocalData ("blocked");
+        const auto before = localdata_test::snapshot (maker);
+        ShownSettings shown (processor, 1.0f, maker);
+        auto& w = *shown.settings;
+        clickInWindow (w.getTab (SettingsOverlay::localDataPage));
+        shown.chooser->answer = makeFreshFolder ("packages").getChildFile ("backup.zip");
+        clickInWindow (c.deletion ? w.localData.deleteDataButton : w.localData.exportButton);
+        auto* box = waitForBox (c.title);
+        ASSERT_NE (box, nullptr) << c.label;
+
+        clickInWindow (w.getTab (SettingsOverlay::helpPage));
+        EXPECT_EQ (w.getCurrentPage(), (int) SettingsOverlay::localDataPage) << c.label << ": the window is blocked";
+
+        const auto drawn = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
+        EXPECT_GT (shareShownOnScreen (*box, drawn), 0.95) << c.label << ": the box went under the window";
+        saveArtefact (captureScreen (box->getScreenBounds().getUnion (shown.window->getScreenBounds())), c.shot);
+
+        clickInWindow (*boxButton (*box, c.button));
+        EXPECT_EQ (countBoxes(), 0) << c.label << ": the button was covered";
+        if (c.deletion)
+            EXPECT_EQ (localdata_test::snapshot (maker), before) << c.label;
         clickInWindow (w.getTab (SettingsOverlay::helpPage));
         EXPECT_EQ (w.getCurrentPage(), (int) SettingsOverlay::helpPage) << c.label << ": the window answers again";
     }

@@ -76,14 +76,20 @@ public:
         return juce::Rectangle<int> (x, y, attributes.width, attributes.height).contains (at);
     }
 
-    /** The screen bounds of the shown top-level window with this title, if there is one. */
+    /** The screen bounds of the shown top-level window with this title, if there is one. A window
+        manager holds each program's window in a frame of its own, so the frames are looked into. */
     std::optional<juce::Rectangle<int>> findWindow (const juce::String& title)
     {
-        const auto root = DefaultRootWindow (display);
+        return findWindowBelow (DefaultRootWindow (display), title, 3);
+    }
+
+private:
+    std::optional<juce::Rectangle<int>> findWindowBelow (::Window parentWindow, const juce::String& title, int depth)
+    {
         ::Window rootReturn = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
         std::optional<juce::Rectangle<int>> found;
-        if (XQueryTree (display, root, &rootReturn, &parent, &children, &count) == 0)
+        if (depth == 0 || XQueryTree (display, parentWindow, &rootReturn, &parent, &children, &count) == 0)
             return found;
 
         for (unsigned int i = 0; i < count && ! found; ++i)
@@ -93,14 +99,17 @@ public:
                 continue;
             XTextProperty name;
             if (XGetWMName (display, children[i], &name) == 0 || name.value == nullptr)
+            {
+                found = findWindowBelow (children[i], title, depth - 1);
                 continue;
+            }
             const juce::String windowTitle (juce::CharPointer_UTF8 ((const char*) name.value), name.nitems);
             XFree (name.value);
             if (windowTitle != title)
                 continue;
             int x = 0, y = 0;
             ::Window child = 0;
-            XTranslateCoordinates (display, children[i], root, 0, 0, &x, &y, &child);
+            XTranslateCoordinates (display, children[i], DefaultRootWindow (display), 0, 0, &x, &y, &child);
             found = juce::Rectangle<int> (x, y, attributes.width, attributes.height);
         }
         if (children != nullptr)
@@ -108,7 +117,6 @@ public:
         return found;
     }
 
-private:
     ::Display* display;
 };
 } // namespace gravlow::test

@@ -1,0 +1,222 @@
+#include "support/ScreenInput.h"
+
+#include "support/MessagePump.h"
+#include "support/TestEnvironment.h"
+
+// After the framework's headers: the X headers define names (KeyPress, None, Bool) as macros.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+// X's event type of that name would hide the framework's class here.
+#undef KeyPress
+
+namespace gravlow::test
+{
+namespace
+{
+// Generous: on a loaded machine the window manager, which sees each press first, answers late.
+constexpr int deadlineMs = 15000;
+
+/** The tests' own connection to the server (null without a display or without XTest). */
+::Display* inputConnection()
+{
+    static ::Display* const display = []() -> ::Display* {
+        if (! hasDisplay())
+            return nullptr;
+        auto* d = XOpenDisplay (nullptr);
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (d != nullptr && XTestQueryExtension (d, &event, &error, &major, &minor) == 0)
+        {
+            XCloseDisplay (d);
+            d = nullptr;
+        }
+        return d;
+    }();
+    return display;
+}
+
+/** Makes the framework read the events the server has sent it. It reads them when its connection
+    becomes readable; events that a round trip of its own has pulled into the client library's
+    queue wait there until the next event comes. A property change on one of its windows is one. */
+void nudgeTheFramework (::Display* display)
+{
+    if (juce::ComponentPeer::getNumPeers() == 0)
+        return;
+    const auto window = (::Window) (juce::pointer_sized_uint) juce::ComponentPeer::getPeer (0)->getNativeHandle();
+    const auto atom = XInternAtom (display, "GRAVLOW_TEST_NUDGE", False);
+    long value = 0;
+    XChangeProperty (display, window, atom, XA_CARDINAL, 32, PropModeReplace, (unsigned char*) &value, 1);
+    XSync (display, False);
+}
+
+/** Pumps messages until done() holds, nudging the framework now and then; false when it did not
+    within the deadline. */
+bool pumpUntil (const std::function<bool()>& done)
+{
+    auto* display = inputConnection();
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        pumpMessages (100, done);
+        if (! done())
+            nudgeTheFramework (display);
+    }
+    return true;
+}
+
+/** The server has handled the requests sent (and made the events they cause). */
+void send (::Display* display)
+{
+    XSync (display, False);
+}
+
+void pressModifiers (::Display* display, juce::ModifierKeys modifiers, bool down)
+{
+    const std::pair<bool, KeySym> keys[] = { { modifiers.isShiftDown(), XK_Shift_L },
+                                             { modifiers.isCtrlDown(), XK_Control_L },
+                                             { modifiers.isAltDown(), XK_Alt_L } };
+    for (const auto& [wanted, symbol] : keys)
+        if (wanted)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, symbol), down ? True : False, CurrentTime);
+}
+
+/** A key of the keyboard pressed and let go with the modifiers held; juceCode is the framework's
+    code for the key, whose state shows when this process has taken the events in. */
+bool pressKeycode (::Display* display, KeyCode keycode, juce::ModifierKeys modifiers, int juceCode)
+{
+    if (keycode == 0)
+        return false;
+
+    pressModifiers (display, modifiers, true);
+    XTestFakeKeyEvent (display, keycode, True, CurrentTime);
+    send (display);
+    const bool seenDown = pumpUntil ([juceCode] { return juce::KeyPress::isKeyCurrentlyDown (juceCode); });
+    XTestFakeKeyEvent (display, keycode, False, CurrentTime);
+    pressModifiers (display, modifiers, false);
+    send (display);
+    const bool seenUp = pumpUntil ([juceCode] { return ! juce::KeyPress::isKeyCurrentlyDown (juceCode); });
+    return seenDown && seenUp;
+}
+} // namespace
+
+bool canSendScreenInput()
+{
+    return inputConnection() != nullptr;
+}
+
+bool waitUntilOnScreen (juce::Component& c)
+{
+    auto* display = inputConnection();
+    if (display == nullptr)
+        return false;
+    // Mapped, and where the framework has it: the window manager may place it elsewhere than
+    // asked, and the framework learns of that from an event of its own.
+    const auto placed = [&c, display] {
+        auto* peer = c.getTopLevelComponent()->getPeer();
+        if (peer == nullptr)
+            return false;
+        XWindowAttributes attributes;
+        const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+        if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+            return false;
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+        const auto expected = juce::Desktop::getInstance().getDisplays().logicalToPhysical (
+            c.getTopLevelComponent()->getScreenPosition());
+        return expected == juce::Point<int> (x, y);
+    };
+    return pumpUntil (placed);
+}
+
+bool clickOnScreen (juce::Point<int> position, int button)
+{
+    auto* display = inputConnection();
+    if (display == nullptr)
+        return false;
+
+    const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (position);
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto lastDown = source.getLastMouseDownTime();
+
+    // Pressed and let go at once, as a quick click: a menu that opens on the press closes when
+    // the button is held long and let go beside it.
+    XTestFakeMotionEvent (display, -1, physical.x, physical.y, CurrentTime);
+    XTestFakeButtonEvent (display, (unsigned int) button, True, CurrentTime);
+    XTestFakeButtonEvent (display, (unsigned int) button, False, CurrentTime);
+    send (display);
+    return pumpUntil ([&] { return source.getLastMouseDownTime() != lastDown && ! source.isDragging(); });
+}
+
+juce::String describeWindowUnderPointer()
+{
+    auto* display = inputConnection();
+    if (display == nullptr)
+        return {};
+
+    juce::String title;
+    ::Window window = DefaultRootWindow (display);
+    for (int depth = 0; depth < 16; ++depth)
+    {
+        ::Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        if (XQueryPointer (display, window, &root, &child, &rootX, &rootY, &x, &y, &mask) == 0 || child == 0)
+            break;
+        window = child;
+        XTextProperty name;
+        if (XGetWMName (display, window, &name) != 0 && name.value != nullptr)
+        {
+            title = juce::String (juce::CharPointer_UTF8 ((const char*) name.value), name.nitems);
+            XFree (name.value);
+        }
+    }
+    return title.isEmpty() ? juce::String ("(no titled window)") : "'" + title + "'";
+}
+
+bool pressKeyOnScreen (const juce::KeyPress& key)
+{
+    auto* display = inputConnection();
+    if (display == nullptr)
+        return false;
+
+    // The framework's codes on X: the X key symbol's low byte, with a flag for the function keys
+    // (those of 0xff00 and up); Tab, Return, Escape and Backspace go without it.
+    const int code = key.getKeyCode();
+    const int functionKeyFlag = juce::KeyPress::upKey & ~0xff;
+    KeySym symbol = (KeySym) juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) code);
+    if ((code & functionKeyFlag) != 0)
+        symbol = 0xff00 | (KeySym) (code & 0xff);
+    else if (code == juce::KeyPress::tabKey || code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey
+             || code == juce::KeyPress::backspaceKey)
+        symbol = 0xff00 | (KeySym) code;
+
+    return pressKeycode (display, XKeysymToKeycode (display, symbol), key.getModifiers(),
+                         symbol >= 0xff00 ? code : (int) symbol);
+}
+
+bool typeOnScreen (const juce::String& text)
+{
+    auto* display = inputConnection();
+    if (display == nullptr)
+        return false;
+
+    for (auto character : text)
+    {
+        const auto symbol = (KeySym) character; // Latin-1: the key symbol is the character
+        const auto keycode = XKeysymToKeycode (display, symbol);
+        const bool shifted = keycode != 0 && XkbKeycodeToKeysym (display, keycode, 0, 0) != symbol;
+        if (! pressKeycode (display, keycode,
+                            shifted ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys(),
+                            (int) character))
+            return false;
+    }
+    return true;
+}
+} // namespace gravlow::test
