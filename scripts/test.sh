@@ -67,7 +67,8 @@ echo "== kernel sets: symbols of the instruction-set objects, and emulated proce
 bash scripts/check-kernel-symbols.sh
 bash scripts/test-emulated-cpus.sh build/release/tests/gravlow_engine_tests
 # The GUI tests (the "*.gui" executables and the real-host editor sessions "plugin.gui.*") drive
-# real windows on an X server, one at a time; each runs once, and a failure fails the stage.
+# real windows on an X server under a window manager (openbox, started beside it by
+# tests/support/with-window-manager.sh), one at a time; each runs once, and a failure fails the stage.
 (cd build/release && ctest --output-on-failure -R '\.gui($|\.)')
 
 # The built VST3 and LV2 in a real DAW (headless Ardour, a few minutes). GRAVLOW_ARDOUR=0 skips it.
