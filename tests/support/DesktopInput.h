@@ -15,6 +15,7 @@
 #include "support/PendingWindowEvents.h"
 #include "support/ScreenInput.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -226,6 +227,17 @@ inline void showOnDesktop (juce::Component& c, juce::Point<int> position = { 40,
     c.addToDesktop (0);
     c.setVisible (true);
     c.toFront (true);
+    // A window manager may place a new window elsewhere than asked, and late: the window is moved
+    // back until the framework knows it stands where the test put it, as the tests' expected
+    // places on the screen assume.
+    pumpMessages (generousTimeoutMs, [&c, position] {
+        if (! waitUntilOnScreen (c))
+            return false;
+        if (c.getScreenPosition() == position)
+            return true;
+        c.setTopLeftPosition (position);
+        return false;
+    });
     giveFocusTo (c);
 }
 
