@@ -13,32 +13,8 @@
 # fails to compile.
 set(GRAVLOW_LAYER_INCLUDE_ROOT "${CMAKE_BINARY_DIR}/layers")
 
-# Each library compiles its files in batches of eight (a unity build): the JUCE module headers,
-# which cost more than our own code, are parsed and their inline code compiled once per batch
-# instead of once per file, which takes the libraries' compile time to under half. The files of a
-# batch share one unit, so file-local names (anonymous namespaces, statics) must not repeat within
-# a library. Compiled on their own: a file that sets an instruction set (#pragma GCC target would
-# reach the files after it), one that defines a macro before its first include (the JUCE module
-# header it asks for may have been read already), and one with compile definitions of its own.
-# Precompiled headers of the JUCE modules were slower: with debug information they are 450 MB,
-# which every unit has to load. -DGRAVLOW_UNITY_BUILD=OFF compiles every file on its own.
-option(GRAVLOW_UNITY_BUILD "Compile each product library's files in batches" ON)
-
-function(gravlow_batch_sources target sources)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    foreach(source IN LISTS sources)
-        if(NOT source MATCHES "\\.cpp$")
-            continue()
-        endif()
-        file(STRINGS "${source}" target_pragmas
-            REGEX "^[ \t]*#[ \t]*pragma[ \t]+(GCC[ \t]+target|clang[ \t]+attribute)")
-        file(STRINGS "${source}" first_directive LIMIT_COUNT 1
-            REGEX "^[ \t]*#[ \t]*(include|define)[ \t]")
-        if(target_pragmas OR first_directive MATCHES "define")
-            set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-        endif()
-    endforeach()
-endfunction()
+# Each library compiles its files in batches (cmake/GravlowBatches.cmake).
+include("${CMAKE_CURRENT_LIST_DIR}/GravlowBatches.cmake")
 
 function(gravlow_add_layer folder)
     cmake_parse_arguments(PARSE_ARGV 1 layer "" "" "DEPENDS")
@@ -62,9 +38,7 @@ function(gravlow_add_layer folder)
     endforeach()
     target_link_libraries(${target} PUBLIC ${dependencies} gravlow_juce)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
-    if(GRAVLOW_UNITY_BUILD)
-        gravlow_batch_sources(${target} "${sources}")
-    endif()
+    gravlow_batch_sources(${target} "${sources}")
 endfunction()
 
 gravlow_add_layer(framework)

@@ -17,12 +17,6 @@ namespace
 {
 using EditorSettings = EditorFixture;
 
-void runFrames (MorveltLabsEditor& editor, int n)
-{
-    for (int i = 0; i < n; ++i)
-        editor.timerThreadCallback();
-}
-
 /** Delivers what is queued (action messages are never delivered from inside the click). */
 void settle()
 {

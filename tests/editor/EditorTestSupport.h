@@ -114,6 +114,13 @@ public:
     int contextMenuRequests = 0, copyRequests = 0, pasteRequests = 0;
 };
 
+/** Runs the editor's frame callback n times, as its timer thread would. */
+inline void runFrames (MorveltLabsEditor& editor, int n = 1)
+{
+    for (int i = 0; i < n; ++i)
+        editor.timerThreadCallback();
+}
+
 /** A mouse event on a component at a position in its own coordinates. */
 inline juce::MouseEvent mouseEventOn (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods,
                                       int clicks = 1)

@@ -6,12 +6,6 @@ namespace
 {
 using EditorToolbar = EditorFixture;
 
-void runFrames (MorveltLabsEditor& editor, int n = 1)
-{
-    for (int i = 0; i < n; ++i)
-        editor.timerThreadCallback();
-}
-
 /** What a host hears from the processor. */
 struct HostLog : juce::AudioProcessorListener
 {

@@ -9,12 +9,6 @@ namespace
 using EditorUpkeep = EditorFixture;
 
 /** Runs frames directly (the frame clock's messages are not pumped meanwhile). */
-void runFrames (MorveltLabsEditor& editor, int n)
-{
-    for (int i = 0; i < n; ++i)
-        editor.timerThreadCallback();
-}
-
 /** Writes "global.conf" as another product would: the setting's element with its text. */
 void writeGlobalSetting (const juce::String& id, const juce::String& text)
 {

@@ -14,12 +14,6 @@ namespace
 using ProductEditor = EditorFixture;
 using Editor = KzrHighmereAudioProcessorEditor;
 
-void runFrames (Editor& editor, int n)
-{
-    for (int i = 0; i < n; ++i)
-        editor.timerThreadCallback();
-}
-
 std::unique_ptr<Editor> openEditor (KzrHighmereAudioProcessor& processor, float scale = 1.0f)
 {
     processor.stateManager.setSetting ("ui_scale", "scale", juce::String (scale, 2));
@@ -37,12 +31,6 @@ void clickAlone (juce::Button& button)
 int stepsOf (Parameter& parameter)
 {
     return (parameter.getFlags() & Parameter::notInHistory) == 0 ? 1 : 0;
-}
-
-int undoSteps (KzrHighmereAudioProcessor& processor)
-{
-    const juce::ScopedLock sl (processor.stateManager.mutex);
-    return processor.stateManager.history.getNumUndoable();
 }
 
 //==============================================================================

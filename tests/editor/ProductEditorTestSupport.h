@@ -12,6 +12,13 @@ namespace gravlow::test
 {
 using P = KzrHighmereAudioProcessor;
 
+/** The steps the processor's history can undo. */
+inline int undoSteps (KzrHighmereAudioProcessor& processor)
+{
+    const juce::ScopedLock sl (processor.stateManager.mutex);
+    return processor.stateManager.history.getNumUndoable();
+}
+
 /** A constant DC plus a sine, the same on both channels. */
 struct TestSignal
 {

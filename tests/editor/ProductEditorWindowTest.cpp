@@ -24,12 +24,6 @@ protected:
     static juce::Point<int> sizeOf (const Editor& e) { return { e.getWidth(), e.getHeight() }; }
 };
 
-int undoSteps (KzrHighmereAudioProcessor& processor)
-{
-    const juce::ScopedLock sl (processor.stateManager.mutex);
-    return processor.stateManager.history.getNumUndoable();
-}
-
 /** Left-button press, drags to each point and release, all in editor coordinates. */
 void dragEditor (Editor& e, juce::Point<float> from, std::initializer_list<juce::Point<float>> to,
                  juce::ModifierKeys buttons = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))

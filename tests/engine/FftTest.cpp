@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TestSignals.h"
+
 #include "engine/ConvolverKernels.h"
 #include "engine/Fft.h"
 
@@ -16,17 +18,9 @@
 
 namespace
 {
-using Complex = std::complex<long double>;
+using gravlow::test::randomSignal;
 
-std::vector<double> randomSignal (size_t count, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-1.0, 1.0);
-    std::vector<double> x (count);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
+using Complex = std::complex<long double>;
 
 /** Naive DFT in long double; sign -1 forward, +1 backward. */
 std::vector<Complex> naiveDft (const std::vector<Complex>& x, int sign)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TestSignals.h"
+
 #include "AllocationCounter.h"
 #include "engine/ConvolverKernels.h"
 #include "engine/ConvolverSchedule.h"
@@ -14,17 +16,9 @@
 
 namespace
 {
-constexpr uint32_t B = PartitionedConvolver::tailBlockSize;
+using gravlow::test::randomSignal;
 
-std::vector<double> randomSignal (size_t count, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-1.0, 1.0);
-    std::vector<double> x (count);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
+constexpr uint32_t B = PartitionedConvolver::tailBlockSize;
 
 /** y[n] = sum_k h[k] x[n - k] in long double. */
 double directAt (const std::vector<double>& x, const std::vector<double>& h, size_t n)

@@ -21,9 +21,9 @@ namespace
 using Processor = KzrHighmereAudioProcessor;
 using P = KzrHighmereParameters;
 
-constexpr double fs = 48000.0;
-constexpr int latency = 8192;
-constexpr int second = 48000;
+constexpr double audioFs = 48000.0;
+constexpr int audioLatency = 8192;
+constexpr int audioSecond = 48000;
 
 class ProcessorAudio : public ::testing::TestWithParam<int> // channels: 2 stereo, 1 mono
 {
@@ -46,7 +46,7 @@ protected:
         EXPECT_TRUE (p->setBusesLayout ({ { set }, { set } }));
         for (const auto& [index, value] : values)
             p->getProductParameter (index).setValue (true, value);
-        p->prepareToPlay (fs, maxBlock);
+        p->prepareToPlay (audioFs, maxBlock);
         return p;
     }
 };
@@ -54,7 +54,7 @@ protected:
 using Signal = juce::AudioBuffer<float>;
 
 template <typename F>
-Signal makeSignal (int channels, int frames, F f)
+Signal makeBuffer (int channels, int frames, F f)
 {
     Signal s (channels, frames);
     for (int c = 0; c < channels; ++c)
@@ -63,16 +63,17 @@ Signal makeSignal (int channels, int frames, F f)
     return s;
 }
 
-Signal sine (int channels, int frames, double hz, double amplitude = 0.5)
+Signal sineBuffer (int channels, int frames, double hz, double amplitude = 0.5)
 {
-    return makeSignal (channels, frames, [=] (int t, int) { return amplitude * std::sin (2.0 * M_PI * hz * t / fs); });
+    return makeBuffer (channels, frames,
+                       [=] (int t, int) { return amplitude * std::sin (2.0 * M_PI * hz * t / audioFs); });
 }
 
-Signal noise (int channels, int frames, unsigned seed)
+Signal noiseBuffer (int channels, int frames, unsigned seed)
 {
     std::mt19937 rng (seed);
     std::uniform_real_distribution<double> d (-0.3, 0.3);
-    return makeSignal (channels, frames, [&] (int, int) { return d (rng); });
+    return makeBuffer (channels, frames, [&] (int, int) { return d (rng); });
 }
 
 /** Runs the signal through processBlock in host blocks whose sizes cycle through `sizes`. */
@@ -94,17 +95,17 @@ Signal run (Processor& p, const Signal& in, std::vector<int> sizes = { 512 }, bo
     return out;
 }
 
-struct Tone
+struct BufferTone
 {
     double amplitude, phase;
 };
 
-Tone measureTone (const Signal& x, int channel, double hz, int start, int length)
+BufferTone measureBufferTone (const Signal& x, int channel, double hz, int start, int length)
 {
     double s = 0.0, c = 0.0;
     for (int t = start; t < start + length; ++t)
     {
-        const double w = 2.0 * M_PI * hz * t / fs;
+        const double w = 2.0 * M_PI * hz * t / audioFs;
         s += x.getSample (channel, t) * std::sin (w);
         c += x.getSample (channel, t) * std::cos (w);
     }
@@ -147,7 +148,7 @@ TEST_P (ProcessorAudio, SilenceGivesExactZerosWithEveryStageInEveryMode)
                          { P::even, 1.0 },
                          { P::odd, 1.0 },
                          { P::filterEnergyFactor, 6.0 } });
-        const auto out = run (*p, makeSignal (channels(), 2 * latency + 500, [] (int, int) { return 0.0; }));
+        const auto out = run (*p, makeBuffer (channels(), 2 * audioLatency + 500, [] (int, int) { return 0.0; }));
         for (int c = 0; c < out.getNumChannels(); ++c)
             for (int t = 0; t < out.getNumSamples(); ++t)
                 ASSERT_EQ (out.getSample (c, t), 0.0f) << t;
@@ -158,16 +159,17 @@ TEST_P (ProcessorAudio, DefaultsRemoveDcAndPassTheMidBandUndelayed)
 {
     auto p = make();
     EXPECT_EQ (p->getLatencySamples(), 0);
-    const auto dc = run (*p, makeSignal (channels(), 2 * second, [] (int, int) { return 0.5; }));
-    for (int t = second + second / 2; t < 2 * second; ++t)
+    const auto dc = run (*p, makeBuffer (channels(), 2 * audioSecond, [] (int, int) { return 0.5; }));
+    for (int t = audioSecond + audioSecond / 2; t < 2 * audioSecond; ++t)
         ASSERT_LT (std::abs (dc.getSample (0, t)), 0.5e-6) << t;
 
     for (const auto [hz, expected, tolerance] : { std::tuple { 1000.0, 0.0, 0.05 }, std::tuple { 20.0, -3.01, 0.5 } })
     {
         auto q = make();
-        const auto in = sine (channels(), 3 * second, hz);
+        const auto in = sineBuffer (channels(), 3 * audioSecond, hz);
         const auto out = run (*q, in);
-        const Tone x = measureTone (in, 0, hz, 2 * second, second), y = measureTone (out, 0, hz, 2 * second, second);
+        const BufferTone x = measureBufferTone (in, 0, hz, 2 * audioSecond, audioSecond),
+                         y = measureBufferTone (out, 0, hz, 2 * audioSecond, audioSecond);
         EXPECT_NEAR (decibels (y.amplitude / x.amplitude), expected, tolerance) << hz;
         if (hz == 1000.0)
             EXPECT_NEAR (std::remainder (y.phase - x.phase, 2.0 * M_PI), 0.0, 0.05);
@@ -177,29 +179,30 @@ TEST_P (ProcessorAudio, DefaultsRemoveDcAndPassTheMidBandUndelayed)
 TEST_P (ProcessorAudio, MixZeroPassesTheInputAndFiftyPercentFloorsAtMinusForty)
 {
     auto dry = make ({ { P::mix, 0.0 } });
-    const auto in = noise (channels(), second, 3);
+    const auto in = noiseBuffer (channels(), audioSecond, 3);
     const auto out = run (*dry, in);
     for (int c = 0; c < channels(); ++c)
         for (int t = 0; t < in.getNumSamples(); ++t)
             ASSERT_NEAR (out.getSample (c, t), in.getSample (c, t), 1e-6) << t;
 
     auto half = make ({ { P::mix, 50.0 } });
-    const auto dc = run (*half, makeSignal (channels(), 2 * second, [] (int, int) { return 0.5; }));
-    EXPECT_NEAR (decibels (dc.getSample (0, 2 * second - 1) / 0.5), -40.0, 0.5);
+    const auto dc = run (*half, makeBuffer (channels(), 2 * audioSecond, [] (int, int) { return 0.5; }));
+    EXPECT_NEAR (decibels (dc.getSample (0, 2 * audioSecond - 1) / 0.5), -40.0, 0.5);
 }
 
 TEST_P (ProcessorAudio, MixedPhaseDelaysByTheReportedLatency)
 {
     auto minimum = make();
     auto mixed = make ({ { P::phase, 1.0 } });
-    EXPECT_EQ (mixed->getLatencySamples(), latency);
+    EXPECT_EQ (mixed->getLatencySamples(), audioLatency);
     for (double hz : { 50.0, 1000.0 })
     {
-        const auto in = sine (channels(), 3 * second, hz);
+        const auto in = sineBuffer (channels(), 3 * audioSecond, hz);
         const auto a = run (*minimum, in), b = run (*mixed, in);
-        const Tone ya = measureTone (a, 0, hz, 2 * second, second), yb = measureTone (b, 0, hz, 2 * second, second);
-        const Tone x = measureTone (in, 0, hz, 2 * second, second);
-        const double delayPhase = -2.0 * M_PI * hz * latency / fs;
+        const BufferTone ya = measureBufferTone (a, 0, hz, 2 * audioSecond, audioSecond),
+                         yb = measureBufferTone (b, 0, hz, 2 * audioSecond, audioSecond);
+        const BufferTone x = measureBufferTone (in, 0, hz, 2 * audioSecond, audioSecond);
+        const double delayPhase = -2.0 * M_PI * hz * audioLatency / audioFs;
         EXPECT_NEAR (decibels (yb.amplitude / ya.amplitude), 0.0, 0.05) << hz;
         EXPECT_NEAR (std::remainder (yb.phase - x.phase - delayPhase, 2.0 * M_PI), 0.0, 0.05) << hz;
     }
@@ -208,9 +211,9 @@ TEST_P (ProcessorAudio, MixedPhaseDelaysByTheReportedLatency)
 TEST_P (ProcessorAudio, FixedLatencyIsTheNormalOutputDelayedExactly)
 {
     auto normal = make(), delayed = make ({ { P::fixedLatency, 1.0 } });
-    EXPECT_EQ (delayed->getLatencySamples(), latency);
-    const auto in = noise (channels(), 3 * latency, 5);
-    expectIdentical (run (*delayed, in), run (*normal, in), latency);
+    EXPECT_EQ (delayed->getLatencySamples(), audioLatency);
+    const auto in = noiseBuffer (channels(), 3 * audioLatency, 5);
+    expectIdentical (run (*delayed, in), run (*normal, in), audioLatency);
 }
 
 TEST_P (ProcessorAudio, BypassPassesTheInputBitExactlyAfterItsFade)
@@ -226,22 +229,22 @@ TEST_P (ProcessorAudio, BypassPassesTheInputBitExactlyAfterItsFade)
         { "bypass parameter", { { P::bypass, 1.0 } }, false, 0 },
         { "host bypass", {}, true, 0 },
         { "bypass all", { { P::bypassAll, 1.0 } }, false, 0 },
-        { "bypass, mixed phase", { { P::bypass, 1.0 }, { P::phase, 1.0 } }, false, latency },
+        { "bypass, mixed phase", { { P::bypass, 1.0 }, { P::phase, 1.0 } }, false, audioLatency },
         { "bypass, fixed latency, every stage",
           { { P::bypass, 1.0 }, { P::fixedLatency, 1.0 }, { P::dynamic, 1.0 }, { P::sub, 1.0 }, { P::even, 1.0 } },
           false,
-          latency },
+          audioLatency },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         auto p = make (c.values);
         // 1.2 s covers the fade of a bypass switched on while running (length fs + latency).
-        run (*p, noise (channels(), second + latency + 1000, 7), { 512 }, c.host);
-        const auto in = noise (channels(), 2 * latency, 8);
+        run (*p, noiseBuffer (channels(), audioSecond + audioLatency + 1000, 7), { 512 }, c.host);
+        const auto in = noiseBuffer (channels(), 2 * audioLatency, 8);
         expectIdentical (run (*p, in, { 512 }, c.host), in, c.delay);
         p->getProductParameter (P::bypassAll).setValue (true, 0.0);
-        p->prepareToPlay (fs, 4096); // hands the change over (and clears the shared flag)
+        p->prepareToPlay (audioFs, 4096); // hands the change over (and clears the shared flag)
     }
 }
 
@@ -254,7 +257,7 @@ TEST_P (ProcessorAudio, OutOfRangeInputSilencesItsSubBlockOnly)
                                                                        { P::sub, 1.0 },
                                                                        { P::odd, 1.0 } };
         auto hit = make (stages), reference = make (stages);
-        auto in = noise (channels(), 4 * latency, 9);
+        auto in = noiseBuffer (channels(), 4 * audioLatency, 9);
         auto zeroed = in;
         const int first = 1024 + 64; // sub-block 34 of the first host block of 4096
         in.setSample (0, first + 19, bad);
@@ -272,7 +275,7 @@ TEST_P (ProcessorAudio, HostBlockSizeNeverChangesTheOutput)
     const std::initializer_list<std::pair<int, double>> values = {
         { P::phase, 1.0 }, { P::dynamic, 1.0 }, { P::sub, 1.0 }, { P::even, 1.0 }, { P::odd, 1.0 }
     };
-    const auto in = noise (channels(), 3 * latency + 777, 13);
+    const auto in = noiseBuffer (channels(), 3 * audioLatency + 777, 13);
     auto referenceProcessor = make (values);
     const auto reference = run (*referenceProcessor, in, { 4096 });
     const std::vector<std::vector<int>> patterns = { { 1 },   { 7 },   { 32 },
@@ -289,7 +292,9 @@ TEST_P (ProcessorAudio, SubOctaveDoublesWithTheEnergyFactor)
 {
     auto subAt = [&] (double factorIndex) {
         auto p = make ({ { P::sub, 1.0 }, { P::filterEnergyFactor, factorIndex } });
-        return measureTone (run (*p, sine (channels(), 3 * second, 30.0)), 0, 15.0, 2 * second, second).amplitude;
+        return measureBufferTone (run (*p, sineBuffer (channels(), 3 * audioSecond, 30.0)), 0, 15.0, 2 * audioSecond,
+                                  audioSecond)
+            .amplitude;
     };
     const double at100 = subAt (3.0), at200 = subAt (6.0);
     EXPECT_GT (at100, 1e-3);
@@ -306,7 +311,7 @@ TEST_P (ProcessorAudioThreading, AudioThreadNeverAllocatesWhileTheEditorPollsIts
     std::atomic<int> blocks { 0 };
 
     std::thread audio ([&] {
-        Signal block = noise (channels(), 512, 17);
+        Signal block = noiseBuffer (channels(), 512, 17);
         juce::MidiBuffer midi;
         // As a host's audio callback: the callback lock is held around every block, so the
         // editor's requests are mostly answered here, between sub-blocks.

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "AnalyserDrain.h"
 #include "ChainRig.h"
 
 #include "engine/DynamicStage.h"
@@ -493,17 +494,6 @@ TYPED_TEST (SubBlockChainTyped, ExciterSwitchedOffRingsOutOverItsFadeThenStops)
 
 namespace
 {
-template <typename T>
-void waitForDrain (SDFTAnalyzer<T>& analyser)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-    while (analyser.getQueuedBlockCount() > 0 && std::chrono::steady_clock::now() < deadline)
-    {
-        analyser.pushBlock (FrameBlock<T> {}); // empty blocks change nothing; they only wake the thread
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-}
-
 /** Magnitude of bin `bin` (Hz, 1 Hz bins with a DC record first) of lane `lane`. */
 double binMagnitude (const juce::Array<double>& s, int bin, int lane)
 {

@@ -12,13 +12,6 @@ using namespace gravlow::test;
 
 namespace
 {
-juce::MemoryBlock stateOf (TestProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 juce::MemoryBlock chunkOf (const juce::XmlElement& element)
 {
     juce::MemoryBlock block;

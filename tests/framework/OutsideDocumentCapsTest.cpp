@@ -7,6 +7,7 @@
 #include "framework/SettingsXml.h"
 #include "framework/StandaloneSettingsFile.h"
 #include "framework/UserHelpFile.h"
+#include "support/SettingsFolder.h"
 #include "support/TestProcessor.h"
 
 #include <functional>
@@ -19,21 +20,6 @@ using namespace gravlow::test;
 
 namespace
 {
-const juce::String productFile { "KZR Gravlow.conf" };
-
-juce::File makerFile (const juce::String& name)
-{
-    return juce::File (getMakerFolderPath (name));
-}
-
-void resetMakerFolder()
-{
-    juce::File (getMakerFolderPath()).deleteRecursively();
-    ProductSettings::releaseSettingsDocument();
-    settingsLoadedModifiedMs = 0;
-    ASSERT_TRUE (ensureMakerFolderExists());
-}
-
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
     juce::MemoryBlock bytes;

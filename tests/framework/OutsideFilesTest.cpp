@@ -5,6 +5,7 @@
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 #include "framework/StandaloneSettingsFile.h"
+#include "support/SettingsFolder.h"
 #include "support/TestProcessor.h"
 #include "support/Watchdog.h"
 
@@ -23,13 +24,6 @@ using namespace gravlow::test;
 
 namespace
 {
-const juce::String productFile { "KZR Gravlow.conf" };
-
-juce::File makerFile (const juce::String& name)
-{
-    return juce::File (getMakerFolderPath (name));
-}
-
 enum class Hostile
 {
     pipe,
@@ -127,13 +121,7 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
 
-    static void reset()
-    {
-        juce::File (getMakerFolderPath()).deleteRecursively();
-        ProductSettings::releaseSettingsDocument();
-        settingsLoadedModifiedMs = 0;
-        ASSERT_TRUE (ensureMakerFolderExists());
-    }
+    static void reset() { resetMakerFolder(); }
 };
 
 /** One reader of the maker folder: what it reads, and what it must make of a hostile entry. */

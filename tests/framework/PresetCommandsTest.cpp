@@ -3,6 +3,7 @@
 #include "framework/PresetCommands.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
+#include "support/SettingsFolder.h"
 #include "support/TestProcessor.h"
 
 #include <functional>
@@ -15,11 +16,6 @@ namespace
 {
 // The test product: slot 0 "Default", factory slots 1 and 2, user slots 3 ("_No_" 1000) and 4.
 constexpr int firstUserSlot = testFactoryCount;
-
-juce::File settingsFile()
-{
-    return juce::File (getMakerFolderPath ("KZR Gravlow.conf"));
-}
 
 /** The "preset" element numbered number in the settings file, or null. */
 std::unique_ptr<juce::XmlElement> readPresetElement (int number)

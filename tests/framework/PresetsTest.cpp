@@ -6,13 +6,15 @@
 #include "framework/ParamManager.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
+#include "support/SettingsFolder.h"
 
 #include <thread>
 
+using gravlow::test::productFile;
+using gravlow::test::settingsFile;
+
 namespace
 {
-const juce::String productFile { "KZR Gravlow.conf" };
-
 // clang-format off
 enum Index { freq, bypass, phase, mix, smoothing, gain, meter, hold, parameterCount };
 // clang-format on
@@ -46,11 +48,6 @@ std::unique_ptr<ParamManager> makeManager()
     pm->stateA = pm->presets[0];
     pm->stateB = pm->presets[0];
     return pm;
-}
-
-juce::File settingsFile()
-{
-    return juce::File (getMakerFolderPath (productFile));
 }
 
 class Presets : public ::testing::Test

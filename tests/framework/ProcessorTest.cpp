@@ -14,13 +14,6 @@ using namespace gravlow::test;
 
 namespace
 {
-juce::MemoryBlock stateOf (TestProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 uint32_t readLittleEndian (const juce::MemoryBlock& block, size_t offset)
 {
     return juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + offset);

@@ -5,6 +5,7 @@
 #include "framework/ParamManager.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
+#include "support/SettingsFolder.h"
 #include "support/TestEnvironment.h"
 #include "support/TestProcessor.h"
 
@@ -23,27 +24,13 @@ using namespace gravlow::test;
 
 namespace
 {
-const juce::String productFile { "KZR Gravlow.conf" };
-
-juce::File makerFile (const juce::String& name)
-{
-    return juce::File (getMakerFolderPath (name));
-}
-
 class ProtectedSettingsFiles : public ::testing::Test
 {
 protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
 
-    static void reset()
-    {
-        juce::File (getMakerFolderPath()).deleteRecursively();
-        ProductSettings::releaseSettingsDocument();
-        settingsLoadedModifiedMs = 0;
-        settingsLoadedStamp = {};
-        ASSERT_TRUE (ensureMakerFolderExists());
-    }
+    static void reset() { resetMakerFolder(); }
 };
 
 const juce::String validDocument ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<MorveltLabs>"

@@ -5,14 +5,15 @@
 #include "framework/ParamManager.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
+#include "support/SettingsFolder.h"
 #include "support/GlobalSettingIds.h"
 
+using gravlow::test::makerFile;
 
 namespace
 {
 // clang-format off
 juce::File makerFolder() { return juce::File (getMakerFolderPath()); }
-juce::File makerFile (const juce::String& name) { return juce::File (getMakerFolderPath (name)); }
 // clang-format on
 
 /** Every test starts with no maker folder and no settings document in memory, and leaves none. */

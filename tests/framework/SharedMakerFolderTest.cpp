@@ -4,6 +4,7 @@
 #include "framework/OutsideFile.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
+#include "support/SettingsFolder.h"
 #include "support/TestProcessor.h"
 #include "support/WaitUntil.h"
 
@@ -18,13 +19,6 @@ using namespace gravlow::test;
 
 namespace
 {
-const juce::String productFile { "KZR Gravlow.conf" };
-
-juce::File makerFile (const juce::String& name)
-{
-    return juce::File (getMakerFolderPath (name));
-}
-
 /** The document in file, or a new root when there is none. */
 std::unique_ptr<juce::XmlElement> readOrNew (const juce::File& file)
 {

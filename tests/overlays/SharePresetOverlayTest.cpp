@@ -28,7 +28,8 @@ void click (juce::Button& button)
     component.mouseUp (event (juce::ModifierKeys()));
 }
 
-struct RecordingLauncher : SystemLauncher
+/** Records the arguments of each program it is asked to start, as a list each. */
+struct ArgumentListLauncher : SystemLauncher
 {
     juce::Result start (const juce::StringArray& arguments) override
     {
@@ -129,7 +130,7 @@ TEST (SharePresetOverlay, LayoutAtEachScaleKeepsTheButtonsSideBySide)
 
 TEST (SharePresetOverlay, TheEmailCarriesTheCodeAsShownAndTheWindowStaysOpen)
 {
-    RecordingLauncher launcher;
+    ArgumentListLauncher launcher;
     const SystemLauncher::ScopedOverride scoped (launcher);
 
     SharePresetOverlay overlay (stateText);

@@ -7,6 +7,12 @@
 
 namespace gravlow::test
 {
+/** The sample rate the tests run the bundles at, one second at that rate, and the block size of
+    the tests that play audio through them. */
+constexpr double hostRate = 48000.0;
+constexpr int hostSecond = 48000;
+constexpr int hostBlock = 512;
+
 /** A format's name as the host knows it, and the bundle it loads. */
 struct HostFormat
 {

@@ -3,6 +3,7 @@
 
 #include "BuiltBundles.h"
 #include "PluginHost.h"
+#include "support/TestSignals.h"
 #include "support/MessagePump.h"
 #include "support/WaitUntil.h"
 
@@ -17,9 +18,9 @@
 namespace
 {
 using gravlow::test::hostFormat;
-
-constexpr double rate = 48000.0;
-constexpr int second = 48000;
+using gravlow::test::hostRate;
+using gravlow::test::hostSecond;
+using gravlow::test::noise;
 
 class HostAudio : public ::testing::TestWithParam<int>
 {
@@ -28,10 +29,10 @@ protected:
     {
         const auto f = hostFormat (GetParam());
         juce::String error;
-        auto plugin = gravlow::host::loadPlugin (f.name, f.bundle, rate, maxBlock, error);
+        auto plugin = gravlow::host::loadPlugin (f.name, f.bundle, hostRate, maxBlock, error);
         EXPECT_NE (plugin, nullptr) << f.name << ": " << error;
         if (plugin != nullptr)
-            plugin->prepareToPlay (rate, maxBlock);
+            plugin->prepareToPlay (hostRate, maxBlock);
         return plugin;
     }
 
@@ -44,23 +45,12 @@ protected:
     }
 };
 
-juce::AudioBuffer<float> noise (int frames, unsigned seed)
-{
-    juce::AudioBuffer<float> b (2, frames);
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-0.3f, 0.3f);
-    for (int c = 0; c < 2; ++c)
-        for (int t = 0; t < frames; ++t)
-            b.setSample (c, t, d (rng));
-    return b;
-}
-
 double toneAmplitude (const juce::AudioBuffer<float>& x, int channel, double hz, int start, int length)
 {
     double s = 0.0, c = 0.0;
     for (int t = start; t < start + length; ++t)
     {
-        const double w = 2.0 * M_PI * hz * t / rate;
+        const double w = 2.0 * M_PI * hz * t / hostRate;
         s += x.getSample (channel, t) * std::sin (w);
         c += x.getSample (channel, t) * std::cos (w);
     }
@@ -75,7 +65,7 @@ TEST_P (HostAudio, SilenceStaysExactlySilent)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    juce::AudioBuffer<float> audio (2, second);
+    juce::AudioBuffer<float> audio (2, hostSecond);
     audio.clear();
     gravlow::host::processInBlocks (*plugin, audio, { 512 });
     for (int c = 0; c < 2; ++c)
@@ -89,11 +79,11 @@ TEST_P (HostAudio, DefaultsRemoveDcAndRumbleAndKeepTheTone)
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getLatencySamples(), 0);
-    juce::AudioBuffer<float> audio (2, 3 * second), input (2, 3 * second);
+    juce::AudioBuffer<float> audio (2, 3 * hostSecond), input (2, 3 * hostSecond);
     for (int t = 0; t < audio.getNumSamples(); ++t)
     {
-        const double v =
-            0.2 + 0.25 * std::sin (2.0 * M_PI * 1000.0 * t / rate) + 0.25 * std::sin (2.0 * M_PI * 5.0 * t / rate);
+        const double v = 0.2 + 0.25 * std::sin (2.0 * M_PI * 1000.0 * t / hostRate)
+                         + 0.25 * std::sin (2.0 * M_PI * 5.0 * t / hostRate);
         for (int c = 0; c < 2; ++c)
         {
             audio.setSample (c, t, (float) v);
@@ -103,12 +93,12 @@ TEST_P (HostAudio, DefaultsRemoveDcAndRumbleAndKeepTheTone)
     gravlow::host::processInBlocks (*plugin, audio, { 512 });
 
     double mean = 0.0;
-    for (int t = 2 * second; t < 3 * second; ++t)
-        mean += audio.getSample (0, t) / second;
+    for (int t = 2 * hostSecond; t < 3 * hostSecond; ++t)
+        mean += audio.getSample (0, t) / hostSecond;
     // clang-format off
     EXPECT_LT (std::abs (mean), 1e-5);
-    const double tone = toneAmplitude (audio, 0, 1000.0, 2 * second, second) / toneAmplitude (input, 0, 1000.0, 2 * second, second);
-    const double rumble = toneAmplitude (audio, 0, 5.0, 2 * second, second) / toneAmplitude (input, 0, 5.0, 2 * second, second);
+    const double tone = toneAmplitude (audio, 0, 1000.0, 2 * hostSecond, hostSecond) / toneAmplitude (input, 0, 1000.0, 2 * hostSecond, hostSecond);
+    const double rumble = toneAmplitude (audio, 0, 5.0, 2 * hostSecond, hostSecond) / toneAmplitude (input, 0, 5.0, 2 * hostSecond, hostSecond);
     EXPECT_NEAR (20.0 * std::log10 (tone), 0.0, 0.05);
     EXPECT_NEAR (20.0 * std::log10 (rumble), -24.1, 1.0);
     plugin->releaseResources();
@@ -126,9 +116,9 @@ TEST_P (HostAudio, BypassPassesTheInputBitExactlyOnceFaded)
     bypass->setValueNotifyingHost (1.0f);
 
     // The change reaches the engine within a few hundred samples; the fade lasts fs + 8192.
-    auto settle = noise (second + 8192 + 4096, 1);
+    auto settle = noise (hostSecond + 8192 + 4096, 1);
     gravlow::host::processInBlocks (*plugin, settle, { 512 });
-    const auto input = noise (second / 2, 2);
+    const auto input = noise (hostSecond / 2, 2);
     auto audio = input;
     gravlow::host::processInBlocks (*plugin, audio, { 512 });
     for (int c = 0; c < 2; ++c)
@@ -142,7 +132,7 @@ TEST_P (HostAudio, NotANumberSilencesOneSubBlockAndNothingElse)
     auto hit = load(), reference = load();
     ASSERT_NE (hit, nullptr);
     ASSERT_NE (reference, nullptr);
-    auto a = noise (2 * second, 3), b = a;
+    auto a = noise (2 * hostSecond, 3), b = a;
     a.setSample (1, 4096 + 100, std::numeric_limits<float>::quiet_NaN());
     for (int c = 0; c < 2; ++c)
         b.clear (c, 4096 + 96, 32);
@@ -157,7 +147,7 @@ TEST_P (HostAudio, NotANumberSilencesOneSubBlockAndNothingElse)
 
 TEST_P (HostAudio, HostBlockSizesGiveIdenticalOutput)
 {
-    const auto input = noise (second, 4);
+    const auto input = noise (hostSecond, 4);
     juce::AudioBuffer<float> reference;
     for (const std::vector<int>& sizes :
          std::vector<std::vector<int>> { { 4096 }, { 1 }, { 7 }, { 32 }, { 100 }, { 512 }, { 5, 64, 1000, 33 } })
@@ -202,7 +192,7 @@ juce::AudioBuffer<float> sine (int frames, double hz, double amplitude)
     juce::AudioBuffer<float> b (2, frames);
     for (int c = 0; c < 2; ++c)
         for (int t = 0; t < frames; ++t)
-            b.setSample (c, t, (float) (amplitude * std::sin (2.0 * M_PI * hz * t / rate)));
+            b.setSample (c, t, (float) (amplitude * std::sin (2.0 * M_PI * hz * t / hostRate)));
     return b;
 }
 
@@ -211,7 +201,7 @@ std::complex<double> tonePhasor (const juce::AudioBuffer<float>& x, int channel,
 {
     std::complex<double> sum;
     for (int t = start; t < start + length; ++t)
-        sum += (double) x.getSample (channel, t) * std::polar (1.0, -2.0 * M_PI * hz * (t - start) / rate);
+        sum += (double) x.getSample (channel, t) * std::polar (1.0, -2.0 * M_PI * hz * (t - start) / hostRate);
     return 2.0 * sum / (double) length;
 }
 
@@ -234,7 +224,7 @@ TEST_P (HostAudio, MixAtZeroPassesTheInput)
     ASSERT_NE (mix, nullptr);
     setParameter (*plugin, *mix, 0.0f);
 
-    const auto input = noise (second / 2, 6);
+    const auto input = noise (hostSecond / 2, 6);
     auto audio = input;
     // Past the first 8192 samples the filter no longer holds any of the audio played before.
     const auto passesTheInput = [&] {
@@ -269,10 +259,10 @@ TEST_P (HostAudio, MixedPhaseDelaysTonesByTheLatencyAndKeepsTheirLevel)
 
     // Output over [3 s, 3.5 s) against the input `latency` samples earlier.
     const auto delayedTone = [&] (double hz) {
-        const auto input = sine (4 * second, hz, 0.25);
+        const auto input = sine (4 * hostSecond, hz, 0.25);
         auto audio = input;
         gravlow::host::processInBlocks (*plugin, audio, { 512 });
-        const int start = 3 * second, length = second / 2;
+        const int start = 3 * hostSecond, length = hostSecond / 2;
         return tonePhasor (audio, 0, hz, start, length) / tonePhasor (input, 0, hz, start - latency, length);
     };
     // The all-pass cancels the minimum phase to within about 0.05 rad; one sample off would be

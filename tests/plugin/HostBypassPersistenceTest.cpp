@@ -4,6 +4,7 @@
 
 #include "BuiltBundles.h"
 #include "PluginHost.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -12,41 +13,30 @@
 
 namespace
 {
+using gravlow::test::hostBlock;
 using gravlow::test::hostFormat;
-
-constexpr double rate = 48000.0;
-constexpr int second = 48000;
-constexpr int block = 512;
-
-juce::AudioBuffer<float> noise (int frames, unsigned seed)
-{
-    juce::AudioBuffer<float> b (2, frames);
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-0.3f, 0.3f);
-    for (int c = 0; c < 2; ++c)
-        for (int t = 0; t < frames; ++t)
-            b.setSample (c, t, d (rng));
-    return b;
-}
+using gravlow::test::hostRate;
+using gravlow::test::hostSecond;
+using gravlow::test::noise;
 
 /** Sets the host's bypass as a host does and lets one block hand it to the plug-in. */
 void switchBypass (juce::AudioPluginInstance& plugin, bool on)
 {
     plugin.getBypassParameter()->setValueNotifyingHost (on ? 1.0f : 0.0f);
-    juce::AudioBuffer<float> silence (2, block);
+    juce::AudioBuffer<float> silence (2, hostBlock);
     silence.clear();
-    gravlow::host::processInBlocks (plugin, silence, { block });
+    gravlow::host::processInBlocks (plugin, silence, { hostBlock });
 }
 
 /** True when the plug-in passes its input bit-exactly (bypassed) once the bypass fade of
     fs + 8192 samples is over. */
 bool passesTheInput (juce::AudioPluginInstance& plugin)
 {
-    auto settle = noise (second + 8192 + 4096, 1);
-    gravlow::host::processInBlocks (plugin, settle, { block });
-    const auto input = noise (second / 4, 2);
+    auto settle = noise (hostSecond + 8192 + 4096, 1);
+    gravlow::host::processInBlocks (plugin, settle, { hostBlock });
+    const auto input = noise (hostSecond / 4, 2);
     auto audio = input;
-    gravlow::host::processInBlocks (plugin, audio, { block });
+    gravlow::host::processInBlocks (plugin, audio, { hostBlock });
     for (int c = 0; c < 2; ++c)
         for (int t = 0; t < audio.getNumSamples(); ++t)
             if (audio.getSample (c, t) != input.getSample (c, t))
@@ -92,14 +82,14 @@ juce::MemoryBlock withPluginElement (const juce::MemoryBlock& hostState,
 std::unique_ptr<juce::AudioPluginInstance> load (const gravlow::test::HostFormat& format)
 {
     juce::String error;
-    auto plugin = gravlow::host::loadPlugin (format.name, format.bundle, rate, block, error);
+    auto plugin = gravlow::host::loadPlugin (format.name, format.bundle, hostRate, hostBlock, error);
     EXPECT_NE (plugin, nullptr) << format.name << ": " << error;
     if (plugin == nullptr)
         return {};
     EXPECT_NE (plugin->getBypassParameter(), nullptr) << "the host finds no bypass";
     if (plugin->getBypassParameter() == nullptr)
         return {};
-    plugin->prepareToPlay (rate, block);
+    plugin->prepareToPlay (hostRate, hostBlock);
     return plugin;
 }
 

@@ -18,10 +18,9 @@
 
 namespace
 {
+using gravlow::test::hostBlock;
 using gravlow::test::hostFormat;
-
-constexpr double rate = 48000.0;
-constexpr int block = 512;
+using gravlow::test::hostRate;
 
 /** The values a saved state carries, the values an instance holds before the restore, and the
     names they are set on. */
@@ -71,12 +70,12 @@ juce::String describe (const std::vector<float>& values)
     passes (the instance still processes). */
 bool processesAudio (juce::AudioPluginInstance& plugin)
 {
-    juce::AudioBuffer<float> audio (2, 8 * block);
+    juce::AudioBuffer<float> audio (2, 8 * hostBlock);
     for (int i = 0; i < audio.getNumSamples(); ++i)
         for (int c = 0; c < 2; ++c)
             audio.setSample (
-                c, i, (float) (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate) + 0.2));
-    gravlow::host::processInBlocks (plugin, audio, { block });
+                c, i, (float) (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / hostRate) + 0.2));
+    gravlow::host::processInBlocks (plugin, audio, { hostBlock });
     float peak = 0.0f;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < audio.getNumSamples(); ++i)
@@ -106,11 +105,11 @@ struct Hosted
     {
         const auto f = hostFormat (formatIndex);
         juce::String error;
-        plugin = gravlow::host::loadPlugin (f.name, f.bundle, rate, block, error);
+        plugin = gravlow::host::loadPlugin (f.name, f.bundle, hostRate, hostBlock, error);
         EXPECT_NE (plugin, nullptr) << f.name << ": " << error;
         if (plugin == nullptr)
             return;
-        plugin->prepareToPlay (rate, block);
+        plugin->prepareToPlay (hostRate, hostBlock);
         processesAudio (*plugin);
         defaults = probedValues (*plugin);
     }

@@ -149,4 +149,12 @@ public:
     std::atomic<bool> askPlayHead { false }; ///< processBlockInternal asks the play head for the tempo
     std::atomic<double> lastBpm { 0.0 };
 };
+
+/** The state the processor gives its host. */
+inline juce::MemoryBlock stateOf (TestProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
 } // namespace gravlow::test

@@ -1,20 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "support/ColourText.h"
 #include "ui/FontStore.h"
 #include "ui/LookAndFeelCustom.h"
 #include "ui/ThemeColours.h"
 
 #include <set>
 
+using gravlow::test::hex;
 using juce::Colour;
 
 namespace
 {
-std::string hex (Colour c)
-{
-    return juce::String::toHexString ((int) c.getARGB()).paddedLeft ('0', 8).toStdString();
-}
-
 struct LookAndFeelCustomTest : ::testing::Test
 {
     LookAndFeelCustom lf;

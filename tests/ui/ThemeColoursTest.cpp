@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "support/ColourText.h"
 #include "ui/ThemeColours.h"
 
-namespace
-{
-std::string hex (juce::Colour c)
-{
-    return juce::String::toHexString ((int) c.getARGB()).paddedLeft ('0', 8).toStdString();
-}
-} // namespace
+using gravlow::test::hex;
 
 // Every entry, the derived ones (2, 4, 5, 18, 19, 26, 30 to 41) included.
 TEST (ThemeColours, PaletteEntriesHaveTheirValues)

@@ -96,9 +96,9 @@ private:
 constexpr int plotW = 400, plotH = 300;
 const juce::Colour curveColour (0xff80c0f0);
 const juce::Colour spectrumColour (0xffc0a070);
-constexpr float curveDecibels = -40.0f, spectrumDecibels = -100.0f;
+constexpr float curveDecibels = -40.0f, plotSpectrumDecibels = -100.0f;
 
-float rowOf (float decibels)
+float plotRowOf (float decibels)
 {
     return -(decibels - 10.0f) * (float) plotH / 170.0f;
 }
@@ -117,7 +117,7 @@ struct PlotOnScreen
         {
             x.push_back (f);
             curve.push_back (curveDecibels);
-            spectrum.push_back (spectrumDecibels);
+            spectrum.push_back (plotSpectrumDecibels);
         }
 
         for (auto* layer : { &filter, &input, &output })
@@ -147,7 +147,7 @@ struct PlotOnScreen
             const auto xOf = [] (float hz) { return plotW * std::log (hz / 2.0f) / std::log (125.0f); };
             plot.lowDividerX = xOf (20.0f);
             plot.highDividerX = xOf (20000.0f);
-            plot.levelDividerY = rowOf (-60.0f);
+            plot.levelDividerY = plotRowOf (-60.0f);
         }
 
         plot.setBounds (0, 0, plotW, plotH);
@@ -241,7 +241,7 @@ TEST (MagnitudePlotGui, FlatCurveAndFilledSpectrumLandOnTheirRows)
         }
     }
 
-    EXPECT_NEAR (bestRow, rowOf (curveDecibels), 1.5);
+    EXPECT_NEAR (bestRow, plotRowOf (curveDecibels), 1.5);
     EXPECT_LE (bestDistance, 4) << "curve colour, within the dither";
 
     // Background above the curve's glow and between the glow and the spectrum. The level grid
@@ -256,7 +256,7 @@ TEST (MagnitudePlotGui, FlatCurveAndFilledSpectrumLandOnTheirRows)
 
     // Inside the spectrum fill: the program's fill alpha over the background (naive reference).
     const int fillRow = 260;
-    const double v = rowOf (spectrumDecibels) / plotH;
+    const double v = plotRowOf (plotSpectrumDecibels) / plotH;
     const double py = (fillRow + 0.5) / plotH;
     const double fill = 0.18 + std::pow (0.12 / std::max (2.0 * (0.05 + py - v), 0.01), 2.0);
     const double alpha = 0.5 * fill;
@@ -310,7 +310,7 @@ TEST (MagnitudePlotGui, FailedShaderKeepsThePreviousProgramAndIsReported)
 
     screen.waitUntilSettled();
     const auto frame = screen.plot.getLastFrame();
-    EXPECT_LE (channelDistance (frame.getPixelAt (300, (int) std::lround (rowOf (curveDecibels))), curveColour), 12)
+    EXPECT_LE (channelDistance (frame.getPixelAt (300, (int) std::lround (plotRowOf (curveDecibels))), curveColour), 12)
         << "the curve is still drawn";
 }
 
@@ -334,7 +334,7 @@ TEST (MagnitudePlotGui, ShutdownKeepsTheCpuStateForTheNextContext)
 
     const auto frame = screen.plot.getLastFrame();
     saveArtefact (frame, "magnitude-plot-after-new-context.png");
-    EXPECT_LE (channelDistance (frame.getPixelAt (300, (int) std::lround (rowOf (curveDecibels))), curveColour), 12)
+    EXPECT_LE (channelDistance (frame.getPixelAt (300, (int) std::lround (plotRowOf (curveDecibels))), curveColour), 12)
         << "the curve comes back without new layer data";
 }
 

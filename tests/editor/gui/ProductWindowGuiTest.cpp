@@ -11,7 +11,7 @@ using namespace gravlow::test;
 namespace
 {
 /** The product editor, recording the menu results it is handed. */
-class Editor : public KzrHighmereAudioProcessorEditor
+class MenuRecordingEditor : public KzrHighmereAudioProcessorEditor
 {
 public:
     using KzrHighmereAudioProcessorEditor::KzrHighmereAudioProcessorEditor;
@@ -35,7 +35,7 @@ void sendButtonEvent (juce::Component& topLevel, juce::Point<float> position, ju
 }
 
 /** The product editor in a window of its own (or in a host's window) at a UI scale. */
-struct ProductWindowScreen : ProductEditorOnScreen<Editor>
+struct ProductWindowScreen : ProductEditorOnScreen<MenuRecordingEditor>
 {
     explicit ProductWindowScreen (float scale) : ProductEditorOnScreen (scale, true) {}
 
@@ -170,13 +170,13 @@ TEST (ProductWindowGui, TheContextMenuAtEachScaleCarriesOutTheProductCommands)
         EXPECT_GE (image.getPixelAt (3, image.getHeight() / 2).getBrightness(), 0.95f) << scale;
         EXPECT_GE (menu->getHeight(), (int) (300.0f * scale)) << scale;
 
-        screen.chooseItem (*menu, Editor::fixedLatencyMenuItem);
+        screen.chooseItem (*menu, MenuRecordingEditor::fixedLatencyMenuItem);
         EXPECT_TRUE (p.getProductParameter (P::fixedLatency).getBoolValue()) << scale;
 
         const auto percentText = e.slopeSlider.getTextFromValue (e.slopeSlider.getValue());
         menu = screen.openContextMenu();
         ASSERT_NE (menu, nullptr);
-        screen.chooseItem (*menu, Editor::slopeInDecibelsMenuItem);
+        screen.chooseItem (*menu, MenuRecordingEditor::slopeInDecibelsMenuItem);
         juce::String decibel;
         p.stateManager.getSetting ("filterslope", "decibel", {}, decibel);
         EXPECT_EQ (decibel, "1");
@@ -225,7 +225,7 @@ TEST (ProductWindowGui, DraggingTheCornerResizesTheWindowAndAReopenedEditorKeeps
     // Closed and opened again: the same size.
     screen.editor.reset();
     pumpMessages (100);
-    screen.editor = std::make_unique<Editor> (*screen.processor);
+    screen.editor = std::make_unique<MenuRecordingEditor> (*screen.processor);
     EXPECT_EQ (screen.editor->getWidth(), 800);
     EXPECT_EQ (screen.editor->getHeight(), 559);
 }
@@ -240,7 +240,7 @@ TEST (ProductWindowGui, FullscreenFromTheMenuShowsItsOwnMenuAndIsLeftFromTheMenu
 
     auto* menu = screen.openContextMenu();
     ASSERT_NE (menu, nullptr);
-    screen.chooseItem (*menu, Editor::fullscreenMenuItem);
+    screen.chooseItem (*menu, MenuRecordingEditor::fullscreenMenuItem);
     ASSERT_TRUE (e.isFullscreen);
     const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (main, nullptr);
@@ -256,7 +256,7 @@ TEST (ProductWindowGui, FullscreenFromTheMenuShowsItsOwnMenuAndIsLeftFromTheMenu
     const auto image = menu->createComponentSnapshot (menu->getLocalBounds());
     saveArtefact (image, "product-context-menu-fullscreen.png");
     EXPECT_GE (image.getPixelAt (3, image.getHeight() / 2).getBrightness(), 0.95f);
-    screen.chooseItem (*menu, Editor::exitFullscreenMenuItem);
+    screen.chooseItem (*menu, MenuRecordingEditor::exitFullscreenMenuItem);
     EXPECT_FALSE (e.isFullscreen);
     EXPECT_EQ (e.getParentComponent(), screen.hostWindow.get());
     EXPECT_EQ (e.getBounds(), before);
@@ -266,7 +266,7 @@ TEST (ProductWindowGui, FullscreenFromTheMenuShowsItsOwnMenuAndIsLeftFromTheMenu
     menu = screen.openContextMenu();
     ASSERT_NE (menu, nullptr);
     EXPECT_TRUE (e.scalingAllowed);
-    screen.chooseItem (*menu, Editor::fullscreenMenuItem);
+    screen.chooseItem (*menu, MenuRecordingEditor::fullscreenMenuItem);
     ASSERT_TRUE (e.isFullscreen);
     EXPECT_TRUE (pressKey (e, juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (e.isFullscreen);

@@ -5,6 +5,7 @@
 // from the XTest extension, the settings window found among the screen's windows by its title,
 // the text from the clipboard owner the plug-in became.
 
+#include "../BuiltBundles.h"
 #include "HostWindow.h"
 #include "PluginHost.h"
 #include "support/DesktopInput.h"
@@ -22,8 +23,7 @@ using namespace gravlow::test;
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int block = 480;
+constexpr int aboutPageBlock = 480;
 
 /** The X clipboard's text as another program reads it; the message loop runs meanwhile, because
     the owner of the clipboard (the plug-in) answers on it, and the wait ends when xclip has its
@@ -88,9 +88,9 @@ TEST (HostedVst3AboutPage, CopiedAboutTextNamesTheFormat)
     ASSERT_TRUE (x.isOpen());
 
     juce::String error;
-    auto plugin = gravlow::host::loadPlugin ("VST3", juce::File (GRAVLOW_VST3_BUNDLE), rate, block, error);
+    auto plugin = gravlow::host::loadPlugin ("VST3", juce::File (GRAVLOW_VST3_BUNDLE), hostRate, aboutPageBlock, error);
     ASSERT_NE (plugin, nullptr) << error;
-    plugin->prepareToPlay (rate, block);
+    plugin->prepareToPlay (hostRate, aboutPageBlock);
     ASSERT_TRUE (plugin->hasEditor());
 
     {

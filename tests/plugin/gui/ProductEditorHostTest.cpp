@@ -21,7 +21,6 @@ using namespace gravlow::test;
 
 namespace
 {
-constexpr double rate = 48000.0;
 constexpr int block = 480;
 
 /** The host's audio thread: paced blocks of a 40 Hz tone (amplitude 0.25) on a DC of 0.1, the
@@ -41,7 +40,7 @@ public:
                 for (int i = 0; i < block; ++i)
                 {
                     const auto v = (float) (0.1 + 0.25 * std::sin (phase));
-                    phase = std::fmod (phase + 2.0 * M_PI * 40.0 / rate, 2.0 * M_PI);
+                    phase = std::fmod (phase + 2.0 * M_PI * 40.0 / hostRate, 2.0 * M_PI);
                     buffer.setSample (0, i, v);
                     buffer.setSample (1, i, v);
                 }
@@ -217,9 +216,9 @@ TEST_P (HostedProductEditor, OpensRendersTheLiveDisplayResizesAndClosesWhileAudi
     ASSERT_TRUE (storeSetting ("animations", "fast", "1"));
 
     juce::String error;
-    auto plugin = gravlow::host::loadPlugin (format.name, format.bundle, rate, block, error);
+    auto plugin = gravlow::host::loadPlugin (format.name, format.bundle, hostRate, block, error);
     ASSERT_NE (plugin, nullptr) << format.name << ": " << error;
-    plugin->prepareToPlay (rate, block);
+    plugin->prepareToPlay (hostRate, block);
     ASSERT_TRUE (plugin->hasEditor());
 
     {
