@@ -1,6 +1,7 @@
 # The product libraries and the test executables compile their files in batches (a unity build):
 # the JUCE module headers, which cost more than our own code, are parsed and their inline code
-# compiled once per batch instead of once per file, which takes the compile time to under half.
+# compiled once per batch instead of once per file, which takes the libraries' compile time to
+# under half and the tests' to under a third.
 # The files of a batch share one unit, so file-local names (anonymous namespaces, statics, aliases)
 # must not repeat within a library or a test executable. Compiled on their own: a file that sets
 # an instruction set (#pragma GCC target would reach the files after it), one that defines a macro
