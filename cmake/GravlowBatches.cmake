@@ -1,15 +1,15 @@
 # The product libraries and the test executables compile their files in batches (a unity build):
 # the JUCE module headers, which cost more than our own code, are parsed and their inline code
 # compiled once per batch instead of once per file, which takes the libraries' compile time to
-# under half and the tests' to under a third.
-# The files of a batch share one unit, so file-local names (anonymous namespaces, statics, aliases)
-# must not repeat within a library or a test executable. Compiled on their own: a file that sets
-# an instruction set (#pragma GCC target would reach the files after it), one that defines a macro
-# before its first include (the JUCE module header it asks for may have been read already), one
-# that includes Xlib, itself or through a header beside it (its macros None, Bool and KeyPress
-# would reach the files after it), and one with compile definitions of its own. Precompiled headers of the JUCE modules were slower:
-# with debug information they are 450 MB, which every unit has to load.
-# -DGRAVLOW_UNITY_BUILD=OFF compiles every file on its own.
+# under half and the tests' to under a third. The files of a batch share one unit, so file-local
+# names (anonymous namespaces, statics) must not repeat within a library or a test executable.
+# Compiled on their own: a file that sets an instruction set (#pragma GCC target would reach the
+# files after it), one that defines a macro before its first include (the JUCE module header it
+# asks for may have been read already), one that includes Xlib, itself or through a header beside
+# it (its macros None, Bool and KeyPress would reach the files after it), and one with compile
+# definitions of its own. Precompiled headers of the JUCE modules were slower: with debug
+# information they are 450 MB, which every unit has to load. -DGRAVLOW_UNITY_BUILD=OFF compiles
+# every file on its own.
 option(GRAVLOW_UNITY_BUILD "Compile the files of each library and test executable in batches" ON)
 
 # Batches of eight files by default; BATCH_SIZE sets another size.
