@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "support/TestSignals.h"
-
 #include "engine/ConvolverKernels.h"
 #include "engine/Fft.h"
+#include "support/TestSignals.h"
 
 #include <fftw3.h>
 

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "support/TestSignals.h"
-
 #include "AllocationCounter.h"
 #include "engine/ConvolverKernels.h"
 #include "engine/ConvolverSchedule.h"
 #include "engine/PartitionedConvolver.h"
+#include "support/TestSignals.h"
 
 #include <algorithm>
 #include <cmath>
