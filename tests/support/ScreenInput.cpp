@@ -1,3 +1,7 @@
+// The framework's own connection to the X server is needed here (its window system and Xlib
+// declarations are only declared when asked for before the module header).
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "support/ScreenInput.h"
 
 #include "support/MessagePump.h"
@@ -14,12 +18,26 @@
 // X's event type of that name would hide the framework's class here.
 #undef KeyPress
 
+namespace juce
+{
+// The framework's hidden window; events sent to it are read and dropped.
+extern ::Window juce_messageWindowHandle;
+} // namespace juce
+
 namespace gravlow::test
 {
 namespace
 {
 // Generous: on a loaded machine the window manager, which sees each press first, answers late.
 constexpr int deadlineMs = 15000;
+
+/** The server repeats a key held down; a test holds each key only until this process has taken
+    the press in, which on a loaded machine can be longer than the repeat delay. */
+void switchOffKeyRepeat (::Display* display)
+{
+    XAutoRepeatOff (display);
+    XSync (display, False);
+}
 
 /** The tests' own connection to the server (null without a display or without XTest). */
 ::Display* inputConnection()
@@ -34,6 +52,8 @@ constexpr int deadlineMs = 15000;
             XCloseDisplay (d);
             d = nullptr;
         }
+        if (d != nullptr)
+            switchOffKeyRepeat (d);
         return d;
     }();
     return display;
@@ -86,23 +106,58 @@ void pressModifiers (::Display* display, juce::ModifierKeys modifiers, bool down
             XTestFakeKeyEvent (display, XKeysymToKeycode (display, symbol), down ? True : False, CurrentTime);
 }
 
+/** Waits until the framework has read and handled every event the server has sent it so far,
+    wherever those events were going: the server has handled what this connection sent, the
+    framework's own connection has read everything up to a round trip of its own, and its event
+    loop (woken by a message of its own) has emptied that connection's queue. Its reader handles
+    everything queued in one go. */
+bool frameworkHasTakenInWhatWasSent (::Display* display)
+{
+    send (display);
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* const framework = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (framework == nullptr || juce::juce_messageWindowHandle == 0)
+        return false;
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        XSync (framework, False);
+        XEvent wake {};
+        wake.xclient.type = ClientMessage;
+        wake.xclient.display = framework;
+        wake.xclient.window = juce::juce_messageWindowHandle;
+        wake.xclient.message_type = XA_CARDINAL;
+        wake.xclient.format = 32;
+        XSendEvent (framework, juce::juce_messageWindowHandle, False, NoEventMask, &wake);
+        XFlush (framework);
+    }
+    return pumpUntil ([framework] {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        return XEventsQueued (framework, QueuedAlready) == 0;
+    });
+}
+
 /** A key of the keyboard pressed and let go with the modifiers held; juceCode is the framework's
-    code for the key, whose state shows when this process has taken the events in. */
+    code for the key, whose state shows whether the press reached this process. The release is
+    not required to: a press that closes the focused window sends the release to whichever window
+    the focus falls to, maybe another program's, and then the framework takes the key as still
+    down. Such a key's state says nothing of the next press; the keyboard focus in one of this
+    process's windows, which the callers wait for, then stands for it. */
 bool pressKeycode (::Display* display, KeyCode keycode, juce::ModifierKeys modifiers, int juceCode)
 {
     if (keycode == 0)
         return false;
 
+    const bool downBefore = juce::KeyPress::isKeyCurrentlyDown (juceCode);
     pressModifiers (display, modifiers, true);
     XTestFakeKeyEvent (display, keycode, True, CurrentTime);
-    send (display);
-    const bool seenDown = pumpUntil ([juceCode] { return juce::KeyPress::isKeyCurrentlyDown (juceCode); });
+    const bool pressTaken = frameworkHasTakenInWhatWasSent (display);
+    const bool seenDown = juce::KeyPress::isKeyCurrentlyDown (juceCode);
     XTestFakeKeyEvent (display, keycode, False, CurrentTime);
     pressModifiers (display, modifiers, false);
-    send (display);
-    const bool seenUp = pumpUntil ([juceCode] { return ! juce::KeyPress::isKeyCurrentlyDown (juceCode); });
-    return seenDown && seenUp;
+    const bool releaseTaken = frameworkHasTakenInWhatWasSent (display);
+    return pressTaken && releaseTaken && (seenDown || downBefore);
 }
+
 } // namespace
 
 bool canSendScreenInput()

@@ -28,8 +28,9 @@ bool clickOnScreen (juce::Point<int> position, int button = 1);
 juce::String describeWindowUnderPointer();
 
 /** A key with its modifiers (shift, control, alt) pressed and let go; true once this process has
-    seen the key go down and up, false when it did not within fifteen seconds (another program's
-    window has the keyboard focus). */
+    taken in the press and the release (and handled the press), false when the press did not reach
+    it (another program's window has the keyboard focus) or it did not take the events in within
+    fifteen seconds. */
 bool pressKeyOnScreen (const juce::KeyPress& key);
 
 /** Types the characters one key at a time (Shift held for capitals); false at the first one this
