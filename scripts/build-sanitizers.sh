@@ -12,6 +12,7 @@ case "${1:-}" in
     address)
         cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DGRAVLOW_SANITIZE=address,undefined -DGRAVLOW_BUILD_PLUGIN=OFF -DGRAVLOW_BUILD_BENCH=OFF \
+            -DGRAVLOW_TEST_EACH_CASE=OFF \
             -DGRAVLOW_PREBUILT_JUCE="$PWD/build/release/libgravlow_juce.a"
         cmake --build build/asan -j "$jobs"
         ;;

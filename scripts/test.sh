@@ -21,7 +21,13 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 echo "== optimised build"
 # With the plug-in: its VST3, LV2 and Standalone targets and the real-host tests ("plugin.*").
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVLOW_BUILD_PLUGIN=ON
+# Line tables only (-g1), as in the sanitizer trees: backtraces and debuggers still name function,
+# file and line, and full debug information takes about a third longer to compile.
+line_tables="-O2 -g1 -DNDEBUG"
+# Each test executable runs as two halves, each half's cases in one process (GRAVLOW_TEST_EACH_CASE).
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVLOW_BUILD_PLUGIN=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$line_tables" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$line_tables" \
+    -DGRAVLOW_TEST_EACH_CASE=OFF
 cmake --build build/release -j "$jobs"
 
 # The sanitizer trees build in the background at the lowest priority while the optimised tree's
