@@ -26,7 +26,7 @@ void runFrames (MorveltLabsEditor& editor, int n)
 /** Delivers what is queued (action messages are never delivered from inside the click). */
 void settle()
 {
-    pumpMessages (150);
+    EXPECT_TRUE (deliverPostedMessages());
 }
 
 /** A click on a control of the settings window, as the button's own click handling delivers it. */
@@ -58,7 +58,7 @@ struct Rig
     ~Rig()
     {
         editor.reset();
-        pumpMessages (20);
+        deliverPostedMessages();
     }
 
     SettingsOverlay* open()

@@ -426,7 +426,7 @@ TEST_F (EditorUpkeep, ClosingTheEditorWhileTheServerNeverAnswersReturnsAtOnce)
     const int before = server.getRequests().size();
     ASSERT_TRUE (editor->updateChecker.startUpdateCheck());
     ASSERT_TRUE (server.waitForRequests (before + 1, 10000));
-    pumpMessages (100);
+    ASSERT_TRUE (deliverPostedMessages());
     ASSERT_TRUE (editor->updateChecker.isChecking());
 
     {

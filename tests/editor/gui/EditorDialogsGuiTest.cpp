@@ -258,7 +258,7 @@ TEST (EditorDialogsGui, AnInstanceNameOfBlanksIsRefused)
     e.menuItemChosen (MorveltLabsEditor::renameInstanceMenuItem, &e);
     auto* rename = screen.dialog<EditInstanceNameOverlay>();
     ASSERT_NE (rename, nullptr);
-    pumpMessages (100);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return rename->nameEditor.getText() == "Bass"; }));
     EXPECT_EQ (rename->nameEditor.getText(), "Bass");
     EXPECT_FALSE (rename->confirmButton.isEnabled()) << "the instance's own name";
 

@@ -108,7 +108,8 @@ TEST (EditorMenusGui, ARightClickOpensTheContextMenuAndItsScaleItemsRescaleTheEd
         ASSERT_NE (menu, nullptr);
         e.chosenMenuItems.clear();
         menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-        pumpMessages (300);
+        EXPECT_TRUE (pumpMessagesUntil ([] { return findDesktopWindow ("menu") == nullptr; })
+                     && deliverPostedMessages());
         EXPECT_TRUE (e.chosenMenuItems.empty());
         EXPECT_EQ (findDesktopWindow ("menu"), nullptr);
     }
@@ -122,7 +123,7 @@ TEST (EditorMenusGui, ClosingTheEditorWithTheContextMenuOpenDropsItsResult)
     MenuScreen screen;
     ASSERT_NE (screen.openContextMenu(), nullptr);
     screen.editor.reset();
-    pumpMessages (300);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return findDesktopWindow ("menu") == nullptr; }) && deliverPostedMessages());
     EXPECT_EQ (findDesktopWindow ("menu"), nullptr);
 }
 

@@ -101,7 +101,14 @@ TEST (EditorSettingsGui, CancellingTheSecondConfirmationKeepsEverything)
     clickInWindow (settings->localData.deleteDataButton);
     ASSERT_NE (waitForBox ("Deletion of local data"), nullptr);
     screen.editor.reset();
-    pumpMessages (300);
+    EXPECT_TRUE (pumpMessagesUntil ([] {
+                     for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+                         if (dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i))
+                             != nullptr)
+                             return false;
+                     return true;
+                 })
+                 && deliverPostedMessages());
     for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
         EXPECT_EQ (dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)), nullptr);
     EXPECT_EQ (localdata_test::snapshot (maker), before);
@@ -218,7 +225,8 @@ TEST (EditorSettingsGui, ClosingTheEditorAtAnyStepOfTheCheckLeavesNothingBehind)
 
         screen.editor.reset();
         tool.gate.create();
-        pumpMessages (600);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return countBoxes() == 0; })) << c.label;
+        pumpMessages (600); // time for the tool to end: nothing may show or start after it
 
         EXPECT_EQ (countBoxes(), 0) << c.label;
         EXPECT_EQ (tool.record.exists(), c.step == Step::toolAtItsPrompt) << c.label;

@@ -31,7 +31,7 @@ struct SelectorOnScreen
     ~SelectorOnScreen()
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (50);
+        EXPECT_TRUE (deliverPostedMessages());
     }
 
     juce::Component window;
@@ -68,7 +68,7 @@ TEST (PresetComboBoxGui, ARightClickOpensTheStateMenuAndALeftClickThePresetList)
     EXPECT_TRUE (box.isPopupActive());
     EXPECT_EQ (screen.results.size(), 1u); // no state menu
     box.hidePopup();
-    pumpMessages (100);
+    EXPECT_TRUE (deliverPostedMessages());
 }
 
 TEST (PresetComboBoxGui, ADisabledSelectorOrOneInADisabledWindowOpensNoStateMenu)

@@ -27,14 +27,14 @@ struct ShownAlert
                                         MessageBoxIconType::QuestionIcon, numButtons, nullptr))
     {
         window->enterModalState (true, ModalCallbackFunction::create ([this] (int r) { result = r; }), false);
-        pumpMessages (100);
+        EXPECT_TRUE (gravlow::test::deliverPostedMessages());
     }
 
     ~ShownAlert()
     {
         if (window->isCurrentlyModal())
             window->exitModalState (-100);
-        pumpMessages (50);
+        EXPECT_TRUE (gravlow::test::deliverPostedMessages());
     }
 
     /** Delivers a key press as the window's peer does and waits for an answer. */
