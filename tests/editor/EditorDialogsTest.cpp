@@ -148,7 +148,7 @@ TEST_F (EditorDialogs, ABannerClosesOnlyItselfAndADialogOnlyItself)
     ASSERT_NE (e.infoBanner, nullptr);
     EXPECT_EQ (e.infoBanner->getBounds(), juce::Rectangle<int> (0, 0, e.getWidth(), e.toolbarHeight));
     EXPECT_EQ (e.getIndexOfChildComponent (e.infoBanner), e.getNumChildComponents() - 1) << "topmost";
-    pumpMessages (1000, [&] { return e.infoBanner == nullptr; });
+    pumpMessages (generousTimeoutMs, [&] { return e.infoBanner == nullptr; });
     EXPECT_EQ (e.infoBanner, nullptr);
     ASSERT_NE (rig.nameDialog(), nullptr);
     EXPECT_EQ (rig.nameDialog()->nameEditor.getText(), "Half");

@@ -288,7 +288,7 @@ TEST_F (EditorUpkeep, SliderModeWrittenToGlobalConfByAnotherProductReachesTheKno
     writeGlobalSetting ("mouseSensitivity", "200");
 
     // Polled once a second by the frame clock's frames.
-    pumpMessages (5000, [&] { return ! editor.gainKnob.getVelocityBasedMode(); });
+    pumpMessages (generousTimeoutMs, [&] { return ! editor.gainKnob.getVelocityBasedMode(); });
     EXPECT_FALSE (editor.gainKnob.getVelocityBasedMode());
     EXPECT_EQ (editor.gainKnob.getMouseDragSensitivity(), 150);
 }

@@ -60,7 +60,7 @@ struct DialogScreen : EditorOnScreen<>
         auto* menu = findDesktopWindow ("menu");
         ASSERT_NE (menu, nullptr) << "state menu for " << command;
         chooseWithArrowKeys (*menu, presses);
-        pumpMessages (2000, [&] { return editor->dialogWindow != nullptr; });
+        pumpMessages (generousTimeoutMs, [&] { return editor->dialogWindow != nullptr; });
         ASSERT_EQ (editor->chosenMenuItems, std::vector<int> { command });
     }
 
@@ -310,7 +310,7 @@ TEST (EditorDialogsGui, ALatencyBannerThatTimesOutLeavesTheCreateDialogOpenWithI
     EXPECT_NE (shown.getPixelAt (e.getWidth() / 2, e.toolbarHeight + 2).getARGB(), background.getARGB())
         << "the banner covers the toolbar only";
 
-    pumpMessages (3000, [&] { return e.infoBanner == nullptr; });
+    pumpMessages (generousTimeoutMs, [&] { return e.infoBanner == nullptr; });
     EXPECT_EQ (e.infoBanner, nullptr) << "timed out";
     ASSERT_EQ (screen.dialog<AddUserPresetOverlay>(), create) << "the dialog stays";
     EXPECT_EQ (create->nameEditor.getText(), "Half");

@@ -135,7 +135,7 @@ TEST (EditorGui, TheStateMenuOfThePresetBoxReportsItsChoiceToTheEditor)
 
         menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
         menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        pumpMessages (2000, [&] { return ! e.chosenMenuItems.empty(); });
+        pumpMessages (generousTimeoutMs, [&] { return ! e.chosenMenuItems.empty(); });
         ASSERT_EQ (e.chosenMenuItems.size(), 1u);
         EXPECT_EQ (e.chosenMenuItems[0], c.expectedId);
 

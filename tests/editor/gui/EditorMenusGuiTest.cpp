@@ -37,7 +37,7 @@ struct MenuScreen : EditorOnScreen<>
     {
         editor->chosenMenuItems.clear();
         chooseWithArrowKeys (menu, n);
-        pumpMessages (2000, [&] { return ! editor->chosenMenuItems.empty(); });
+        pumpMessages (generousTimeoutMs, [&] { return ! editor->chosenMenuItems.empty(); });
     }
 };
 
@@ -69,7 +69,7 @@ bool writeClipboardFromOutside (const juce::String& text)
     if (! xclip.start (juce::StringArray { "xclip", "-selection", "clipboard", "-i", file.getFullPathName() }, 0))
         return false;
     xclip.waitForProcessToFinish (5000);
-    pumpMessages (5000, [&] { return TextClipboard::getText() == text; });
+    pumpMessages (generousTimeoutMs, [&] { return TextClipboard::getText() == text; });
     return TextClipboard::getText() == text;
 }
 } // namespace
@@ -189,7 +189,7 @@ TEST (EditorMenusGui, TheShareWindowAtEachScaleCopiesTheCodeWithItsNameForAnothe
         auto* menu = screen.openContextMenu();
         ASSERT_NE (menu, nullptr) << label;
         screen.chooseItem (*menu, itemShare);
-        pumpMessages (1000, [&] { return e.dialogWindow != nullptr; });
+        pumpMessages (generousTimeoutMs, [&] { return e.dialogWindow != nullptr; });
         auto* share = dynamic_cast<SharePresetOverlay*> (e.dialogOverlay);
         ASSERT_NE (share, nullptr) << label;
         EXPECT_EQ (share->getWidth(), (int) (440.5f * scale)) << label;

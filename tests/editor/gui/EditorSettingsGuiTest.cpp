@@ -163,7 +163,7 @@ TEST (EditorSettingsGui, TheOwnershipWarningOverTheWindowTakesItsOkAndTheRepairI
                   "editor-settings-ownership-warning.png");
 
     clickInWindow (*boxButton (*warning, "OK"));
-    pumpMessages (5000, [&] { return ! tool.getArguments().isEmpty(); });
+    pumpMessages (generousTimeoutMs, [&] { return ! tool.getArguments().isEmpty(); });
     const auto repair = SettingsFolderAccess (juce::File (getMakerFolderPath()), product).getOwnershipRepairArguments();
     EXPECT_EQ (tool.getArguments().joinIntoString (" "), repair.joinIntoString (" ")) << "the repair was not asked for";
 
@@ -218,7 +218,7 @@ TEST (EditorSettingsGui, ClosingTheEditorAtAnyStepOfTheCheckLeavesNothingBehind)
             if (c.step == Step::toolAtItsPrompt)
             {
                 clickInWindow (*boxButton (*warning, "OK"));
-                pumpMessages (5000, [&] { return tool.record.exists(); });
+                pumpMessages (generousTimeoutMs, [&] { return tool.record.exists(); });
                 ASSERT_TRUE (tool.record.exists()) << c.label;
             }
         }

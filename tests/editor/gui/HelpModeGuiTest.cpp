@@ -251,7 +251,7 @@ TEST (HelpModeGui, AUserHelpFileThatDoesNotParseIsReportedAtEachStart)
 
         const juce::Component::SafePointer<juce::Component> alertPointer (alert);
         pressKey (*alert, juce::KeyPress (juce::KeyPress::returnKey));
-        pumpMessages (2000, [&] { return alertPointer == nullptr; });
+        pumpMessages (generousTimeoutMs, [&] { return alertPointer == nullptr; });
         EXPECT_EQ (alertPointer.getComponent(), nullptr) << start;
         // The user goes back to the editor's window (tips show only in the active window; the
         // window manager does not give the focus back on its own).

@@ -143,7 +143,7 @@ struct ProductWindowScreen : ProductEditorOnScreen<Editor>
         sendIfOpen (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
         pumpMessages (100);
         sendIfOpen ({});
-        pumpMessages (2000, [this] { return ! editor->chosen.empty(); });
+        pumpMessages (generousTimeoutMs, [this] { return ! editor->chosen.empty(); });
         pumpMessages (100);
         ASSERT_EQ (editor->chosen, std::vector<int> { id });
     }

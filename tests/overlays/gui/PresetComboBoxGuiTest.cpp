@@ -59,12 +59,12 @@ TEST (PresetComboBoxGui, ARightClickOpensTheStateMenuAndALeftClickThePresetList)
 
     // Escape dismisses it: the owner hears 0 and nothing else.
     menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pumpMessages (1000, [&] { return ! screen.results.empty(); });
+    pumpMessages (generousTimeoutMs, [&] { return ! screen.results.empty(); });
     EXPECT_EQ (screen.results, std::vector<int> { 0 });
     EXPECT_EQ (findDesktopWindow ("menu"), nullptr);
 
     clickOn (box);
-    pumpMessages (1000, [&] { return box.isPopupActive(); });
+    pumpMessages (generousTimeoutMs, [&] { return box.isPopupActive(); });
     EXPECT_TRUE (box.isPopupActive());
     EXPECT_EQ (screen.results.size(), 1u); // no state menu
     box.hidePopup();

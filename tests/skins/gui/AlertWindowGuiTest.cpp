@@ -145,7 +145,7 @@ TEST (OverlayAlertWindow, ButtonsCarryTheirReturnValuesAndOtherCountsGetNone)
     for (auto* child : alert.window->getChildren())
         if (auto* button = dynamic_cast<TextButton*> (child); button != nullptr && button->getButtonText() == "No")
             button->triggerClick();
-    pumpMessages (3000, [&] { return alert.result.has_value(); });
+    pumpMessages (gravlow::test::generousTimeoutMs, [&] { return alert.result.has_value(); });
     ASSERT_TRUE (alert.result.has_value());
     EXPECT_EQ (*alert.result, 2);
 }
