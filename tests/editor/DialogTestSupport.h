@@ -85,7 +85,7 @@ inline void typeInto (juce::TextEditor& field, const juce::String& text)
 {
     for (auto c : text)
         field.keyPressed (keyFor (c));
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
 }
 
 /** Everything of the preset state that a failed or ignored command must leave alone. */

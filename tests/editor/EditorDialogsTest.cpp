@@ -29,7 +29,7 @@ struct DialogRig
     ~DialogRig()
     {
         editor.reset();
-        pumpMessages (20);
+        deliverPostedMessages();
     }
 
     TestEditor& e() { return *editor; }
@@ -148,7 +148,7 @@ TEST_F (EditorDialogs, ABannerClosesOnlyItselfAndADialogOnlyItself)
     ASSERT_NE (e.infoBanner, nullptr);
     EXPECT_EQ (e.infoBanner->getBounds(), juce::Rectangle<int> (0, 0, e.getWidth(), e.toolbarHeight));
     EXPECT_EQ (e.getIndexOfChildComponent (e.infoBanner), e.getNumChildComponents() - 1) << "topmost";
-    pumpMessages (1000, [&] { return e.infoBanner == nullptr; });
+    pumpMessages (generousTimeoutMs, [&] { return e.infoBanner == nullptr; });
     EXPECT_EQ (e.infoBanner, nullptr);
     ASSERT_NE (rig.nameDialog(), nullptr);
     EXPECT_EQ (rig.nameDialog()->nameEditor.getText(), "Half");
@@ -164,13 +164,13 @@ TEST_F (EditorDialogs, ABannerClosesOnlyItselfAndADialogOnlyItself)
 
     // The dialog's own cancel: the dialog goes, the banner stays.
     click (rig.nameDialog()->cancelButton);
-    pumpMessages (100);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return e.dialogWindow == nullptr; }) && deliverPostedMessages());
     EXPECT_EQ (e.dialogWindow, nullptr);
     EXPECT_NE (e.infoBanner, nullptr);
 
     // The banner's close button.
     click (e.infoBanner->closeButton);
-    pumpMessages (100);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return e.infoBanner == nullptr; }));
     EXPECT_EQ (e.infoBanner, nullptr);
 }
 
@@ -222,7 +222,7 @@ TEST_F (EditorDialogs, MessagesWhoseDialogIsNotTheOneShownDoNothing)
 
         const auto before = summarise (*rig.processor);
         e.actionListenerCallback (c.message);
-        pumpMessages (20);
+        EXPECT_TRUE (deliverPostedMessages());
         EXPECT_EQ (summarise (*rig.processor), before) << c.message << " with dialog " << c.dialogCommand;
         EXPECT_EQ (e.infoBanner, nullptr) << c.message;
     }
@@ -263,7 +263,8 @@ TEST_F (EditorDialogs, AFailedSaveShowsWhyAndKeepsTheSlot)
         const auto before = summarise (*rig.processor);
 
         click (rig.nameDialog()->confirmButton);
-        pumpMessages (100);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return e.dialogWindow == nullptr; }) && deliverPostedMessages())
+            << c.name;
 
         EXPECT_EQ (summarise (*rig.processor), before) << c.name;
         EXPECT_EQ (e.dialogWindow, nullptr) << c.name << ": the dialog still closes";
@@ -289,7 +290,7 @@ TEST_F (EditorDialogs, TheUpdateNoticeOpensTheProductPageAndStays)
     const juce::Point<float> onText (20.0f, (float) banner.getHeight() / 2.0f);
     banner.mouseDown (mouseEventOn (banner, onText, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
     banner.mouseUp (mouseEventOn (banner, onText, juce::ModifierKeys()));
-    pumpMessages (100);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! launcher.started.isEmpty(); }) && deliverPostedMessages());
 
     EXPECT_EQ (launcher.started, juce::StringArray ("xdg-open|" + UpdateCheck::getProductPage().toString (true)));
     EXPECT_EQ (e.infoBanner, &banner);
@@ -322,7 +323,7 @@ TEST_F (EditorDialogs, ClosingTheEditorWhileAConfirmationIsOnItsWayDropsIt)
     const auto before = summarise (*rig.processor);
 
     rig.editor.reset();
-    pumpMessages (200);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (summarise (*rig.processor), before);
 }
 
@@ -359,7 +360,7 @@ TEST_F (EditorDialogs, TheHostClosingTheEditorFromInsideACommandsNotification)
         };
 
         c.confirm (rig);
-        pumpMessages (200);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return rig.editor == nullptr; }) && deliverPostedMessages()) << c.name;
 
         EXPECT_EQ (rig.editor, nullptr) << c.name << ": the host closed it";
         EXPECT_EQ (dialog.getComponent(), nullptr) << c.name;

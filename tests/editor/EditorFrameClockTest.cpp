@@ -131,5 +131,5 @@ TEST_F (EditorFrameClock, TheDefaultLookAndFeelPassesToAnOpenEditorAndIsResetByT
     b.reset();
     EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), lastOverlay);
     paintWithTheDefaultLookAndFeel();
-    pumpMessages (100);
+    EXPECT_TRUE (deliverPostedMessages());
 }

@@ -20,7 +20,7 @@ using EditorSettings = EditorFixture;
 /** Delivers what is queued (action messages are never delivered from inside the click). */
 void settle()
 {
-    pumpMessages (150);
+    EXPECT_TRUE (deliverPostedMessages());
 }
 
 /** A click on a control of the settings window, as the button's own click handling delivers it. */
@@ -52,7 +52,7 @@ struct Rig
     ~Rig()
     {
         editor.reset();
-        pumpMessages (20);
+        deliverPostedMessages();
     }
 
     SettingsOverlay* open()

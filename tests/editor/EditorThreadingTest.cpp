@@ -108,7 +108,7 @@ TEST_F (EditorThreading, PresetDialogsConfirmedWhileTheHostRestoresStatesOnAnoth
         if (auto* named = dynamic_cast<AddUserPresetOverlay*> (e.dialogOverlay))
         {
             named->nameEditor.setText (name, true);
-            pumpMessages (5);
+            EXPECT_TRUE (deliverPostedMessages());
             click (named->confirmButton);
         }
         else if (auto* del = dynamic_cast<DeleteUserPresetOverlay*> (e.dialogOverlay))

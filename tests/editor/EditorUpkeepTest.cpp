@@ -282,7 +282,7 @@ TEST_F (EditorUpkeep, SliderModeWrittenToGlobalConfByAnotherProductReachesTheKno
     writeGlobalSetting ("mouseSensitivity", "200");
 
     // Polled once a second by the frame clock's frames.
-    pumpMessages (5000, [&] { return ! editor.gainKnob.getVelocityBasedMode(); });
+    pumpMessages (generousTimeoutMs, [&] { return ! editor.gainKnob.getVelocityBasedMode(); });
     EXPECT_FALSE (editor.gainKnob.getVelocityBasedMode());
     EXPECT_EQ (editor.gainKnob.getMouseDragSensitivity(), 150);
 }
@@ -420,7 +420,7 @@ TEST_F (EditorUpkeep, ClosingTheEditorWhileTheServerNeverAnswersReturnsAtOnce)
     const int before = server.getRequests().size();
     ASSERT_TRUE (editor->updateChecker.startUpdateCheck());
     ASSERT_TRUE (server.waitForRequests (before + 1, 10000));
-    pumpMessages (100);
+    ASSERT_TRUE (deliverPostedMessages());
     ASSERT_TRUE (editor->updateChecker.isChecking());
 
     {

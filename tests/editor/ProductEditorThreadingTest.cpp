@@ -101,6 +101,6 @@ TEST_F (ProductEditorThreading, FramesReadTheSampleRateWhileTheHostPreparesOnAno
 
     // The last rate the host prepared for is what the next frame shows.
     editor.timerThreadCallback();
-    pumpMessages (1);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (editor.display.horizontalRuler.nyquistFrequency, 48000.0f);
 }

@@ -244,7 +244,7 @@ TEST_F (AsyncUrlTest, ACancelledFetchReportsNothingAndTheNextOneWorks)
     ASSERT_TRUE (server->waitForRequests (before + 1, 10000));
 
     fetcher.cancel();
-    pumpMessages (5000, [&] { return ! fetcher.isThreadRunning(); });
+    pumpMessages (generousTimeoutMs, [&] { return ! fetcher.isThreadRunning(); });
     ASSERT_FALSE (fetcher.isThreadRunning());
     pumpMessages (100);
     EXPECT_EQ (recorder.results(), 0);

@@ -85,7 +85,7 @@ TEST (InfoBanner, TheTimeOutClosesItOnceAndZeroStartsNoTimer)
     EXPECT_FALSE (lasting->isTimerRunning());
 
     MessageRecorder timedRecorder (*timed), lastingRecorder (*lasting);
-    pumpMessages (600);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! timedRecorder.messages.isEmpty(); }) && deliverPostedMessages());
     EXPECT_EQ (timedRecorder.messages, juce::StringArray ({ "change" }));
     EXPECT_FALSE (timed->isTimerRunning());
     EXPECT_TRUE (lastingRecorder.messages.isEmpty());

@@ -32,7 +32,7 @@ public:
     void actionListenerCallback (const juce::String& message) override { messages.add (message); }
 
     /** Delivers what is queued (messages are never delivered from inside the call that sends them). */
-    static void settle() { pumpMessages (200); }
+    static void settle() { EXPECT_TRUE (deliverPostedMessages()); }
 
     AbstractOverlay& overlay;
     juce::StringArray messages;
@@ -43,7 +43,7 @@ inline void typeInto (juce::Component& target, const juce::String& text)
 {
     for (auto c : text)
         target.keyPressed (keyFor (c));
-    pumpMessages (100);
+    EXPECT_TRUE (deliverPostedMessages());
 }
 
 /** Clears a text field with select-all and delete keys. */
@@ -51,20 +51,20 @@ inline void clearField (juce::TextEditor& field)
 {
     field.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
     field.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
-    pumpMessages (100);
+    EXPECT_TRUE (deliverPostedMessages());
 }
 
 /** Return in target, then the notifications. */
 inline void pressReturn (juce::Component& target)
 {
     target.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pumpMessages (200);
+    EXPECT_TRUE (deliverPostedMessages());
 }
 
 /** A click on button as its own click handling delivers it (a disabled button does nothing). */
 inline void clickButton (juce::Button& button)
 {
     button.triggerClick();
-    pumpMessages (200);
+    EXPECT_TRUE (deliverPostedMessages());
 }
 } // namespace gravlow::test

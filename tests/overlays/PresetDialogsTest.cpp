@@ -130,7 +130,7 @@ TEST (EditInstanceNameDialog, ValidatesTheTrimmedNameAndRenamesTheInstanceWithIt
 
     EditInstanceNameOverlay dialog (&processor);
     MessageRecorder recorder (dialog);
-    pumpMessages (100);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (dialog.title, "RENAME INSTANCE");
     EXPECT_EQ (dialog.nameEditor.getText(), "Kick");
     EXPECT_FALSE (dialog.confirmButton.isEnabled()) << "its own name is taken (by itself)";

@@ -56,12 +56,13 @@ inline void clickAt (juce::Component& topLevel, juce::Point<float> position,
     sendMouseEvent (topLevel, position, {});
 }
 
-/** Moves to the component's centre, presses a button and lets it go, then pumps messages. */
+/** Moves to the component's centre, presses a button and lets it go, then delivers the messages
+    the click has posted. */
 inline void clickOn (juce::Component& c,
                      juce::ModifierKeys button = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
 {
     clickAt (*c.getTopLevelComponent(), centreInTopLevel (c), button);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages()) << "the messages after the click were not delivered";
 }
 
 /** Gives the window that holds c the keyboard focus, as a window manager gives it on a click, and
@@ -91,9 +92,9 @@ inline bool waitForFocusIn (juce::Component& c)
 
 /** A left click as the user gives one: through the X server, at the centre of the place on the
     screen where c is drawn, so it reaches c only when c's window shows there. The window gets
-    the keyboard focus first (as the window manager gives it for the press), then settleMs more
-    of the messages that follow the click. */
-inline void clickInWindow (juce::Component& c, int settleMs = 200)
+    the keyboard focus first (as the window manager gives it for the press); once the framework
+    has taken the click in, the messages it has posted are delivered. */
+inline void clickInWindow (juce::Component& c)
 {
     ASSERT_NE (c.getTopLevelComponent()->getPeer(), nullptr) << "no window to click into";
     ASSERT_TRUE (waitUntilOnScreen (c)) << "the window to click into is not on the screen";
@@ -101,14 +102,16 @@ inline void clickInWindow (juce::Component& c, int settleMs = 200)
     const auto at = c.getScreenBounds().getCentre();
     EXPECT_TRUE (clickOnScreen (at)) << "the click at " << at.toString()
                                      << " on the screen reached no window here, but " << describeWindowUnderPointer();
-    pumpMessages (settleMs);
+    EXPECT_TRUE (deliverPostedMessages()) << "the messages after the click were not delivered";
 }
 
 /** Moves the pointer, no button held, onto a position in the top-level component's coordinates,
-    then lets messages run for pumpMs. */
-inline void moveMouseOnto (juce::Component& topLevel, juce::Point<int> position, int pumpMs = 30)
+    delivers the messages the move has posted, then lets messages run for pumpMs more (for a
+    caller that then checks that nothing happens). */
+inline void moveMouseOnto (juce::Component& topLevel, juce::Point<int> position, int pumpMs = 0)
 {
     sendMouseEvent (topLevel, position.toFloat(), {});
+    EXPECT_TRUE (deliverPostedMessages()) << "the messages after the move were not delivered";
     pumpMessages (pumpMs);
 }
 
@@ -123,7 +126,7 @@ inline void dragOn (juce::Component& c, float dx, float dy)
     for (int step = 1; step <= 10; ++step)
         sendMouseEvent (top, from + juce::Point<float> (dx, dy) * ((float) step / 10.0f), left);
     sendMouseEvent (top, from + juce::Point<float> (dx, dy), {});
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages()) << "the messages after the drag were not delivered";
 }
 
 /** A key press through the peer of the component's window (to its focused component). */
@@ -141,14 +144,14 @@ inline juce::KeyPress keyFor (juce::juce_wchar c)
 }
 
 /** A key pressed on the keyboard, as the user presses it, once c's window has the keyboard focus
-    (it goes through the X server to the focused window), then settleMs of the messages that
-    follow. */
-inline void pressKeyAndSettle (juce::Component& c, const juce::KeyPress& key, int settleMs = 200)
+    (it goes through the X server to the focused window); once the framework has taken it in, the
+    messages it has posted are delivered. */
+inline void pressKeyAndSettle (juce::Component& c, const juce::KeyPress& key)
 {
     ASSERT_NE (c.getTopLevelComponent()->getPeer(), nullptr) << "no window for the key";
     ASSERT_TRUE (waitForFocusIn (c)) << "the window for the key has no keyboard focus";
     EXPECT_TRUE (pressKeyOnScreen (key)) << "the key " << key.getTextDescription() << " reached no window here";
-    pumpMessages (settleMs);
+    EXPECT_TRUE (deliverPostedMessages()) << "the messages after the key were not delivered";
 }
 
 /** Types text on the keyboard, key by key, into whatever has the focus in c's window once it has
@@ -158,7 +161,7 @@ inline void typeKeys (juce::Component& c, const juce::String& text)
     ASSERT_NE (c.getTopLevelComponent()->getPeer(), nullptr) << "no window for the keys";
     ASSERT_TRUE (waitForFocusIn (c)) << "the window for the keys has no keyboard focus";
     EXPECT_TRUE (typeOnScreen (text)) << "the keys of '" << text << "' reached no window here";
-    pumpMessages (100);
+    EXPECT_TRUE (deliverPostedMessages()) << "the messages after the keys were not delivered";
 }
 
 /** Chooses an item of an open menu with the keyboard: the down arrow downPresses times (it passes

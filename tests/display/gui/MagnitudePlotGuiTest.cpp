@@ -351,7 +351,8 @@ TEST (MagnitudePlotGui, CrosshairFadesWithMouseAndSetting)
         }
         // The real pointer moves; the message thread samples it into the plot.
         juce::Desktop::setMousePosition (screen.plot.localPointToGlobal (where));
-        pumpMessages (100);
+        EXPECT_TRUE (gravlow::test::pumpMessagesUntil (
+            [&] { return juce::Desktop::getMousePosition() == screen.plot.localPointToGlobal (where); }));
         screen.plot.updateMousePosition();
         {
             const juce::ScopedLock sl (screen.plot.lock);

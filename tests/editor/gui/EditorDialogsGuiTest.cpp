@@ -60,7 +60,7 @@ struct DialogScreen : EditorOnScreen<>
         auto* menu = findDesktopWindow ("menu");
         ASSERT_NE (menu, nullptr) << "state menu for " << command;
         chooseWithArrowKeys (*menu, presses);
-        pumpMessages (2000, [&] { return editor->dialogWindow != nullptr; });
+        pumpMessages (generousTimeoutMs, [&] { return editor->dialogWindow != nullptr; });
         ASSERT_EQ (editor->chosenMenuItems, std::vector<int> { command });
     }
 
@@ -258,7 +258,7 @@ TEST (EditorDialogsGui, AnInstanceNameOfBlanksIsRefused)
     e.menuItemChosen (MorveltLabsEditor::renameInstanceMenuItem, &e);
     auto* rename = screen.dialog<EditInstanceNameOverlay>();
     ASSERT_NE (rename, nullptr);
-    pumpMessages (100);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return rename->nameEditor.getText() == "Bass"; }));
     EXPECT_EQ (rename->nameEditor.getText(), "Bass");
     EXPECT_FALSE (rename->confirmButton.isEnabled()) << "the instance's own name";
 
@@ -310,7 +310,7 @@ TEST (EditorDialogsGui, ALatencyBannerThatTimesOutLeavesTheCreateDialogOpenWithI
     EXPECT_NE (shown.getPixelAt (e.getWidth() / 2, e.toolbarHeight + 2).getARGB(), background.getARGB())
         << "the banner covers the toolbar only";
 
-    pumpMessages (3000, [&] { return e.infoBanner == nullptr; });
+    pumpMessages (generousTimeoutMs, [&] { return e.infoBanner == nullptr; });
     EXPECT_EQ (e.infoBanner, nullptr) << "timed out";
     ASSERT_EQ (screen.dialog<AddUserPresetOverlay>(), create) << "the dialog stays";
     EXPECT_EQ (create->nameEditor.getText(), "Half");

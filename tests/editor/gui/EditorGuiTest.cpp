@@ -135,7 +135,7 @@ TEST (EditorGui, TheStateMenuOfThePresetBoxReportsItsChoiceToTheEditor)
 
         menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
         menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        pumpMessages (2000, [&] { return ! e.chosenMenuItems.empty(); });
+        pumpMessages (generousTimeoutMs, [&] { return ! e.chosenMenuItems.empty(); });
         ASSERT_EQ (e.chosenMenuItems.size(), 1u);
         EXPECT_EQ (e.chosenMenuItems[0], c.expectedId);
 
@@ -144,7 +144,7 @@ TEST (EditorGui, TheStateMenuOfThePresetBoxReportsItsChoiceToTheEditor)
             e.dialogWindow->closeButtonPressed();
         if (auto* peer = e.getPeer())
             peer->grabFocus();
-        pumpMessages (100);
+        ASSERT_TRUE (deliverPostedMessages() && waitForFocusIn (e)) << c.expectedId;
     }
 
     // Dismissed: nothing reaches the editor.
@@ -153,7 +153,7 @@ TEST (EditorGui, TheStateMenuOfThePresetBoxReportsItsChoiceToTheEditor)
     auto* menu = findDesktopWindow ("menu");
     ASSERT_NE (menu, nullptr);
     menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pumpMessages (300);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return findDesktopWindow ("menu") == nullptr; }) && deliverPostedMessages());
     EXPECT_TRUE (e.chosenMenuItems.empty());
     EXPECT_EQ (findDesktopWindow ("menu"), nullptr);
 }
@@ -169,6 +169,6 @@ TEST (EditorGui, ClosingTheEditorWithTheStateMenuOpenDropsItsResult)
     ASSERT_NE (findDesktopWindow ("menu"), nullptr);
 
     screen.editor.reset(); // dismisses the menu; its result comes after the editor has gone
-    pumpMessages (300);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return findDesktopWindow ("menu") == nullptr; }) && deliverPostedMessages());
     EXPECT_EQ (findDesktopWindow ("menu"), nullptr);
 }

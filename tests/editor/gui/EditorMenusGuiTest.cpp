@@ -37,7 +37,7 @@ struct MenuScreen : EditorOnScreen<>
     {
         editor->chosenMenuItems.clear();
         chooseWithArrowKeys (menu, n);
-        pumpMessages (2000, [&] { return ! editor->chosenMenuItems.empty(); });
+        pumpMessages (generousTimeoutMs, [&] { return ! editor->chosenMenuItems.empty(); });
     }
 };
 
@@ -69,7 +69,7 @@ bool writeClipboardFromOutside (const juce::String& text)
     if (! xclip.start (juce::StringArray { "xclip", "-selection", "clipboard", "-i", file.getFullPathName() }, 0))
         return false;
     xclip.waitForProcessToFinish (5000);
-    pumpMessages (5000, [&] { return TextClipboard::getText() == text; });
+    pumpMessages (generousTimeoutMs, [&] { return TextClipboard::getText() == text; });
     return TextClipboard::getText() == text;
 }
 } // namespace
@@ -108,7 +108,8 @@ TEST (EditorMenusGui, ARightClickOpensTheContextMenuAndItsScaleItemsRescaleTheEd
         ASSERT_NE (menu, nullptr);
         e.chosenMenuItems.clear();
         menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-        pumpMessages (300);
+        EXPECT_TRUE (pumpMessagesUntil ([] { return findDesktopWindow ("menu") == nullptr; })
+                     && deliverPostedMessages());
         EXPECT_TRUE (e.chosenMenuItems.empty());
         EXPECT_EQ (findDesktopWindow ("menu"), nullptr);
     }
@@ -122,7 +123,7 @@ TEST (EditorMenusGui, ClosingTheEditorWithTheContextMenuOpenDropsItsResult)
     MenuScreen screen;
     ASSERT_NE (screen.openContextMenu(), nullptr);
     screen.editor.reset();
-    pumpMessages (300);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return findDesktopWindow ("menu") == nullptr; }) && deliverPostedMessages());
     EXPECT_EQ (findDesktopWindow ("menu"), nullptr);
 }
 
@@ -188,7 +189,7 @@ TEST (EditorMenusGui, TheShareWindowAtEachScaleCopiesTheCodeWithItsNameForAnothe
         auto* menu = screen.openContextMenu();
         ASSERT_NE (menu, nullptr) << label;
         screen.chooseItem (*menu, itemShare);
-        pumpMessages (1000, [&] { return e.dialogWindow != nullptr; });
+        pumpMessages (generousTimeoutMs, [&] { return e.dialogWindow != nullptr; });
         auto* share = dynamic_cast<SharePresetOverlay*> (e.dialogOverlay);
         ASSERT_NE (share, nullptr) << label;
         EXPECT_EQ (share->getWidth(), (int) (440.5f * scale)) << label;

@@ -33,9 +33,9 @@ struct EditorOnScreen
     ~EditorOnScreen()
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (50);
+        deliverPostedMessages();
         editor.reset();
-        pumpMessages (100); // the editor's dialog windows and message boxes go
+        deliverPostedMessages(); // the editor's dialog windows and message boxes go
         processor.reset();
         EditorFixture::clearSettings();
     }
@@ -81,9 +81,9 @@ struct ProductEditorOnScreen
     ~ProductEditorOnScreen()
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (50);
+        deliverPostedMessages();
         editor.reset();
-        pumpMessages (50);
+        deliverPostedMessages();
         processor.reset();
         ProductSettings::releaseSettingsDocument();
     }

@@ -101,7 +101,14 @@ TEST (EditorSettingsGui, CancellingTheSecondConfirmationKeepsEverything)
     clickInWindow (settings->localData.deleteDataButton);
     ASSERT_NE (waitForBox ("Deletion of local data"), nullptr);
     screen.editor.reset();
-    pumpMessages (300);
+    EXPECT_TRUE (pumpMessagesUntil ([] {
+                     for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+                         if (dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i))
+                             != nullptr)
+                             return false;
+                     return true;
+                 })
+                 && deliverPostedMessages());
     for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
         EXPECT_EQ (dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)), nullptr);
     EXPECT_EQ (localdata_test::snapshot (maker), before);
@@ -156,7 +163,7 @@ TEST (EditorSettingsGui, TheOwnershipWarningOverTheWindowTakesItsOkAndTheRepairI
                   "editor-settings-ownership-warning.png");
 
     clickInWindow (*boxButton (*warning, "OK"));
-    pumpMessages (5000, [&] { return ! tool.getArguments().isEmpty(); });
+    pumpMessages (generousTimeoutMs, [&] { return ! tool.getArguments().isEmpty(); });
     const auto repair = SettingsFolderAccess (juce::File (getMakerFolderPath()), product).getOwnershipRepairArguments();
     EXPECT_EQ (tool.getArguments().joinIntoString (" "), repair.joinIntoString (" ")) << "the repair was not asked for";
 
@@ -211,14 +218,15 @@ TEST (EditorSettingsGui, ClosingTheEditorAtAnyStepOfTheCheckLeavesNothingBehind)
             if (c.step == Step::toolAtItsPrompt)
             {
                 clickInWindow (*boxButton (*warning, "OK"));
-                pumpMessages (5000, [&] { return tool.record.exists(); });
+                pumpMessages (generousTimeoutMs, [&] { return tool.record.exists(); });
                 ASSERT_TRUE (tool.record.exists()) << c.label;
             }
         }
 
         screen.editor.reset();
         tool.gate.create();
-        pumpMessages (600);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return countBoxes() == 0; })) << c.label;
+        pumpMessages (600); // time for the tool to end: nothing may show or start after it
 
         EXPECT_EQ (countBoxes(), 0) << c.label;
         EXPECT_EQ (tool.record.exists(), c.step == Step::toolAtItsPrompt) << c.label;

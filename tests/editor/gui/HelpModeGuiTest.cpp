@@ -34,7 +34,7 @@ struct HelpScreen : EditorOnScreen<HelpTestEditor>
     ~HelpScreen() { juce::Desktop::setMousePosition ({ 5, 5 }); }
 
     /** Moves the mouse (no button) onto a point of the editor and lets messages run. */
-    void moveTo (juce::Point<int> local, int pumpMs = 30) { moveMouseOnto (*editor, local, pumpMs); }
+    void moveTo (juce::Point<int> local, int pumpMs = 0) { moveMouseOnto (*editor, local, pumpMs); }
 
     /** Waits (generously) until the help tip shows or hides. */
     bool waitForTip (bool shown) { return waitForHelpTip (*editor, shown); }
@@ -251,7 +251,7 @@ TEST (HelpModeGui, AUserHelpFileThatDoesNotParseIsReportedAtEachStart)
 
         const juce::Component::SafePointer<juce::Component> alertPointer (alert);
         pressKey (*alert, juce::KeyPress (juce::KeyPress::returnKey));
-        pumpMessages (2000, [&] { return alertPointer == nullptr; });
+        pumpMessages (generousTimeoutMs, [&] { return alertPointer == nullptr; });
         EXPECT_EQ (alertPointer.getComponent(), nullptr) << start;
         // The user goes back to the editor's window (tips show only in the active window; the
         // window manager does not give the focus back on its own).
@@ -308,5 +308,5 @@ TEST (HelpModeGui, TheOverlayFollowsTheScaleAndTheLayoutAndGoesWithTheEditor)
     const juce::Component::SafePointer<juce::Component> tipWindow (&e.helpOverlay->tip);
     screen.editor.reset();
     EXPECT_EQ (tipWindow.getComponent(), nullptr);
-    pumpMessages (300);
+    EXPECT_TRUE (deliverPostedMessages());
 }

@@ -72,7 +72,7 @@ struct ProductOnScreen : ProductEditorOnScreen<Editor>
             plot.lastFrameMs = 0;
         }
         editor->timerThreadCallback();
-        pumpMessages (2);
+        EXPECT_TRUE (deliverPostedMessages());
     }
 
     /** Runs frames until done(), at most maxFrames of them; done() as it stands then. */
@@ -211,7 +211,7 @@ TEST (ProductEditorGui, FullscreenCoversTheMainDisplayAndEscapeRestoresTheHostWi
     EXPECT_TRUE (e.isOnDesktop());
     EXPECT_FALSE (e.resizeHandle.isVisible());
     EXPECT_EQ (juce::Desktop::getInstance().getKioskModeComponent(), &e);
-    pumpMessages (200);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return e.fullscreenButton.getToggleState(); }));
     EXPECT_TRUE (e.fullscreenButton.getToggleState());
     saveArtefact (captureScreen (main->totalArea), "product-editor-fullscreen.png");
 

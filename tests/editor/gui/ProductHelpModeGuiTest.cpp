@@ -28,13 +28,18 @@ struct ProductHelpScreen : ProductEditorOnScreen<>
     juce::Point<int> emptySpot() const { return { R (60), editor->getHeight() - R (60) }; }
 
     /** Moves the mouse (no button) onto a point of the editor and lets messages run. */
-    void moveTo (juce::Point<int> local, int pumpMs = 30) { moveMouseOnto (*editor, local, pumpMs); }
+    void moveTo (juce::Point<int> local, int pumpMs = 0) { moveMouseOnto (*editor, local, pumpMs); }
 
     /** Waits (generously) until the help tip shows or hides. */
     bool waitForTip (bool shown) { return waitForHelpTip (*editor, shown); }
 
     /** The help overlay's areas once a few frames have renewed them. */
-    void letFramesRun() { pumpMessages (100); }
+    void letFramesRun()
+    {
+        for (int frame = 0; frame < 3; ++frame)
+            editor->timerThreadCallback();
+        EXPECT_TRUE (deliverPostedMessages());
+    }
 };
 
 juce::Rectangle<int> screenArea()
@@ -163,7 +168,8 @@ TEST (ProductHelpModeGui, InFullscreenTheResizeAreasAreGoneAndComeBackWithTheWin
 
     // Windowed, the corner explains resizing.
     const auto corner = [&e] { return juce::Point<int> (e.getWidth() - 5, e.getHeight() - 5); };
-    screen.moveTo (screen.emptySpot(), 500);
+    screen.moveTo (screen.emptySpot());
+    ASSERT_TRUE (waitUntilHelpTipLongGone (e));
     screen.moveTo (corner());
     ASSERT_TRUE (screen.waitForTip (true));
     EXPECT_EQ (e.helpOverlay->tip.title, "Plugin Window Resize");
@@ -175,7 +181,7 @@ TEST (ProductHelpModeGui, InFullscreenTheResizeAreasAreGoneAndComeBackWithTheWin
     ASSERT_NE (e.helpOverlay, nullptr);
     // The fullscreen window is a new top-level window; a window manager gives it the focus once
     // it is mapped, which a bare X server does not.
-    pumpMessages (300);
+    ASSERT_TRUE (waitUntilOnScreen (e));
     ASSERT_NE (e.getPeer(), nullptr);
     e.getPeer()->grabFocus();
     screen.letFramesRun();
@@ -185,12 +191,14 @@ TEST (ProductHelpModeGui, InFullscreenTheResizeAreasAreGoneAndComeBackWithTheWin
         EXPECT_FALSE (area.helpKey.startsWith ("resize")) << area.helpKey;
 
     // The corner shows nothing now; a knob's tip still stands on the screen over the editor.
-    screen.moveTo (screen.emptySpot(), 500);
+    screen.moveTo (screen.emptySpot());
+    ASSERT_TRUE (waitUntilHelpTipLongGone (e));
     screen.moveTo (corner());
     pumpMessages (1200);
     EXPECT_FALSE (e.helpOverlay->tip.isVisible());
 
-    screen.moveTo (screen.emptySpot(), 500);
+    screen.moveTo (screen.emptySpot());
+    ASSERT_TRUE (waitUntilHelpTipLongGone (e));
     screen.moveTo ((e.frequencySlider.getBounds() + e.display.getPosition()).getCentre());
     ASSERT_TRUE (screen.waitForTip (true));
     EXPECT_EQ (e.helpOverlay->tip.title, "Frequency");

@@ -43,7 +43,7 @@ struct ProductWindowScreen : ProductEditorOnScreen<MenuRecordingEditor>
     {
         // The editor goes before the host's window that holds it.
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (50);
+        deliverPostedMessages();
         editor.reset();
         hostWindow.reset();
     }
@@ -143,7 +143,7 @@ struct ProductWindowScreen : ProductEditorOnScreen<MenuRecordingEditor>
         sendIfOpen (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
         pumpMessages (100);
         sendIfOpen ({});
-        pumpMessages (2000, [this] { return ! editor->chosen.empty(); });
+        pumpMessages (generousTimeoutMs, [this] { return ! editor->chosen.empty(); });
         pumpMessages (100);
         ASSERT_EQ (editor->chosen, std::vector<int> { id });
     }
@@ -200,7 +200,11 @@ TEST (ProductWindowGui, DraggingTheCornerResizesTheWindowAndAReopenedEditorKeeps
     for (int step = 1; step <= 10; ++step)
         sendMouseEvent (e, corner + juce::Point<float> (12.0f, 8.0f) * (float) step, left);
     sendMouseEvent (e, corner + juce::Point<float> (120.0f, 80.0f), {});
-    pumpMessages (300);
+    EXPECT_TRUE (pumpMessagesUntil ([&] {
+        const auto knobArea = e.getLocalArea (&e.frequencySlider, e.frequencySlider.getLocalBounds());
+        return e.getWidth() == 800 && e.getHeight() == 619
+               && brightestIn (captureScreen (e.getScreenBounds()), knobArea) > 120;
+    }));
     EXPECT_EQ (e.getWidth(), 800);
     EXPECT_EQ (e.getHeight(), 619);
     EXPECT_EQ (e.resizeHandle.getRight(), e.display.plot.getWidth());
@@ -224,7 +228,7 @@ TEST (ProductWindowGui, DraggingTheCornerResizesTheWindowAndAReopenedEditorKeeps
 
     // Closed and opened again: the same size.
     screen.editor.reset();
-    pumpMessages (100);
+    EXPECT_TRUE (deliverPostedMessages());
     screen.editor = std::make_unique<MenuRecordingEditor> (*screen.processor);
     EXPECT_EQ (screen.editor->getWidth(), 800);
     EXPECT_EQ (screen.editor->getHeight(), 559);
@@ -285,7 +289,7 @@ TEST (ProductWindowGui, TheHostClosesTheEditorWhileItIsFullscreen)
         auto& e = *screen.editor;
         e.enterFullscreen();
         ASSERT_TRUE (e.isFullscreen);
-        pumpMessages (200);
+        ASSERT_TRUE (waitUntilOnScreen (e));
 
         if (windowFirst)
         {
@@ -294,9 +298,10 @@ TEST (ProductWindowGui, TheHostClosesTheEditorWhileItIsFullscreen)
             EXPECT_TRUE (e.isFullscreen);
         }
         screen.editor.reset();
-        pumpMessages (100);
+        EXPECT_TRUE (deliverPostedMessages());
         screen.hostWindow.reset();
-        pumpMessages (100);
+        EXPECT_TRUE (pumpMessagesUntil ([] { return juce::Desktop::getInstance().getKioskModeComponent() == nullptr; })
+                     && deliverPostedMessages());
 
         EXPECT_EQ (juce::Desktop::getInstance().getKioskModeComponent(), nullptr) << windowFirst;
         EXPECT_EQ (findDesktopWindow ("menu"), nullptr);

@@ -25,13 +25,13 @@ struct ShownDialog
         overlay = overlayToShow.get();
         window = std::make_unique<KZRDialog> (overlay->title);
         window->showOverlay (overlayToShow.release(), scale, nullptr);
-        pumpMessages (300);
+        EXPECT_TRUE (deliverPostedMessages());
     }
 
     ~ShownDialog()
     {
         window.reset();
-        pumpMessages (100);
+        EXPECT_TRUE (deliverPostedMessages());
     }
 
     /** The overlay's pixels as the window shows them (title bar excluded). */
@@ -283,7 +283,7 @@ TEST (DialogWindowGui, ScalingAShownDialogKeepsTheWindowFittedToIt)
     {
         shown.window->setScale (s);
         shown.overlay->setScale (s);
-        pumpMessages (50);
+        EXPECT_TRUE (deliverPostedMessages());
         const auto border = shown.window->getContentComponentBorder();
         EXPECT_EQ (shown.window->getTitleBarHeight(), (int) (30.5f * s)) << s;
         EXPECT_EQ (shown.window->getWidth(), shown.overlay->getWidth() + border.getLeftAndRight()) << s;
@@ -307,7 +307,7 @@ TEST (InfoBannerGui, BannerAtOneAndOneAndAHalf)
         banner.resized();
         banner.addToDesktop (0);
         banner.setVisible (true);
-        pumpMessages (200);
+        EXPECT_TRUE (deliverPostedMessages());
 
         const auto image = banner.createComponentSnapshot (banner.getLocalBounds(), true, 1.0f);
         saveArtefact (image, "banner-latency-" + juce::String (scale, 1) + ".png");

@@ -72,7 +72,7 @@ struct HelpOnScreen
     ~HelpOnScreen()
     {
         juce::Desktop::setMousePosition ({ 5, 5 });
-        pumpMessages (50);
+        EXPECT_TRUE (deliverPostedMessages());
     }
 
     /** Points the mouse at a position in the overlay's coordinates. */
@@ -83,7 +83,7 @@ struct HelpOnScreen
         for (int i = 0; i < n; ++i)
         {
             overlay.timerCallback();
-            pumpMessages (5);
+            EXPECT_TRUE (deliverPostedMessages());
         }
     }
 
@@ -289,7 +289,7 @@ TEST (DynamicHelpOverlayGui, AnotherActiveWindowHidesTheTipAndTheHostsWindowCoun
 
         // Back in the editor's window, the next movement starts a new wait.
         screen.host.getPeer()->grabFocus();
-        pumpMessages (100);
+        EXPECT_TRUE (waitForFocusIn (screen.host));
         EXPECT_TRUE (isWindowActive (screen.overlay));
         screen.tick (3);
         EXPECT_EQ (screen.shownTitle(), "");
@@ -311,7 +311,7 @@ TEST (DynamicHelpOverlayGui, AnotherActiveWindowHidesTheTipAndTheHostsWindowCoun
         HelpOnScreen screen ({ 20, 30 }, 1.0f, &hostWindow);
         screen.overlay.addHelpArea ({ 100, 100, 60, 40 }, "left", 0);
         hostWindow.getPeer()->grabFocus();
-        pumpMessages (100);
+        EXPECT_TRUE (waitForFocusIn (hostWindow));
 
         ASSERT_NE (screen.host.getPeer(), nullptr);
         EXPECT_FALSE (screen.host.getPeer()->isFocused());

@@ -31,7 +31,7 @@ struct SelectorOnScreen
     ~SelectorOnScreen()
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (50);
+        EXPECT_TRUE (deliverPostedMessages());
     }
 
     juce::Component window;
@@ -59,16 +59,16 @@ TEST (PresetComboBoxGui, ARightClickOpensTheStateMenuAndALeftClickThePresetList)
 
     // Escape dismisses it: the owner hears 0 and nothing else.
     menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pumpMessages (1000, [&] { return ! screen.results.empty(); });
+    pumpMessages (generousTimeoutMs, [&] { return ! screen.results.empty(); });
     EXPECT_EQ (screen.results, std::vector<int> { 0 });
     EXPECT_EQ (findDesktopWindow ("menu"), nullptr);
 
     clickOn (box);
-    pumpMessages (1000, [&] { return box.isPopupActive(); });
+    pumpMessages (generousTimeoutMs, [&] { return box.isPopupActive(); });
     EXPECT_TRUE (box.isPopupActive());
     EXPECT_EQ (screen.results.size(), 1u); // no state menu
     box.hidePopup();
-    pumpMessages (100);
+    EXPECT_TRUE (deliverPostedMessages());
 }
 
 TEST (PresetComboBoxGui, ADisabledSelectorOrOneInADisabledWindowOpensNoStateMenu)

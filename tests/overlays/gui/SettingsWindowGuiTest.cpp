@@ -85,13 +85,13 @@ struct ShownSettings
 
         window = std::make_unique<KZRDialog> (settings->title);
         window->showOverlay (owned.release(), scale, nullptr);
-        pumpMessages (300);
+        EXPECT_TRUE (deliverPostedMessages());
     }
 
     ~ShownSettings()
     {
         window.reset();
-        pumpMessages (200);
+        EXPECT_TRUE (deliverPostedMessages());
     }
 
     juce::Image image() const { return settings->createComponentSnapshot (settings->getLocalBounds(), true, 1.0f); }
@@ -186,7 +186,7 @@ TEST (SettingsWindowGui, ScaleChangeRelaysTheOpenWindow)
 
     shown.window->setScale (1.5f);
     w.setScale (1.5f);
-    pumpMessages (200);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (w.getWidth(), 690);
     EXPECT_EQ (w.getHeight(), 540);
     EXPECT_FLOAT_EQ (w.localData.localDataText.getFont().getHeight(), 21.0f);
@@ -316,7 +316,7 @@ TEST (SettingsWindowGui, DeletionNeedsTwoClickedConfirmationsAndNoKeyGivesThem)
             pressKeyAndSettle (*box, juce::KeyPress (juce::KeyPress::spaceKey));
         else
             clickInWindow (*boxButton (*box, second.cancelButton));
-        pumpMessages (200);
+        EXPECT_TRUE (deliverPostedMessages());
 
         if (juce::String (how) == "space" && findBox (second.title) != nullptr)
             clickInWindow (*boxButton (*findBox (second.title), second.cancelButton)); // a space the box ignored
@@ -352,7 +352,7 @@ TEST (SettingsWindowGui, ClosingTheWindowClosesItsBoxesAndTheirAnswersDoNothing)
         clickInWindow (shown.settings->localData.deleteDataButton);
         ASSERT_NE (waitForBox ("Deletion of local data"), nullptr);
     }
-    pumpMessages (300);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return countBoxes() == 0; }) && deliverPostedMessages());
     EXPECT_EQ (countBoxes(), 0);
     EXPECT_EQ (localdata_test::snapshot (maker), before);
 }

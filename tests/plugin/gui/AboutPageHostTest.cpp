@@ -191,11 +191,11 @@ TEST (HostedVst3AboutPage, CopiedAboutTextNamesTheFormat)
         window.removeChildComponent (editor.get());
         editor.reset();
         window.removeFromDesktop();
-        pumpMessages (300);
+        EXPECT_TRUE (waitFor ([&] { return ! x.findWindow ("SETTINGS"); }));
         EXPECT_FALSE (x.findWindow ("SETTINGS")) << "the settings window closed with the editor";
     }
 
     plugin->releaseResources();
     plugin.reset();
-    pumpMessages (200);
+    EXPECT_TRUE (deliverPostedMessages());
 }

@@ -265,11 +265,11 @@ TEST_P (HostedProductEditor, OpensRendersTheLiveDisplayResizesAndClosesWhileAudi
         window.removeChildComponent (editor.get());
         editor.reset();
         window.removeFromDesktop();
-        pumpMessages (300);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return audio.blocks.load() > blocksBefore; }));
         EXPECT_GT (audio.blocks.load(), blocksBefore) << "audio kept running";
     }
 
     plugin->releaseResources();
     plugin.reset();
-    pumpMessages (200);
+    EXPECT_TRUE (deliverPostedMessages());
 }

@@ -27,14 +27,14 @@ struct ShownAlert
                                         MessageBoxIconType::QuestionIcon, numButtons, nullptr))
     {
         window->enterModalState (true, ModalCallbackFunction::create ([this] (int r) { result = r; }), false);
-        pumpMessages (100);
+        EXPECT_TRUE (gravlow::test::deliverPostedMessages());
     }
 
     ~ShownAlert()
     {
         if (window->isCurrentlyModal())
             window->exitModalState (-100);
-        pumpMessages (50);
+        EXPECT_TRUE (gravlow::test::deliverPostedMessages());
     }
 
     /** Delivers a key press as the window's peer does and waits for an answer. */
@@ -145,7 +145,7 @@ TEST (OverlayAlertWindow, ButtonsCarryTheirReturnValuesAndOtherCountsGetNone)
     for (auto* child : alert.window->getChildren())
         if (auto* button = dynamic_cast<TextButton*> (child); button != nullptr && button->getButtonText() == "No")
             button->triggerClick();
-    pumpMessages (3000, [&] { return alert.result.has_value(); });
+    pumpMessages (gravlow::test::generousTimeoutMs, [&] { return alert.result.has_value(); });
     ASSERT_TRUE (alert.result.has_value());
     EXPECT_EQ (*alert.result, 2);
 }

@@ -257,7 +257,7 @@ TEST (SkinSheet, EverySkinDrawsItsSampleControlsAtBothScales)
         Sheet sheet (scale);
         sheet.addToDesktop (0);
         sheet.setVisible (true);
-        gravlow::test::pumpMessages (200);
+        EXPECT_TRUE (gravlow::test::deliverPostedMessages());
 
         const auto image = sheet.createComponentSnapshot (sheet.getLocalBounds(), true, 1.0f);
         const auto name = "skins_sheet_" + String (scale, 2) + ".png";
