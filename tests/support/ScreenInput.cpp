@@ -18,12 +18,6 @@
 // X's event type of that name would hide the framework's class here.
 #undef KeyPress
 
-namespace juce
-{
-// The framework's hidden window; events sent to it are read and dropped.
-extern ::Window juce_messageWindowHandle;
-} // namespace juce
-
 namespace gravlow::test
 {
 namespace
@@ -109,27 +103,22 @@ void pressModifiers (::Display* display, juce::ModifierKeys modifiers, bool down
 /** Waits until the framework has read and handled every event the server has sent it so far,
     wherever those events were going: the server has handled what this connection sent, the
     framework's own connection has read everything up to a round trip of its own, and its event
-    loop (woken by a message of its own) has emptied that connection's queue. Its reader handles
-    everything queued in one go. */
+    loop (woken by a nudge) has emptied that connection's queue. Its reader handles everything
+    queued in one go. */
 bool frameworkHasTakenInWhatWasSent (::Display* display)
 {
     send (display);
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     ::Display* const framework = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (framework == nullptr || juce::juce_messageWindowHandle == 0)
+    if (framework == nullptr)
         return false;
     {
         const juce::XWindowSystemUtilities::ScopedXLock lock;
         XSync (framework, False);
-        XEvent wake {};
-        wake.xclient.type = ClientMessage;
-        wake.xclient.display = framework;
-        wake.xclient.window = juce::juce_messageWindowHandle;
-        wake.xclient.message_type = XA_CARDINAL;
-        wake.xclient.format = 32;
-        XSendEvent (framework, juce::juce_messageWindowHandle, False, NoEventMask, &wake);
-        XFlush (framework);
     }
+    // The round trip left the events in the client library's queue, where the framework's loop
+    // does not look until its connection becomes readable again.
+    nudgeTheFramework (display);
     return pumpUntil ([framework] {
         const juce::XWindowSystemUtilities::ScopedXLock lock;
         return XEventsQueued (framework, QueuedAlready) == 0;
