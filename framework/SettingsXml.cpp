@@ -1,5 +1,7 @@
 #include "framework/SettingsXml.h"
 
+#include "framework/UserFolders.h"
+
 #include <cmath>
 #include <sys/stat.h>
 
@@ -22,10 +24,10 @@ const juce::XmlElement::TextFormat xmlFileFormat = makeXmlFileFormat();
 
 juce::String getMakerFolderPath (const juce::String& fileName)
 {
-    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName();
-    if (base.isEmpty())
+    const auto config = UserFolders::getConfigFolder();
+    if (config == juce::File())
         return {};
-    auto path = base + "/" + "Morvelt Labs";
+    auto path = config.getChildFile ("Morvelt Labs").getFullPathName();
     if (fileName.isNotEmpty())
         path << "/" << fileName;
     return path;
