@@ -11,6 +11,9 @@
 /** UTF-8 header, no document type, lines wrapped at 255 characters, CR LF line ends. */
 extern const juce::XmlElement::TextFormat xmlFileFormat;
 
+/** The root element of every settings file: "MorveltLabs". */
+extern const char* const settingsRootName;
+
 /** The maker folder ("Morvelt Labs" in the user's configuration folder, UserFolders::getConfigFolder),
     followed by "/" and fileName when fileName is not empty. Empty when no configuration folder is
     found: then nothing is read or saved. */
