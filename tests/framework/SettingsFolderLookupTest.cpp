@@ -85,6 +85,7 @@ enum class UserDirs
     empty,
     namesAFolder,
     namesAMissingFolder,
+    namesAFolderBeyondTheCap,
 };
 
 void placeUserDirs (UserDirs kind, const juce::File& file, const juce::File& named)
@@ -108,10 +109,16 @@ void placeUserDirs (UserDirs kind, const juce::File& file, const juce::File& nam
         case UserDirs::empty: ASSERT_TRUE (file.replaceWithText ({})); break;
         case UserDirs::namesAFolder:
         case UserDirs::namesAMissingFolder:
-            ASSERT_TRUE (file.replaceWithText ("# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
-                                               "  XDG_DESKTOP_DIR=\"$HOME/"
-                                               + named.getFileName() + "\"\n"));
+        case UserDirs::namesAFolderBeyondTheCap:
+        {
+            juce::String text ("# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
+                               "  XDG_DESKTOP_DIR=\"$HOME/"
+                               + named.getFileName() + "\"\n");
+            if (kind == UserDirs::namesAFolderBeyondTheCap)
+                text << "# " << juce::String::repeatedString ("x", 64 * 1024) << "\n";
+            ASSERT_TRUE (file.replaceWithText (text));
             break;
+        }
     }
 }
 } // namespace
@@ -134,6 +141,7 @@ TEST_F (SettingsFolderLookup, WhateverLiesInUserDirsAnInstanceIsCreatedAndUsesTh
         { "an empty file",                           UserDirs::empty,               false, "" },
         { "a file naming an existing desktop",       UserDirs::namesAFolder,        true,  "Schreibtisch" },
         { "a file naming a desktop that is missing", UserDirs::namesAMissingFolder, false, "" },
+        { "a file naming a desktop, beyond the cap", UserDirs::namesAFolderBeyondTheCap, true, "Desktop" },
     };
     // clang-format on
 
@@ -147,7 +155,7 @@ TEST_F (SettingsFolderLookup, WhateverLiesInUserDirsAnInstanceIsCreatedAndUsesTh
         if (c.desktopFolder)
             ASSERT_TRUE (home.getChildFile ("Desktop").createDirectory().wasOk());
         const auto named = home.getChildFile ("Schreibtisch");
-        if (c.userDirs == UserDirs::namesAFolder)
+        if (c.userDirs == UserDirs::namesAFolder || c.userDirs == UserDirs::namesAFolderBeyondTheCap)
             ASSERT_TRUE (named.createDirectory().wasOk());
         placeUserDirs (c.userDirs, home.getChildFile (".config/user-dirs.dirs"), named);
 
@@ -291,4 +299,42 @@ TEST_F (SettingsFolderLookup, WithoutAnyHomeNothingIsSavedAndTheSettingsWindowSa
     EXPECT_TRUE (presenter.shown[0].message.startsWith ("Can't find a config directory"));
     EXPECT_TRUE (launcher.started.isEmpty());
     root.deleteRecursively();
+}
+
+TEST_F (SettingsFolderLookup, TheFrameworksOwnFolderLookUpsReadUserDirsOnlyAsAFileWithinItsCap)
+{
+    // The framework's file browser (the package chooser without a desktop's own dialog) and the
+    // Standalone window's state chooser look up the user's folders through user-dirs.dirs.
+    struct Case
+    {
+        const char* label;
+        UserDirs userDirs;
+        bool named; // the desktop it names is the one found
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "a pipe",                                  UserDirs::pipe,                     false },
+        { "a link to /dev/zero",                     UserDirs::deviceLink,               false },
+        { "64 MB",                                   UserDirs::huge,                     false },
+        { "a file naming a desktop",                 UserDirs::namesAFolder,             true },
+        { "a file naming a desktop, beyond the cap", UserDirs::namesAFolderBeyondTheCap, false },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto home = makeFreshFolder ("juce-lookup-home");
+        const ScopedVariable homeVariable ("HOME", home.getFullPathName());
+        const auto named = home.getChildFile ("Schreibtisch");
+        ASSERT_TRUE (named.createDirectory().wasOk());
+        placeUserDirs (c.userDirs, home.getChildFile (".config/user-dirs.dirs"), named);
+
+        const Watchdog watchdog ("the framework's look-up of the desktop with a hostile user-dirs.dirs", 120);
+        EXPECT_EQ (juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
+                   c.named ? named : home.getChildFile ("Desktop"));
+        EXPECT_EQ (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                   home.getChildFile ("Documents"));
+        home.deleteRecursively();
+    }
 }
