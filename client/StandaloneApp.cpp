@@ -17,6 +17,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "framework/StandaloneSettingsFile.h"
+#include "framework/UserFolders.h"
 
 #include <iostream>
 
@@ -27,11 +28,13 @@ class GravlowStandaloneApp : public juce::JUCEApplication
 public:
     GravlowStandaloneApp()
     {
-        // Where JUCE's default Standalone app keeps its settings, so that existing ones still apply.
+        // Where JUCE's default Standalone app keeps its settings (~/.config), so that existing ones
+        // still apply, but found as the maker folder is: below XDG_CONFIG_HOME when it is set, and
+        // never below an empty or relative HOME.
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
-        options.folderName = "~/.config";
+        options.folderName = configFolder.getFullPathName();
         appProperties.setStorageParameters (options);
     }
 
@@ -43,13 +46,22 @@ public:
     void initialise (const juce::String&) override
     {
         juce::PropertySet* settings = &sessionOnlySettings;
-        const auto file = options.getDefaultFile();
-        if (const auto checked = StandaloneSettingsFile::check (file); checked.wasOk())
-            settings = appProperties.getUserSettings();
+        if (configFolder == juce::File())
+        {
+            std::cerr << "No folder for the settings file was found (neither XDG_CONFIG_HOME nor HOME is an "
+                      << "absolute path, and the user database names no home folder), so this session's "
+                      << "settings are not saved." << std::endl;
+        }
         else
-            std::cerr << "The settings file \"" << file.getFullPathName()
-                      << "\" cannot be read, so it is left as it is "
-                      << "and this session's settings are not saved. " << checked.getErrorMessage() << std::endl;
+        {
+            const auto file = options.getDefaultFile();
+            if (const auto checked = StandaloneSettingsFile::check (file); checked.wasOk())
+                settings = appProperties.getUserSettings();
+            else
+                std::cerr << "The settings file \"" << file.getFullPathName()
+                          << "\" cannot be read, so it is left as it is "
+                          << "and this session's settings are not saved. " << checked.getErrorMessage() << std::endl;
+        }
 
         const auto background =
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
@@ -83,6 +95,7 @@ public:
     }
 
 private:
+    const juce::File configFolder = UserFolders::getConfigFolder();
     juce::PropertiesFile::Options options;
     juce::ApplicationProperties appProperties;
     juce::PropertySet sessionOnlySettings;

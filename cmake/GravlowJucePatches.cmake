@@ -15,45 +15,17 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 
 find_program(GRAVLOW_PATCH_PROGRAM patch REQUIRED)
 
-# The copy is made again only when JUCE or a patch changed, so a configure alone rebuilds nothing.
-set(stamp_text "${GRAVLOW_JUCE_ORIGINAL_MODULES}\n")
-file(READ "${GRAVLOW_JUCE_ORIGINAL_MODULES}/juce_core/juce_core.h" juce_core_header)
-string(SHA256 juce_core_hash "${juce_core_header}")
-string(APPEND stamp_text "juce_core.h ${juce_core_hash}\n")
-foreach(patch_file IN LISTS GRAVLOW_JUCE_PATCHES)
-    file(SHA256 "${patch_file}" patch_hash)
-    get_filename_component(patch_name "${patch_file}" NAME)
-    string(APPEND stamp_text "${patch_name} ${patch_hash}\n")
-endforeach()
-set(stamp_file "${CMAKE_BINARY_DIR}/juce-patched/applied.txt")
-set(previous_stamp "")
-if(EXISTS "${stamp_file}")
-    file(READ "${stamp_file}" previous_stamp)
-endif()
-
-if(NOT previous_stamp STREQUAL stamp_text OR NOT EXISTS "${GRAVLOW_JUCE_PATCHED_MODULES}")
-    file(REMOVE_RECURSE "${CMAKE_BINARY_DIR}/juce-patched")
-    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/juce-patched")
-    file(COPY "${GRAVLOW_JUCE_ORIGINAL_MODULES}/" DESTINATION "${GRAVLOW_JUCE_PATCHED_MODULES}")
-    foreach(patch_file IN LISTS GRAVLOW_JUCE_PATCHES)
-        execute_process(
-            COMMAND "${GRAVLOW_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
-                    -p1 -d "${GRAVLOW_JUCE_PATCHED_MODULES}" -i "${patch_file}"
-            RESULT_VARIABLE patch_result
-            OUTPUT_VARIABLE patch_output
-            ERROR_VARIABLE patch_output)
-        if(NOT patch_result EQUAL 0)
-            file(REMOVE_RECURSE "${CMAKE_BINARY_DIR}/juce-patched")
-            message(FATAL_ERROR
-                "The JUCE patch ${patch_file} does not apply to the JUCE modules in "
-                "${GRAVLOW_JUCE_ORIGINAL_MODULES}: that JUCE is not the one the patch was made "
-                "for. Check whether the fault is still there and update or drop the patch.\n"
-                "${patch_output}")
-        endif()
-        message(STATUS "JUCE patch applied: ${patch_file}")
-    endforeach()
-    file(WRITE "${stamp_file}" "${stamp_text}")
-endif()
+# The copy is made again only when JUCE or a patch changed, so a configure alone rebuilds nothing
+# (cmake/GravlowJucePatchCopy.cmake); a change of a patched file also makes the build configure
+# again.
+include("${CMAKE_CURRENT_LIST_DIR}/GravlowJucePatchCopy.cmake")
+gravlow_prepare_patched_juce(
+    ORIGINAL "${GRAVLOW_JUCE_ORIGINAL_MODULES}"
+    COPY_ROOT "${CMAKE_BINARY_DIR}/juce-patched"
+    PATCH_PROGRAM "${GRAVLOW_PATCH_PROGRAM}"
+    PATCHES ${GRAVLOW_JUCE_PATCHES}
+    TOUCHED_FILES_VAR gravlow_juce_patched_originals)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${gravlow_juce_patched_originals})
 
 # Every path property of JUCE's own targets now names the copy instead of the installed modules.
 get_property(gravlow_juce_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)

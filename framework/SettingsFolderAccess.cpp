@@ -339,8 +339,13 @@ LocalDataReport SettingsFolderAccess::getUnwritableWarning() const
 {
     LocalDataReport report;
     report.title = productName;
-    report.message = "Can't get write access to config directory: " + makerFolder.getFullPathName() + "\n"
-                     + "Please verify the access rights for your computer user.";
+    if (makerFolder == juce::File())
+        report.message = "Can't find a config directory: neither XDG_CONFIG_HOME nor HOME is an absolute path, "
+                         "and the user database names no home folder. Settings are not saved.\n"
+                         "Please verify the environment of the host application.";
+    else
+        report.message = "Can't get write access to config directory: " + makerFolder.getFullPathName() + "\n"
+                         + "Please verify the access rights for your computer user.";
     report.buttonText = "OK";
     report.icon = LocalDataReport::Icon::warning;
     report.overSettingsWindow = false;
@@ -400,6 +405,9 @@ void SettingsFolderAccess::finish()
     if (presenter != nullptr)
         presenter->showMessage (getUnwritableWarning(), {});
 
+    // Without a folder there is nothing to show (the file manager would open at the working folder).
+    if (makerFolder == juce::File())
+        return;
     const auto shown = makerFolder.exists() ? makerFolder : makerFolder.getParentDirectory();
     SystemLauncher::revealInFileManager (shown);
 }

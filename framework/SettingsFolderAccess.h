@@ -67,7 +67,8 @@ private:
        later; "corrected" is shown when the folder then belongs to the user. Without an
        elevation tool the warning says which command to run instead.
     4. Step 1 and 2 again; when writing still fails, the unwritable warning is shown and the
-       folder is shown in the file manager (SystemLauncher).
+       folder is shown in the file manager (SystemLauncher). Where no configuration folder was
+       found (makerFolder is File()), the warning says so instead and nothing is shown.
 
     The object owns the asynchronous steps: destroying it (with the settings window) drops any
     step still to come. Message thread.

@@ -1,5 +1,7 @@
 #include "framework/SettingsXml.h"
 
+#include "framework/UserFolders.h"
+
 #include <cmath>
 #include <sys/stat.h>
 
@@ -19,13 +21,14 @@ juce::XmlElement::TextFormat makeXmlFileFormat()
 } // namespace
 
 const juce::XmlElement::TextFormat xmlFileFormat = makeXmlFileFormat();
+const char* const settingsRootName = "MorveltLabs";
 
 juce::String getMakerFolderPath (const juce::String& fileName)
 {
-    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName();
-    if (base.isEmpty())
+    const auto config = UserFolders::getConfigFolder();
+    if (config == juce::File())
         return {};
-    auto path = base + "/" + "Morvelt Labs";
+    auto path = config.getChildFile ("Morvelt Labs").getFullPathName();
     if (fileName.isNotEmpty())
         path << "/" << fileName;
     return path;
@@ -44,13 +47,12 @@ bool ensureMakerFolderExists()
 
 OutsideXml::FileResult readSettingsDocument (const juce::File& file)
 {
-    const char* const rootName = "MorveltLabs";
     auto result = OutsideXml::readFile (file);
-    if (result.root != nullptr && ! result.root->getTagName().equalsIgnoreCase (rootName))
+    if (result.root != nullptr && ! result.root->getTagName().equalsIgnoreCase (settingsRootName))
     {
         result.root.reset();
         result.file.state = OutsideFile::ReadResult::State::refused;
-        result.file.reason = "Its root element is not \"" + juce::String (rootName) + "\".";
+        result.file.reason = "Its root element is not \"" + juce::String (settingsRootName) + "\".";
     }
     return result;
 }

@@ -11,8 +11,12 @@
 /** UTF-8 header, no document type, lines wrapped at 255 characters, CR LF line ends. */
 extern const juce::XmlElement::TextFormat xmlFileFormat;
 
-/** The maker folder ("Morvelt Labs" in the user's application-data directory), followed by "/" and
-    fileName when fileName is not empty. Empty when the application-data directory is unknown. */
+/** The root element of every settings file: "MorveltLabs". */
+extern const char* const settingsRootName;
+
+/** The maker folder ("Morvelt Labs" in the user's configuration folder, UserFolders::getConfigFolder),
+    followed by "/" and fileName when fileName is not empty. Empty when no configuration folder is
+    found: then nothing is read or saved. */
 juce::String getMakerFolderPath (const juce::String& fileName = {});
 
 /** Creates the maker folder (with its parents) when it is missing; true when it exists afterwards. */

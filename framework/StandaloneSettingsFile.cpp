@@ -1,5 +1,6 @@
 #include "framework/StandaloneSettingsFile.h"
 
+#include "framework/Base64SizePrefix.h"
 #include "framework/OutsideXml.h"
 
 #include <cstdlib>
@@ -68,14 +69,12 @@ juce::String refusal (Decoding decoding, const juce::String& text)
                 return "holds XML that cannot be read: " + inner.getErrorMessage();
             return {};
         case Decoding::base64Block:
-        {
-            // Text with no dot is no block: it is ignored. Otherwise the size before the dot must
-            // fit what the text after it holds, as the decoder checks before it allocates.
-            juce::MemoryBlock block;
-            if (text.containsChar ('.') && ! block.fromBase64Encoding (text))
+            // Text with no dot is no block: the decoder ignores it. Otherwise the size before the
+            // dot must fit what the text after it holds; read here, since the decoder itself would
+            // allocate it unchecked.
+            if (text.containsChar ('.') && ! Base64SizePrefix::read (text))
                 return "claims more data than it holds";
             return {};
-        }
         case Decoding::windowCoordinate:
         {
             const auto value = plainInteger (text);

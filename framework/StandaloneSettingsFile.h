@@ -4,7 +4,7 @@
 
 /**
     The Standalone app's own settings file: the framework's properties file ("KZR Gravlow.settings"
-    in ~/.config), where the app keeps its audio device set-up and the last state of the processor.
+    in the user's configuration folder, ~/.config unless XDG_CONFIG_HOME says otherwise), where the app keeps its audio device set-up and the last state of the processor.
 
     The framework reads that file with a plain open (a FIFO in its place blocks the app before its
     window opens) and its recursive XML parser, then decodes some of its values once more: the

@@ -1,6 +1,7 @@
 #include "overlays/PackageFileChooser.h"
 
 #include "framework/LocalDataPackage.h"
+#include "framework/UserFolders.h"
 
 SystemPackageFileChooser::SystemPackageFileChooser() = default;
 SystemPackageFileChooser::~SystemPackageFileChooser() = default;
@@ -10,7 +11,9 @@ bool SystemPackageFileChooser::choose (bool forSaving, std::function<void (const
     if (chooser != nullptr)
         return false;
 
-    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    // Not the framework's desktop look-up, which reads user-dirs.dirs with a blocking open and no
+    // size bound.
+    const auto desktop = UserFolders::getDesktopFolder();
     chooser = std::make_unique<juce::FileChooser> (forSaving ? LocalDataPackage::exportChooserTitle
                                                              : LocalDataPackage::importChooserTitle,
                                                    desktop, LocalDataPackage::packageFilePattern);

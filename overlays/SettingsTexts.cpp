@@ -2,6 +2,7 @@
 
 #include "framework/MorveltLabsAudioProcessor.h"
 #include "framework/UpdateCheck.h"
+#include "framework/UserFolders.h"
 #include "ui/EmbeddedResources.h"
 
 #include <cmath>
@@ -110,8 +111,10 @@ juce::String getAaxPluginIdText()
 
 juce::File getAaxPluginCacheFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Preferences")
+    const auto config = UserFolders::getConfigFolder();
+    if (config == juce::File())
+        return {};
+    return config.getChildFile ("Preferences")
         .getChildFile ("Avid")
         .getChildFile ("Pro Tools")
         .getChildFile ("InstalledAAXPlugIns");

@@ -64,8 +64,8 @@ constexpr const char* aaxLegacyIdKey = "AAX_useLegacyPluginID";
 juce::String getAaxPluginIdText();
 
 /** The AAX host's cache of installed plug-ins, which must be rebuilt after the plug-in ID
-    changes: "Preferences/Avid/Pro Tools/InstalledAAXPlugIns" in the user's application-data
-    folder. */
+    changes: "Preferences/Avid/Pro Tools/InstalledAAXPlugIns" in the user's configuration folder
+    (UserFolders::getConfigFolder); File() when there is none. */
 juce::File getAaxPluginCacheFile();
 
 /** Deletes the cache file when it is there and is not a folder; a missing file is no error.

@@ -85,8 +85,8 @@ TEST (SettingsTexts, TheMakersPagesAndTheSupportMail)
 TEST (SettingsTexts, TheAaxPluginCacheIsDeletedOnlyAsAFile)
 {
     const auto cache = SettingsTexts::getAaxPluginCacheFile();
-    EXPECT_EQ (cache.getParentDirectory(), juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                                               .getChildFile ("Preferences/Avid/Pro Tools"));
+    EXPECT_EQ (cache.getParentDirectory(),
+               gravlow::test::getTestHome().getChildFile (".config/Preferences/Avid/Pro Tools"));
     EXPECT_EQ (cache.getFileName(), "InstalledAAXPlugIns");
 
     const auto folder = gravlow::test::makeFreshFolder ("aax");
