@@ -4,6 +4,7 @@
 // folder's lock file with flock and replaces a file by a rename, as a well-behaved copy of this
 // plug-in in another host would.
 
+#include "framework/MakerFolderLock.h"
 #include "framework/SettingsXml.h"
 #include "support/WaitUntil.h"
 
@@ -16,7 +17,7 @@ namespace gravlow::test
 /** The lock file every writer of the maker folder takes. */
 inline juce::String makerFolderLockPath()
 {
-    return getMakerFolderPath (".settings.lock");
+    return MakerFolderLock::getLockFilePath();
 }
 
 /** Holds the maker folder's lock on a descriptor of its own (as another process does) from
