@@ -156,7 +156,8 @@ bool MorveltLabsEditor::handleSettingsMessage (const juce::String& message)
         if (productSetting)
         {
             if (productProblem.isNotEmpty())
-                text = "The setting could not be saved to \"" + stateManager->settingsFileName + "\". " + productProblem;
+                text =
+                    "The setting could not be saved to \"" + stateManager->settingsFileName + "\". " + productProblem;
         }
         else if (problem.isNotEmpty())
             text = "The setting could not be saved: \"" + globals.fileName

@@ -11,12 +11,13 @@
 
     A file is replaced, not rewritten: the new text goes into a fresh file beside it
     (".<name>.tmp-<16 hex digits>") that gets the old file's owner, group and mode, is flushed to
-    the disk and then renamed over the old one, and the folder is flushed, so that a reader sees
-    the old or the new whole document and never a part. Only where a new file would lose what the
-    old one has (other hard links, an access control list, an owner or group this process cannot
-    give) or cannot be renamed over it (a mount point) is the file written in place instead,
-    after a copy of its old content that a failed write puts back. What the user put in a file's
-    place is respected: a link (even one that points nowhere) is neither replaced nor written
+    the disk and then renamed over the old one, and the folder is flushed, so that a reader sees the
+    old or the new whole document and never a part. Only where a new file would lose what the old
+    one has (other hard links, an access control list, an owner or group this process cannot give)
+    or cannot be renamed over it (a mount point) is the file written in place instead, after a copy
+    of its old content that a failed write puts back (a reader that reads it meanwhile may see a
+    part, which it refuses like any broken file and reads again later). What the user put in a
+    file's place is respected: a link (even one that points nowhere) is neither replaced nor written
     through, and a file without any write permission is not replaced.
 
     The caller holds the MakerFolderLock: a replace removes the temporary files of the same file

@@ -329,11 +329,18 @@ TEST_F (EditorSettings, ASettingThatCannotBeSavedNamesTheFileThatFailedAndItsOwn
     const Case cases[] = {
         { "a read-only product settings file",
           [productPath] { ASSERT_EQ (::chmod (productPath.toRawUTF8(), 0444), 0); },
-          [productPath] { ::chmod (productPath.toRawUTF8(), 0644); }, true,
+          [productPath] { ::chmod (productPath.toRawUTF8(), 0644); },
+          true,
           { "\"KZR Gravlow.conf\"", "read-only" } },
-        { "a product setting with a FIFO for the lock file", fifoForLock, removeLock, true,
+        { "a product setting with a FIFO for the lock file",
+          fifoForLock,
+          removeLock,
+          true,
           { "\"KZR Gravlow.conf\"", "lock file", "not a regular file" } },
-        { "a maker-wide setting with a FIFO for the lock file", fifoForLock, removeLock, false,
+        { "a maker-wide setting with a FIFO for the lock file",
+          fifoForLock,
+          removeLock,
+          false,
           { "\"global.conf\"", "lock file", "not a regular file" } },
     };
 

@@ -42,8 +42,7 @@ struct stat statOf (const std::string& path)
 std::string temporariesIn (const juce::File& folder)
 {
     std::string names;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories,
-                                                false, "*"))
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
         if (f.getFileName().contains (".tmp-"))
             names += f.getFileName().toStdString() + " ";
     return names;
@@ -294,9 +293,8 @@ TEST (FileReplace, ASaveRemovesOnlyTheStaleTemporariesOfItsOwnFile)
     for (const auto* name : kept)
         ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("someone else's"));
     ASSERT_TRUE (folder.getChildFile (".KZR Gravlow.conf.tmp-00000000000000aa").createDirectory());
-    ASSERT_EQ (::symlink ("/nonexistent", folder.getChildFile (".KZR Gravlow.conf.tmp-00000000000000bb")
-                                              .getFullPathName()
-                                              .toRawUTF8()),
+    ASSERT_EQ (::symlink ("/nonexistent",
+                          folder.getChildFile (".KZR Gravlow.conf.tmp-00000000000000bb").getFullPathName().toRawUTF8()),
                0);
 
     ASSERT_EQ (replaceWith (file.getFullPathName().toStdString(), newText), "");

@@ -30,7 +30,8 @@ const juce::String lockedDocument ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r
                                    "</MorveltLabs>\r\n");
 
 /** What the other process's save makes of lockedDocument. */
-const juce::String foreignDocument = lockedDocument.replace ("</MorveltLabs>", "<foreign saved=\"yes\"/></MorveltLabs>");
+const juce::String foreignDocument =
+    lockedDocument.replace ("</MorveltLabs>", "<foreign saved=\"yes\"/></MorveltLabs>");
 
 /** One save of this process: it reports done (with the reason when not) and its change is seen
     in the file's root afterwards. */
@@ -88,7 +89,15 @@ class MakerFolderLockAgainstAnotherProcess : public ::testing::Test
 {
 protected:
     void SetUp() override { resetMakerFolder(); }
-    void TearDown() override { resetMakerFolder(); }
+    void TearDown() override
+    {
+        // A case that stopped half-way may have left something else in the lock file's place.
+        const auto lock = MakerFolderLock::getLockFilePath();
+        struct stat info = {};
+        if (::lstat (lock.toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode) && ::unlink (lock.toRawUTF8()) != 0)
+            ::rmdir (lock.toRawUTF8());
+        resetMakerFolder();
+    }
 
     /** Runs work on a thread of its own; done tells when it returned. */
     struct Background
@@ -111,8 +120,8 @@ protected:
     /** Until work has either ended or waits for the lock of the other process. */
     static void waitUntilEndedOrWaiting (const Background& work, int contendedBefore)
     {
-        ASSERT_TRUE (waitUntil (
-            [&] { return work.done.load() || MakerFolderLock::getContendedTakings() > contendedBefore; }));
+        ASSERT_TRUE (
+            waitUntil ([&] { return work.done.load() || MakerFolderLock::getContendedTakings() > contendedBefore; }));
     }
 
     GenerousLockWait generousWait;
@@ -220,7 +229,8 @@ TEST_F (MakerFolderLockAgainstAnotherProcess, TheImportAndTheDeletionWaitForItAn
 TEST_F (MakerFolderLockAgainstAnotherProcess, TheLockFileLiesBesideTheFolderSoTheSwapNeverMovesIt)
 {
     const juce::File maker (getMakerFolderPath());
-    EXPECT_EQ (MakerFolderLock::getLockFilePath(), maker.getParentDirectory().getFullPathName() + "/.Morvelt Labs.lock");
+    EXPECT_EQ (MakerFolderLock::getLockFilePath(),
+               maker.getParentDirectory().getFullPathName() + "/.Morvelt Labs.lock");
     LocalDataPackage localData (maker);
     for (const auto& folder : { localData.getStagingFolder(), localData.getBackupFolder() })
         EXPECT_EQ (folder.getParentDirectory(), juce::File (MakerFolderLock::getLockFilePath()).getParentDirectory());
@@ -251,8 +261,8 @@ const LockFileKind lockFileKinds[] = {
       },
       "is a link", false },
     { "a dangling link",
-      [] (const juce::String& path) { ASSERT_EQ (::symlink ("/nonexistent/lock", path.toRawUTF8()), 0); },
-      "is a link", false },
+      [] (const juce::String& path) { ASSERT_EQ (::symlink ("/nonexistent/lock", path.toRawUTF8()), 0); }, "is a link",
+      false },
     { "a file without permissions",
       [] (const juce::String& path) {
           ASSERT_TRUE (juce::File (path).create());
