@@ -287,7 +287,11 @@ TEST_F (MakerFolderLockAgainstAnotherProcess, ALockFileThatIsNoneRefusesEverySav
         {
             const auto trace = std::string (writer.name) + " with " + kind.name;
             if (kind.needsUnprivilegedUser && ::geteuid() == 0)
-                continue; // root opens any file; the case runs where the tests run unprivileged
+            {
+                // Root opens any file: the case runs where the tests run unprivileged.
+                std::cout << "[ SKIPPED  ] " << trace << ": root opens a file without permissions\n";
+                continue;
+            }
             resetMakerFolder();
             clearLockFile();
             const auto file = makerFile (writer.fileName);
