@@ -98,6 +98,10 @@ bool MorveltLabsEditor::handleSettingsMessage (const juce::String& message)
 
     auto& globals = audioProcessor.globalSettings;
     bool stored = true;
+    // A product setting that fails says so itself, about its own file; otherwise the failure was
+    // the maker-wide file's.
+    juce::String productProblem;
+    bool productSetting = false;
 
     if (message == "changeSettings_scale")
     {
@@ -116,8 +120,9 @@ bool MorveltLabsEditor::handleSettingsMessage (const juce::String& message)
     }
     else if (message == "changeSettings_sliderIncrementMode")
     {
+        productSetting = true;
         stored = stateManager->setSetting ("sliderIncrement", "mode",
-                                           window->sliders.mouseButton.getToggleState() ? "0" : "1");
+                                           window->sliders.mouseButton.getToggleState() ? "0" : "1", &productProblem);
         sliderSettingsDirty = true;
     }
     else if (message == "changeSettings_mouseSensitivity")
@@ -136,7 +141,8 @@ bool MorveltLabsEditor::handleSettingsMessage (const juce::String& message)
     {
         const bool on = window->processing.highestQualityToggle.getToggleState();
         audioProcessor.highestQuality = on;
-        stored = stateManager->setSetting ("rendering", "always_highest_quality", on ? "yes" : "no");
+        productSetting = true;
+        stored = stateManager->setSetting ("rendering", "always_highest_quality", on ? "yes" : "no", &productProblem);
     }
 
     if (! stored)
@@ -147,7 +153,13 @@ bool MorveltLabsEditor::handleSettingsMessage (const juce::String& message)
         const auto& problem = globals.getReadProblem();
         const auto& writeProblem = globals.getWriteProblem();
         juce::String text (settingNotSavedText);
-        if (problem.isNotEmpty())
+        if (productSetting)
+        {
+            if (productProblem.isNotEmpty())
+                text =
+                    "The setting could not be saved to \"" + stateManager->settingsFileName + "\". " + productProblem;
+        }
+        else if (problem.isNotEmpty())
             text = "The setting could not be saved: \"" + globals.fileName
                    + "\" cannot be read, so it was left as it is. " + problem;
         else if (writeProblem.isNotEmpty())

@@ -96,35 +96,44 @@ void KzrHighmereAudioProcessor::writeMissingSnapPoints()
     const juce::ScopedLock sm (stateManager.mutex);
     const juce::ScopedLock fl (settingsFileLock);
     const juce::ScopedLock dl (settingsDocumentLock);
-    if (! ensureMakerFolderExists())
+
+    // Adds the snap points the document lacks (only counts them when add is false).
+    const auto addMissing = [this] (bool add) {
+        int missing = 0;
+        for (int i = 0; i < getNumProductParameters(); ++i)
+        {
+            auto& p = getProductParameter (i);
+            if (p.getSnapPoints().isEmpty())
+                continue;
+
+            juce::String stored;
+            const auto fallbackKey = p.hasAlternateID() ? p.getAlternateID() : juce::String();
+            if (getChildAttribute (productSettingsDocument->getFirstChildElement(), snapSectionName, p.getID(),
+                                   fallbackKey, stored))
+                continue;
+
+            ++missing;
+            if (add)
+                setChildAttribute (*productSettingsDocument, snapSectionName, p.getID(), p.getSnapPointsText());
+        }
+        return missing;
+    };
+
+    // Looked at without the folder's lock first: with complete files, an instance is built
+    // without waiting for another process that holds it.
+    ProductSettings::refreshSettingsDocument (stateManager.settingsFileName, stateManager.settingsFilePath);
+    if (productSettingsDocument == nullptr || addMissing (false) == 0 || ! ensureMakerFolderExists())
         return;
+
     // Read again and written under the lock, so that another process's write is kept.
     const MakerFolderLock lock;
     if (! lock.isHeld())
         return;
-
     ProductSettings::refreshSettingsDocument (stateManager.settingsFileName, stateManager.settingsFilePath);
-    if (productSettingsDocument == nullptr)
+    if (productSettingsDocument == nullptr || addMissing (true) == 0)
         return;
 
-    bool changed = false;
-    for (int i = 0; i < getNumProductParameters(); ++i)
-    {
-        auto& p = getProductParameter (i);
-        if (p.getSnapPoints().isEmpty())
-            continue;
-
-        juce::String stored;
-        const auto fallbackKey = p.hasAlternateID() ? p.getAlternateID() : juce::String();
-        if (getChildAttribute (productSettingsDocument->getFirstChildElement(), snapSectionName, p.getID(), fallbackKey,
-                               stored))
-            continue;
-
-        setChildAttribute (*productSettingsDocument, snapSectionName, p.getID(), p.getSnapPointsText());
-        changed = true;
-    }
-
-    if (changed && ProductSettings::writeDocument (stateManager.settingsFilePath))
+    if (ProductSettings::writeDocument (stateManager.settingsFilePath))
         settingsGeneration.store ((int32_t) ((uint32_t) settingsGeneration.load() + 1u));
 }
 

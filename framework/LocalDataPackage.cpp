@@ -2,6 +2,7 @@
 
 #include "framework/FolderWalk.h"
 #include "framework/LocalDataFiles.h"
+#include "framework/MakerFolderLock.h"
 #include "framework/OutsideFile.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -346,9 +348,13 @@ LocalDataReport LocalDataPackage::importFrom (const juce::File& packageFile)
 LocalDataReport LocalDataPackage::replaceLocalData (const juce::File& unpacked)
 {
     // The settings lock (with the document's own lock after it) keeps every instance in this
-    // process from reading or writing the settings file while the folder changes under it.
+    // process from reading or writing the settings file while the folder changes under it, and
+    // the folder's lock every other process: a save that began before the swap ends before it.
     const juce::ScopedLock fileLock (settingsFileLock);
     const juce::ScopedLock documentLock (settingsDocumentLock);
+    const MakerFolderLock folderLock (makerFolder);
+    if (! folderLock.isHeld())
+        return importFailed (importFailedKeepingData, folderLock.getProblem());
 
     const auto backup = getBackupFolder();
     if (! FolderWalk::isAbsent (backup))
@@ -395,14 +401,16 @@ LocalDataReport LocalDataPackage::deleteLocalData()
     deleted.buttonText = {};
     deleted.overSettingsWindow = false;
 
-    if (makerFolder == juce::File())
-    {
+    const auto deletionFailed = [&deleted] (const juce::String& message, const juce::String& detail) {
         auto failed = deleted;
         failed.succeeded = false;
         failed.title = "Deleting local data failed";
-        failed.message = "The local data folder is unknown.";
+        failed.message = message;
+        failed.detail = detail;
         return failed;
-    }
+    };
+    if (makerFolder == juce::File())
+        return deletionFailed ("The local data folder is unknown.", {});
 
     // A linked maker folder: the link goes, never what it points to (that may be any folder).
     const bool linked = makerFolder.isSymbolicLink();
@@ -411,20 +419,24 @@ LocalDataReport LocalDataPackage::deleteLocalData()
     {
         const juce::ScopedLock fileLock (settingsFileLock);
         const juce::ScopedLock documentLock (settingsDocumentLock);
+        // Under the folder's lock, so that no other process's save is half-way while the folder
+        // goes. Without a folder to hold the maker folder there is nothing to delete or lock.
+        std::unique_ptr<MakerFolderLock> folderLock;
+        if (makerFolder.getParentDirectory().isDirectory())
+        {
+            folderLock = std::make_unique<MakerFolderLock> (makerFolder);
+            if (! folderLock->isHeld())
+                return deletionFailed ("The local data could not be deleted: " + folderLock->getProblem(),
+                                       "The settings folder's lock could not be taken");
+        }
 
         if (! FolderWalk::isAbsent (makerFolder))
             makerFolder.deleteRecursively (false);
 
         if (! FolderWalk::isAbsent (makerFolder))
-        {
-            auto failed = deleted;
-            failed.succeeded = false;
-            failed.title = "Deleting local data failed";
-            failed.message =
-                "Some of the local data could not be deleted. It is in " + inQuotes (makerFolder.getFullPathName()) + ".";
-            failed.detail = "The folder is still there";
-            return failed;
-        }
+            return deletionFailed ("Some of the local data could not be deleted. It is in "
+                                       + inQuotes (makerFolder.getFullPathName()) + ".",
+                                   "The folder is still there");
 
         ProductSettings::releaseSettingsDocument();
     }

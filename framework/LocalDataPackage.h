@@ -29,11 +29,13 @@
     link, not what it points to, and says so). An import reads the package whole and checks it
     (PackageArchive), unpacks it into a fresh folder beside the maker folder, checks the files
     the plug-ins read as their readers read them (LocalDataFiles), and only then, under the
-    settings lock, moves the maker folder to the backup folder and the unpacked folder into its
-    place, moving the backup back when that fails: the old data stays in place unless every step
-    succeeded. Afterwards the product settings in memory are dropped, so they are read again from
-    the imported file. The export writes no package into the maker folder or the two folders
-    beside it, and the import takes none from the two it removes (compared by real paths).
+    settings locks and the maker folder's lock (MakerFolderLock, whose file lies beside the
+    folder, so that no other process's save is half-way), moves the maker folder to the backup
+    folder and the unpacked folder into its place, moving the backup back when that fails: the
+    old data stays in place unless every step succeeded. Afterwards the product settings in memory
+    are dropped, so they are read again from the imported file. The export writes no package into
+    the maker folder or the two folders beside it, and the import takes none from the two it removes
+    (compared by real paths).
 
     Message thread. The maker folder is given, so that tests use temporary folders.
 */
@@ -68,10 +70,10 @@ public:
         with a file at its top that the plug-ins' readers would refuse. */
     LocalDataReport importFrom (const juce::File& packageFile);
 
-    /** Deletes the maker folder with everything in it, under the settings lock; fails when
-        anything of it is left. A maker folder that is a link loses the link only, and the report
-        says that the data it points to is still there (not a success). Only after both
-        confirmations. */
+    /** Deletes the maker folder with everything in it, under the settings locks and the maker
+        folder's lock; fails when anything of it is left (or the lock cannot be taken). A maker
+        folder that is a link loses the link only, and the report says that the data it points
+        to is still there (not a success). Only after both confirmations. */
     LocalDataReport deleteLocalData();
 
     /** Shows the maker folder in the file manager (through SystemLauncher); fails without one. */

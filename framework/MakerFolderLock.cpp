@@ -2,9 +2,10 @@
 
 #include "framework/SettingsXml.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -24,6 +25,10 @@ std::recursive_mutex& processMutex()
 }
 int holdDepth = 0;       // guarded by processMutex
 int lockDescriptor = -1; // guarded by processMutex
+juce::String heldPath;   // guarded by processMutex
+
+std::atomic<int> contendedTakings { 0 };
+std::atomic<int> defaultWaitMs { MakerFolderLock::waitMs };
 
 juce::String openLockFile (const juce::String& path, int& fd)
 {
@@ -34,34 +39,82 @@ juce::String openLockFile (const juce::String& path, int& fd)
     if (fd < 0)
     {
         if (errno == ELOOP)
-            return "The lock file \"" + path + "\" is a link.";
-        return "The lock file \"" + path + "\" cannot be opened: " + juce::String (std::strerror (errno)) + ".";
+            return "The lock file \"" + path + "\" is a link, so the settings cannot be saved.";
+        return "The lock file \"" + path + "\" cannot be opened (" + juce::String (std::strerror (errno))
+               + "), so the settings cannot be saved.";
     }
     struct stat info = {};
     if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
     {
         ::close (fd);
         fd = -1;
-        return "The lock file \"" + path + "\" is not a regular file.";
+        return "The lock file \"" + path + "\" is not a regular file, so the settings cannot be saved.";
     }
     return {};
 }
+
+// Whether the file fd holds is still the one at path: another program may have removed or
+// replaced it between the open and the flock, and a lock on a file nobody else opens is none.
+bool isStillAtPath (int fd, const juce::String& path)
+{
+    struct stat held = {}, atPath = {};
+    return ::fstat (fd, &held) == 0 && ::lstat (path.toRawUTF8(), &atPath) == 0 && held.st_dev == atPath.st_dev
+           && held.st_ino == atPath.st_ino;
+}
 } // namespace
+
+juce::String MakerFolderLock::getLockFilePath (const juce::File& makerFolder)
+{
+    if (makerFolder == juce::File())
+        return {};
+    return makerFolder.getParentDirectory().getFullPathName() + "/." + makerFolder.getFileName() + ".lock";
+}
 
 juce::String MakerFolderLock::getLockFilePath()
 {
-    return getMakerFolderPath (lockFileName);
+    const auto folder = getMakerFolderPath();
+    return folder.isEmpty() ? juce::String() : getLockFilePath (juce::File (folder));
+}
+
+int MakerFolderLock::getContendedTakings() noexcept
+{
+    return contendedTakings.load();
+}
+
+void MakerFolderLock::setDefaultWaitMs (int ms) noexcept
+{
+    defaultWaitMs.store (juce::jmax (0, ms));
+}
+
+int MakerFolderLock::getDefaultWaitMs() noexcept
+{
+    return defaultWaitMs.load();
 }
 
 MakerFolderLock::MakerFolderLock (int timeoutMs)
 {
+    take (getLockFilePath(), timeoutMs);
+}
+
+MakerFolderLock::MakerFolderLock (const juce::File& makerFolder, int timeoutMs)
+{
+    take (getLockFilePath (makerFolder), timeoutMs);
+}
+
+void MakerFolderLock::take (const juce::String& path, int timeoutMs)
+{
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMs));
+    const auto wait = timeoutMs < 0 ? defaultWaitMs.load() : timeoutMs;
+    const auto deadline = Clock::now() + std::chrono::milliseconds (wait);
     const auto busy = "The settings are being saved by another program; the save was refused. Please try again.";
 
     // Polled rather than blocked on (here and for the flock), so that the wait keeps its bound.
     auto pause = std::chrono::milliseconds (1);
-    const auto waitABit = [&pause] {
+    bool contended = false;
+    const auto waitABit = [&pause, &contended] {
+        if (! contended)
+            ++contendedTakings;
+        contended = true;
         std::this_thread::sleep_for (pause);
         pause = std::min (pause * 2, std::chrono::milliseconds (8));
     };
@@ -76,32 +129,47 @@ MakerFolderLock::MakerFolderLock (int timeoutMs)
     }
     if (holdDepth > 0)
     {
+        if (path != heldPath)
+        {
+            processMutex().unlock();
+            problem = "The lock of another settings folder is held; the save was refused.";
+            return;
+        }
         ++holdDepth;
         held = true;
         return;
     }
 
-    const auto path = getLockFilePath();
     int fd = -1;
-    problem = path.isEmpty() ? juce::String ("The settings folder is unknown.") : openLockFile (path, fd);
-    if (fd >= 0)
+    problem = path.isEmpty() ? juce::String ("The settings folder is unknown.") : juce::String();
+    while (problem.isEmpty())
     {
-        for (;;)
+        problem = openLockFile (path, fd);
+        if (fd < 0)
+            break;
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
         {
-            if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            if (isStillAtPath (fd, path))
                 break;
-            const int error = errno;
-            if ((error != EWOULDBLOCK && error != EINTR) || Clock::now() >= deadline)
-            {
-                problem = error == EWOULDBLOCK
-                              ? juce::String (busy)
-                              : "The settings folder cannot be locked: " + juce::String (std::strerror (error)) + ".";
-                ::close (fd);
-                fd = -1;
-                break;
-            }
-            waitABit();
+            // Replaced meanwhile: the lock is taken again on the file that is there now.
+            ::close (fd);
+            fd = -1;
+            if (Clock::now() >= deadline)
+                problem = busy;
+            continue;
         }
+        const int error = errno;
+        ::close (fd);
+        fd = -1;
+        if ((error != EWOULDBLOCK && error != EINTR) || Clock::now() >= deadline)
+        {
+            problem = error == EWOULDBLOCK || error == EINTR
+                          ? juce::String (busy)
+                          : "The lock file \"" + path + "\" cannot be locked (" + juce::String (std::strerror (error))
+                                + "), so the settings cannot be saved.";
+            break;
+        }
+        waitABit();
     }
     if (fd < 0)
     {
@@ -110,6 +178,7 @@ MakerFolderLock::MakerFolderLock (int timeoutMs)
     }
 
     lockDescriptor = fd;
+    heldPath = path;
     holdDepth = 1;
     held = true;
     problem.clear();
@@ -123,6 +192,7 @@ MakerFolderLock::~MakerFolderLock()
     {
         ::close (lockDescriptor); // releases the flock
         lockDescriptor = -1;
+        heldPath.clear();
     }
     processMutex().unlock();
 }

@@ -28,13 +28,17 @@ void raiseGeneration()
 
 namespace ProductSettings
 {
-bool writeDocument (const juce::String& settingsFilePath)
+bool writeDocument (const juce::String& settingsFilePath, juce::String* problem)
 {
     const juce::ScopedLock documentLock (settingsDocumentLock);
     if (productSettingsDocument == nullptr || settingsFilePath.isEmpty())
+    {
+        if (problem != nullptr)
+            *problem = "The settings folder is unknown.";
         return false;
+    }
     FileReplace::FileStamp written;
-    if (! writeXmlFile (*productSettingsDocument, juce::File (settingsFilePath), nullptr, &written))
+    if (! writeXmlFile (*productSettingsDocument, juce::File (settingsFilePath), problem, &written))
         return false;
     // The document is what the file now holds: this write is no reason to load it again.
     settingsLoadedStamp = written;
@@ -112,8 +116,13 @@ bool getSetting (const juce::String& settingsFileName, juce::String& settingsFil
 }
 
 bool setSetting (const juce::String& settingsFileName, juce::String& settingsFilePath, const juce::String& section,
-                 const juce::String& key, const juce::String& value)
+                 const juce::String& key, const juce::String& value, juce::String* problem)
 {
+    const auto fail = [problem] (const juce::String& reason) {
+        if (problem != nullptr)
+            *problem = reason;
+        return false;
+    };
     const juce::ScopedLock fileLock (settingsFileLock);
     const juce::ScopedLock documentLock (settingsDocumentLock);
 
@@ -126,25 +135,26 @@ bool setSetting (const juce::String& settingsFileName, juce::String& settingsFil
     }
 
     if (! ensureMakerFolderExists())
-        return false;
+        return fail ("The settings folder cannot be created.");
     // Another process may be writing the file: under the lock the document is brought up to date
     // with the file as it is now, and only then changed and written.
     const MakerFolderLock lock;
     if (! lock.isHeld())
-        return false;
+        return fail (lock.getProblem());
 
     refreshSettingsDocument (settingsFileName, settingsFilePath);
     // A file that does not parse leaves no document, and then nothing is written: writing a fresh
     // document would replace the file and lose its presets.
     if (productSettingsDocument == nullptr)
-        return false;
+        return fail ("It cannot be read, so it was left as it is.");
 
     juce::String previous;
     const bool hadPrevious =
         getChildAttribute (productSettingsDocument->getFirstChildElement(), section, key, {}, previous);
 
     setChildAttribute (*productSettingsDocument, section, key, value);
-    if (! writeDocument (settingsFilePath))
+    juce::String writeProblem;
+    if (! writeDocument (settingsFilePath, &writeProblem))
     {
         // The document keeps what the file holds, so that no reader takes an unsaved value for a
         // stored one.
@@ -152,7 +162,7 @@ bool setSetting (const juce::String& settingsFileName, juce::String& settingsFil
             setChildAttribute (*productSettingsDocument, section, key, previous);
         else if (auto* element = findChildIgnoringCase (*productSettingsDocument, section))
             element->removeAttribute (key);
-        return false;
+        return fail (writeProblem);
     }
 
     raiseGeneration();

@@ -336,10 +336,11 @@ bool StateManager::getSetting (const juce::String& section, const juce::String& 
     return ProductSettings::getSetting (settingsFileName, settingsFilePath, section, key, fallbackKey, out);
 }
 
-bool StateManager::setSetting (const juce::String& section, const juce::String& key, const juce::String& value)
+bool StateManager::setSetting (const juce::String& section, const juce::String& key, const juce::String& value,
+                               juce::String* problem)
 {
     const juce::ScopedLock sl (mutex);
-    return ProductSettings::setSetting (settingsFileName, settingsFilePath, section, key, value);
+    return ProductSettings::setSetting (settingsFileName, settingsFilePath, section, key, value, problem);
 }
 
 void StateManager::loadSnapPoints (int index, const juce::String& defaultSpec)

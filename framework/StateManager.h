@@ -133,8 +133,10 @@ public:
                      juce::String& out);
 
     /** Writes a setting (and the file) unless it already holds that value; true when the file
-        holds the value afterwards, false when it could not be written. */
-    bool setSetting (const juce::String& section, const juce::String& key, const juce::String& value);
+        holds the value afterwards, false when it could not be written (problem, when given,
+        then says why). */
+    bool setSetting (const juce::String& section, const juce::String& key, const juce::String& value,
+                     juce::String* problem = nullptr);
 
     /** Gives parameter index its snap points from the "snap" section, or defaultSpec. */
     void loadSnapPoints (int index, const juce::String& defaultSpec);

@@ -1,11 +1,13 @@
 #include "DialogTestSupport.h"
 
+#include "framework/MakerFolderLock.h"
 #include "framework/UpdateCheck.h"
 #include "overlays/SettingsOverlay.h"
 #include "overlays/SettingsTexts.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/WaitUntil.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The settings window through the editor: opened from the toolbar with the current settings, its
@@ -303,6 +305,68 @@ TEST_F (EditorSettings, AMakerWideSettingOverALinkOrAReadOnlyFileSaysWhyAndLeave
         EXPECT_EQ (file.isSymbolicLink(), c.link) << c.name;
         EXPECT_FALSE (juce::File (path + ".elsewhere").exists()) << "nothing written through the link";
         ::unlink (path.toRawUTF8());
+    }
+}
+
+TEST_F (EditorSettings, ASettingThatCannotBeSavedNamesTheFileThatFailedAndItsOwnReason)
+{
+    // clang-format off
+    struct Case
+    {
+        const char* name;
+        std::function<void()> spoil, mend;
+        bool productSetting; // else a maker-wide one
+        std::vector<const char*> words;
+    };
+    // clang-format on
+    const auto lockPath = MakerFolderLock::getLockFilePath();
+    const auto productPath = getMakerFolderPath ("KZR Gravlow.conf");
+    const auto fifoForLock = [lockPath] {
+        ::unlink (lockPath.toRawUTF8());
+        ASSERT_EQ (::mkfifo (lockPath.toRawUTF8(), 0666), 0);
+    };
+    const auto removeLock = [lockPath] { ::unlink (lockPath.toRawUTF8()); };
+    const Case cases[] = {
+        { "a read-only product settings file",
+          [productPath] { ASSERT_EQ (::chmod (productPath.toRawUTF8(), 0444), 0); },
+          [productPath] { ::chmod (productPath.toRawUTF8(), 0644); },
+          true,
+          { "\"KZR Gravlow.conf\"", "read-only" } },
+        { "a product setting with a FIFO for the lock file",
+          fifoForLock,
+          removeLock,
+          true,
+          { "\"KZR Gravlow.conf\"", "lock file", "not a regular file" } },
+        { "a maker-wide setting with a FIFO for the lock file",
+          fifoForLock,
+          removeLock,
+          false,
+          { "\"global.conf\"", "lock file", "not a regular file" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        clearSettings();
+        Rig rig;
+        auto* w = rig.open();
+        ASSERT_NE (w, nullptr);
+        settle();
+        const auto globalBefore = juce::File (getMakerFolderPath ("global.conf")).loadFileAsString();
+        const auto productBefore = juce::File (productPath).loadFileAsString();
+        c.spoil();
+
+        press (c.productSetting ? static_cast<juce::Button&> (w->processing.highestQualityToggle)
+                                : static_cast<juce::Button&> (w->sliders.linearButton));
+        ASSERT_NE (rig.editor->infoBanner, nullptr) << c.name;
+        const auto text = rig.editor->infoBanner->text;
+        EXPECT_TRUE (text.contains ("could not be saved")) << c.name << ": " << text;
+        for (const auto* word : c.words)
+            EXPECT_TRUE (text.contains (word)) << c.name << ": " << text;
+        if (c.productSetting)
+            EXPECT_FALSE (text.contains ("global.conf")) << c.name << ": " << text;
+        EXPECT_EQ (juce::File (getMakerFolderPath ("global.conf")).loadFileAsString(), globalBefore) << c.name;
+        EXPECT_EQ (juce::File (productPath).loadFileAsString(), productBefore) << c.name;
+        c.mend();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/KzrHighmereAudioProcessor.h"
 #include "engine/SlopeParameter.h"
+#include "framework/MakerFolderLock.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 #include "support/WaitUntil.h"
@@ -8,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
 #include <map>
 #include <memory>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -642,6 +646,29 @@ TEST_F (ProductProcessor, SnapPointsWrittenOnceAndLeftAlone)
     }
     EXPECT_EQ (settingsFile().loadFileAsString(), textBefore);
     EXPECT_EQ (getFileModificationTimeMs (settingsFile().getFullPathName()), timeBefore);
+}
+
+TEST_F (ProductProcessor, AnInstanceOverCompleteFilesNeverWaitsForTheFoldersLock)
+{
+    {
+        Processor first; // writes every file an instance needs
+    }
+    ProductSettings::releaseSettingsDocument();
+
+    // A stuck instance in another process holds the lock (a descriptor of its own is another
+    // holder to flock): an instance that has nothing to write is built without waiting for it.
+    const int held = ::open (MakerFolderLock::getLockFilePath().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX | LOCK_NB), 0);
+    const auto textBefore = settingsFile().loadFileAsString();
+    const int contended = MakerFolderLock::getContendedTakings();
+    {
+        Processor second;
+        EXPECT_EQ (second.getProductParameter (P::freq).getSnapPoints().size(), 20);
+    }
+    EXPECT_EQ (MakerFolderLock::getContendedTakings(), contended);
+    EXPECT_EQ (settingsFile().loadFileAsString(), textBefore);
+    ::close (held);
 }
 
 TEST_F (ProductProcessor, UserPresetsOfEarlierSessionsAreLoaded)

@@ -2,6 +2,7 @@
 
 #include "framework/FolderWalk.h"
 #include "framework/LocalDataPackage.h"
+#include "framework/MakerFolderLock.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SystemLauncher.h"
 #include "support/Watchdog.h"
@@ -446,6 +447,8 @@ TEST_F (LocalData, AFailedSwapLeavesThePreviousDataInPlace)
     const auto file = packages.getChildFile ("p.zip");
     ASSERT_TRUE (LocalDataPackage (source).exportTo (file).wasOk());
     makeTypicalData();
+    // The folder's lock file, made by the first lock taking, stays beside the folder.
+    ASSERT_TRUE (juce::File (MakerFolderLock::getLockFilePath (maker)).create());
     const auto before = snapshot (root);
 
     LocalDataPackage plain (maker);
