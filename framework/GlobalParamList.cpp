@@ -9,8 +9,6 @@
 
 namespace
 {
-const char* const rootName = "MorveltLabs";
-
 /** Replaces the text children of element by text, after its other children, looking at each child
     once: the framework finds a child by index or by pointer from the start of its list (and
     appends at its end), so the children are taken off the front and the others put back in
@@ -106,7 +104,7 @@ void GlobalParamList::createFile (const juce::String& fileNameToCreate)
         return;
     }
 
-    juce::XmlElement root (rootName);
+    juce::XmlElement root (settingsRootName);
     writeToXml (root);
     FileReplace::FileStamp written;
     if (writeXmlFile (root, juce::File (path), &writeProblem, &written))
@@ -140,7 +138,7 @@ bool GlobalParamList::writeFile (const juce::String& fileNameToWrite)
     if (file.wasRefused())
         return false;
 
-    auto root = file.isMissing() ? std::make_unique<juce::XmlElement> (rootName) : std::move (file.root);
+    auto root = file.isMissing() ? std::make_unique<juce::XmlElement> (settingsRootName) : std::move (file.root);
     if (! file.isMissing())
         takeValuesFrom (*root, true);
     writeToXml (*root);

@@ -3,6 +3,7 @@
 #include "framework/FolderWalk.h"
 #include "framework/LocalDataFiles.h"
 #include "framework/OutsideFile.h"
+#include "framework/OutsideText.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 #include "framework/SystemLauncher.h"
@@ -21,7 +22,7 @@ const char* const packageMarker = "global.conf";
 
 juce::String inQuotes (const juce::String& text)
 {
-    return "\"" + text + "\"";
+    return "\"" + OutsideText::oneLine (text, OutsideText::maximumPathLength) + "\"";
 }
 
 LocalDataReport makeReport (bool succeeded, const juce::String& title, const juce::String& message,
@@ -420,8 +421,8 @@ LocalDataReport LocalDataPackage::deleteLocalData()
             auto failed = deleted;
             failed.succeeded = false;
             failed.title = "Deleting local data failed";
-            failed.message =
-                "Some of the local data could not be deleted. It is in " + inQuotes (makerFolder.getFullPathName()) + ".";
+            failed.message = "Some of the local data could not be deleted. It is in "
+                             + inQuotes (makerFolder.getFullPathName()) + ".";
             failed.detail = "The folder is still there";
             return failed;
         }
@@ -455,7 +456,8 @@ juce::Result LocalDataPackage::revealFolder() const
 LocalDataConfirmation LocalDataPackage::getFirstDeletionConfirmation (const juce::String& userFullName)
 {
     return { "Deletion of local data",
-             "You are about to delete all settings and presets associated with the user \"" + userFullName
+             "You are about to delete all settings and presets associated with the user \""
+                 + OutsideText::oneLine (userFullName, OutsideText::maximumNameLength)
                  + "\".\n\nPlug-ins that are open now write their current settings again.\n\n"
                    "Do you really want to proceed?",
              "Yes", "Cancel" };

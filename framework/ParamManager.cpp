@@ -6,7 +6,6 @@
 
 namespace
 {
-const char* const rootName = "MorveltLabs";
 const char* const presetsName = "presets";
 const char* const presetName = "preset";
 const char* const logicalName = "logical";
@@ -260,7 +259,7 @@ bool ParamManager::saveUserPreset (const juce::String& fileName)
     auto read = readSettingsFile (fileName);
     if (read.wasRefused())
         return false; // never overwrite a file that cannot be read: it holds the user's presets
-    auto document = read.isMissing() ? std::make_unique<juce::XmlElement> (rootName) : std::move (read.root);
+    auto document = read.isMissing() ? std::make_unique<juce::XmlElement> (settingsRootName) : std::move (read.root);
 
     // The record as it will be after storing the live values; the slot itself changes only once
     // the file is written.
@@ -308,7 +307,7 @@ void ParamManager::reloadUserPreset (const juce::String& fileName)
         return;
 
     const auto document = parseExistingFile (fileName);
-    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (rootName))
+    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (settingsRootName))
         return;
 
     auto& slot = presets[(size_t) i];
@@ -348,7 +347,7 @@ bool ParamManager::deleteUserPreset (const juce::String& fileName, int index)
 
     const juce::File file (getMakerFolderPath (fileName));
     const auto document = parseExistingFile (fileName);
-    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (rootName))
+    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (settingsRootName))
         return false;
 
     if (auto* presetsElement = findChildIgnoringCase (*document, presetsName))
@@ -387,7 +386,7 @@ int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const
 int ParamManager::loadUserPresets (const juce::String& fileName)
 {
     const auto document = parseExistingFile (fileName);
-    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (rootName))
+    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (settingsRootName))
         return 0;
     const auto* presetsElement = findChildIgnoringCase (*document, presetsName);
     if (presetsElement == nullptr)

@@ -14,11 +14,9 @@ const juce::String snapSectionName { "snap" };
 
 namespace
 {
-const char* const rootName = "MorveltLabs";
-
 bool isSettingsRoot (const juce::XmlElement* element)
 {
-    return element != nullptr && element->getTagName().equalsIgnoreCase (rootName);
+    return element != nullptr && element->getTagName().equalsIgnoreCase (settingsRootName);
 }
 
 void raiseGeneration()
@@ -76,7 +74,7 @@ void refreshSettingsDocument (const juce::String& settingsFileName, juce::String
     auto read = OutsideXml::readFile (file);
     if (read.isMissing())
     {
-        loadedDocument = std::make_unique<juce::XmlElement> (rootName);
+        loadedDocument = std::make_unique<juce::XmlElement> (settingsRootName);
         loaded = true;
     }
     else

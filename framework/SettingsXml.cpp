@@ -44,13 +44,12 @@ bool ensureMakerFolderExists()
 
 OutsideXml::FileResult readSettingsDocument (const juce::File& file)
 {
-    const char* const rootName = "MorveltLabs";
     auto result = OutsideXml::readFile (file);
-    if (result.root != nullptr && ! result.root->getTagName().equalsIgnoreCase (rootName))
+    if (result.root != nullptr && ! result.root->getTagName().equalsIgnoreCase (settingsRootName))
     {
         result.root.reset();
         result.file.state = OutsideFile::ReadResult::State::refused;
-        result.file.reason = "Its root element is not \"" + juce::String (rootName) + "\".";
+        result.file.reason = "Its root element is not \"" + juce::String (settingsRootName) + "\".";
     }
     return result;
 }
