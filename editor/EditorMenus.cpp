@@ -18,9 +18,7 @@ juce::PopupMenu MorveltLabsEditor::buildContextMenu (const juce::PopupMenu& prod
         menu.addSeparator();
     }
 
-    menu.addItem (renameInstanceMenuItem,
-                  "Instance: "
-                      + OutsideText::oneLine (audioProcessor.getInstanceName(), OutsideText::maximumNameLength));
+    menu.addItem (renameInstanceMenuItem, "Instance: " + OutsideText::shownName (audioProcessor.getInstanceName()));
     menu.addSeparator();
 
     menu.addItem (copyStateText, StateMenuCaptions::copyState);

@@ -223,8 +223,8 @@ void MorveltLabsEditor::fillPresetBox()
         factory = pm.factoryCount;
         current = pm.currentIndex;
         for (int j = 0; j < (int) pm.presets.size(); ++j)
-            items.push_back ({ OutsideText::oneLine (sm.getPresetName (j), OutsideText::maximumNameLength),
-                               j < factory || pm.presets[(size_t) j].defined });
+            items.push_back (
+                { OutsideText::shownName (sm.getPresetName (j)), j < factory || pm.presets[(size_t) j].defined });
     }
 
     presetComboBox.clear (juce::dontSendNotification);

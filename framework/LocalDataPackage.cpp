@@ -457,7 +457,7 @@ LocalDataConfirmation LocalDataPackage::getFirstDeletionConfirmation (const juce
 {
     return { "Deletion of local data",
              "You are about to delete all settings and presets associated with the user \""
-                 + OutsideText::oneLine (userFullName, OutsideText::maximumNameLength)
+                 + OutsideText::shownName (userFullName)
                  + "\".\n\nPlug-ins that are open now write their current settings again.\n\n"
                    "Do you really want to proceed?",
              "Yes", "Cancel" };

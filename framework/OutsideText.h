@@ -29,4 +29,10 @@ juce::String bounded (const juce::String& text, int maximumLength);
 /** bounded, on one line: each control character (line breaks, tabs, the Unicode line and
     paragraph separators) becomes a space. */
 juce::String oneLine (const juce::String& text, int maximumLength);
+
+/** A name as the editor shows it: oneLine within maximumNameLength. */
+inline juce::String shownName (const juce::String& name)
+{
+    return oneLine (name, maximumNameLength);
+}
 } // namespace OutsideText

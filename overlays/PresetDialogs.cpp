@@ -194,7 +194,7 @@ OverwriteUserPresetOverlay::OverwriteUserPresetOverlay (StateManager* stateManag
 
     confirmButton.setEnabled (false);
     presetName = selectedPresetName (stateManager);
-    nameEditor.setText (OutsideText::oneLine (presetName, OutsideText::maximumNameLength), false);
+    nameEditor.setText (OutsideText::shownName (presetName), false);
     confirmButton.setEnabled (true);
 }
 
@@ -221,9 +221,7 @@ EditInstanceNameOverlay::EditInstanceNameOverlay (MorveltLabsAudioProcessor* pro
     nameEditor.setName ({});
     setUpNameEditor (*this, nameEditor, *this);
     // With a notification: the field holds the instance's own name, which the button refuses.
-    nameEditor.setText (processor != nullptr
-                            ? OutsideText::oneLine (processor->getInstanceName(), OutsideText::maximumNameLength)
-                            : juce::String(),
+    nameEditor.setText (processor != nullptr ? OutsideText::shownName (processor->getInstanceName()) : juce::String(),
                         true);
 
     addButton (*this, confirmButton);
@@ -373,8 +371,7 @@ DeleteUserPresetOverlay::DeleteUserPresetOverlay (StateManager* stateManager, co
         { 320.5f, 110.5f, Baseline::fixed, CaptionWidth::content, ButtonRow::narrow, ButtonScale::lookAndFeel })
 {
     presetName = selectedPresetName (stateManager);
-    caption = "You are about to delete \"" + OutsideText::oneLine (presetName, OutsideText::maximumNameLength)
-              + "\", are you sure?";
+    caption = "You are about to delete \"" + OutsideText::shownName (presetName) + "\", are you sure?";
 }
 
 OverwriteDefaultPresetOverlay::OverwriteDefaultPresetOverlay (const juce::String& titleToUse)
