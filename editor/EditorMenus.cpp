@@ -1,4 +1,5 @@
 #include "editor/MorveltLabsEditor.h"
+#include "framework/OutsideText.h"
 #include "overlays/StateMenuCaptions.h"
 
 // The editor's context menu: the base's items after whatever a derived editor puts first.
@@ -17,7 +18,7 @@ juce::PopupMenu MorveltLabsEditor::buildContextMenu (const juce::PopupMenu& prod
         menu.addSeparator();
     }
 
-    menu.addItem (renameInstanceMenuItem, "Instance: " + audioProcessor.getInstanceName());
+    menu.addItem (renameInstanceMenuItem, "Instance: " + OutsideText::shownName (audioProcessor.getInstanceName()));
     menu.addSeparator();
 
     menu.addItem (copyStateText, StateMenuCaptions::copyState);

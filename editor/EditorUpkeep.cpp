@@ -1,5 +1,6 @@
 #include "editor/MorveltLabsEditor.h"
 
+#include "framework/OutsideText.h"
 #include "framework/ProductSettingsDocument.h"
 
 #include <cmath>
@@ -73,7 +74,7 @@ StateSnapshot takeSnapshot (StateManager& sm)
     if (s.listChanged)
     {
         for (int j = 0; j < s.slotCount; ++j)
-            s.items.emplace_back (sm.getPresetName (j), selectable (j));
+            s.items.emplace_back (OutsideText::shownName (sm.getPresetName (j)), selectable (j));
     }
 
     s.indexChanged = pm.presetIndexChanged.exchange (false);

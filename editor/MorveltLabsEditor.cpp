@@ -1,5 +1,6 @@
 #include "editor/MorveltLabsEditor.h"
 
+#include "framework/OutsideText.h"
 #include "framework/ProductSettingsDocument.h"
 #include "overlays/DynamicHelpOverlay.h"
 #include "overlays/SettingsOverlay.h"
@@ -222,7 +223,8 @@ void MorveltLabsEditor::fillPresetBox()
         factory = pm.factoryCount;
         current = pm.currentIndex;
         for (int j = 0; j < (int) pm.presets.size(); ++j)
-            items.push_back ({ sm.getPresetName (j), j < factory || pm.presets[(size_t) j].defined });
+            items.push_back (
+                { OutsideText::shownName (sm.getPresetName (j)), j < factory || pm.presets[(size_t) j].defined });
     }
 
     presetComboBox.clear (juce::dontSendNotification);

@@ -1,5 +1,7 @@
 #include "framework/HistoryKinds.h"
 
+#include "framework/OutsideText.h"
+
 #include <cmath>
 #include <iterator>
 
@@ -14,7 +16,8 @@ struct Scope
 
 juce::String quoted (const juce::String& s)
 {
-    return "\"" + s + "\"";
+    // Preset names come from files and packages: the tooltip shows them bounded.
+    return "\"" + OutsideText::shownName (s) + "\"";
 }
 
 // The text of a normalised value, with its unit when the parameter has one.

@@ -4,6 +4,7 @@
 #include "framework/LocalDataFiles.h"
 #include "framework/MakerFolderLock.h"
 #include "framework/OutsideFile.h"
+#include "framework/OutsideText.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 #include "framework/SystemLauncher.h"
@@ -23,7 +24,7 @@ const char* const packageMarker = "global.conf";
 
 juce::String inQuotes (const juce::String& text)
 {
-    return "\"" + text + "\"";
+    return "\"" + OutsideText::oneLine (text, OutsideText::maximumPathLength) + "\"";
 }
 
 LocalDataReport makeReport (bool succeeded, const juce::String& title, const juce::String& message,
@@ -467,7 +468,8 @@ juce::Result LocalDataPackage::revealFolder() const
 LocalDataConfirmation LocalDataPackage::getFirstDeletionConfirmation (const juce::String& userFullName)
 {
     return { "Deletion of local data",
-             "You are about to delete all settings and presets associated with the user \"" + userFullName
+             "You are about to delete all settings and presets associated with the user \""
+                 + OutsideText::shownName (userFullName)
                  + "\".\n\nPlug-ins that are open now write their current settings again.\n\n"
                    "Do you really want to proceed?",
              "Yes", "Cancel" };

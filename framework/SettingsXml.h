@@ -8,6 +8,9 @@
 /** The building blocks of the settings and preset files: the maker folder, the one XML text
     format of every file this system writes, attributes of named child elements, and file times. */
 
+/** The root element of every settings file and of the product's presets. */
+constexpr const char* settingsRootName = "MorveltLabs";
+
 /** UTF-8 header, no document type, lines wrapped at 255 characters, CR LF line ends. */
 extern const juce::XmlElement::TextFormat xmlFileFormat;
 

@@ -92,6 +92,36 @@ juce::Result readText (const juce::File& file, juce::String& text)
     return juce::Result::ok();
 }
 
+/** True when a string member of entry is longer than maximumLength characters (counted no
+    further than one beyond it). */
+bool isTooLong (const juce::var& entry, const char* member, int maximumLength)
+{
+    const auto& value = entry.getProperty (member, {});
+    if (! value.isString())
+        return false;
+    auto p = value.toString().getCharPointer();
+    for (int i = 0; i <= maximumLength; ++i, ++p)
+        if (p.isEmpty())
+            return false;
+    return true;
+}
+
+/** Leaves out of parsed's "help" the entries whose texts are longer than a tip shows. */
+void dropOverlongEntries (juce::var& parsed)
+{
+    auto* help = parsed.getProperty ("help", {}).getDynamicObject();
+    if (help == nullptr)
+        return;
+
+    juce::Array<juce::Identifier> overlong;
+    for (const auto& member : help->getProperties())
+        if (isTooLong (member.value, "title", maximumTitleLength)
+            || isTooLong (member.value, "description", maximumDescriptionLength))
+            overlong.add (member.name);
+    for (const auto& name : overlong)
+        help->removeProperty (name);
+}
+
 /** The text checked and parsed, as read() does. */
 juce::Result parseText (const juce::String& text, juce::var& parsed)
 {
@@ -105,6 +135,7 @@ juce::Result parseText (const juce::String& text, juce::var& parsed)
     if (outcome.failed())
         return outcome;
 
+    dropOverlongEntries (result);
     parsed = result;
     return juce::Result::ok();
 }

@@ -27,10 +27,16 @@ constexpr int maximumNesting = 32;
 constexpr int maximumKeysPerObject = 1024;
 constexpr int maximumKeys = 4096;
 
+/** The longest title and description of an entry that a tip shows: several times the built-in
+    texts' longest. An entry with a longer one is left out (the built-in text for its key shows). */
+constexpr int maximumTitleLength = 100;
+constexpr int maximumDescriptionLength = 1024;
+
 /** Reads and parses file into parsed. Missing, or something other than a file in its place (a
     folder, a pipe, a device): ok with parsed void, as no file. Otherwise the text (UTF-16 with its
     byte order mark, else UTF-8) must be within maximumBytes, nest no deeper than maximumNesting,
     hold no more keys than maximumKeysPerObject and maximumKeys allow and parse as JSON; else fail with the reason, as a sentence the user can be shown, and parsed
-    void. */
+    void. The members of "help" whose title or description is longer than maximumTitleLength or
+    maximumDescriptionLength are left out of parsed. */
 juce::Result read (const juce::File& file, juce::var& parsed);
 } // namespace UserHelpFile

@@ -1,6 +1,7 @@
 #include "overlays/DynamicHelpOverlay.h"
 
 #include "overlays/WindowActivity.h"
+#include "ui/WrappedText.h"
 
 #include <cmath>
 
@@ -44,6 +45,15 @@ int DynamicHelpTip::scaled (float v) const noexcept
 
 void DynamicHelpTip::resized()
 {}
+
+String DynamicHelpTip::fitDescription (const String& description) const
+{
+    // The text field's wrap width: its width less its border, its indent and the room it keeps
+    // at the right edge (2 px), and one pixel for rounding.
+    const int wrapWidth =
+        textField.getWidth() - textField.getBorder().getLeftAndRight() - textField.getLeftIndent() - 3;
+    return WrappedText::forTextEditor (description, textField.getFont(), (float) wrapWidth, maximumDescriptionLines);
+}
 
 Point<int> DynamicHelpTip::bodyPositionFor (int side, int bodyWidth, int bodyHeight) const
 {
@@ -394,11 +404,11 @@ void DynamicHelpOverlay::showTipForArea()
     tip.placement = helpArea.placement;
     tip.area = helpArea.area;
     tip.title = title;
-    tip.textField.setText (description, false);
 
     // Laid out at the final width first, so that the text's height is that of its wrapped lines.
     const int width = (int) (((float) tip.maxWidth - 18.0f + 0.5f) * scale);
     tip.textField.setBounds (0, 0, width, (int) (200.5f * scale));
+    tip.textField.setText (tip.fitDescription (description), false);
     tip.textField.setBounds (0, 0, width, tip.textField.getTextHeight() + 2);
     tip.textField.setScrollbarsShown (false);
 

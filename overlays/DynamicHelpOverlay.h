@@ -38,6 +38,14 @@ public:
     /** floor (v x scale + 0.5). */
     int scaled (float v) const noexcept;
 
+    /** The most lines of description a tip shows; a longer one ends in an ellipsis. */
+    static constexpr int maximumDescriptionLines = 24;
+
+    /** description as the text field shows it at its present width and font: runs wider than a
+        line broken where the field would break them, so that its layout takes time linear in the
+        text, and at most maximumDescriptionLines lines (WrappedText). */
+    juce::String fitDescription (const juce::String& description) const;
+
     juce::Point<int> shift; ///< how far the last layout moved the body to keep it on screen
     LfBubbleTextEditor bubbleLookAndFeel;
     juce::TextEditor textField; ///< the description: multi-line, word-wrapped, no scroll bars

@@ -1,5 +1,6 @@
 #include "overlays/PresetDialogs.h"
 
+#include "framework/OutsideText.h"
 #include "framework/ProcessorRegistry.h"
 
 namespace
@@ -193,7 +194,7 @@ OverwriteUserPresetOverlay::OverwriteUserPresetOverlay (StateManager* stateManag
 
     confirmButton.setEnabled (false);
     presetName = selectedPresetName (stateManager);
-    nameEditor.setText (presetName, false);
+    nameEditor.setText (OutsideText::shownName (presetName), false);
     confirmButton.setEnabled (true);
 }
 
@@ -220,7 +221,8 @@ EditInstanceNameOverlay::EditInstanceNameOverlay (MorveltLabsAudioProcessor* pro
     nameEditor.setName ({});
     setUpNameEditor (*this, nameEditor, *this);
     // With a notification: the field holds the instance's own name, which the button refuses.
-    nameEditor.setText (processor != nullptr ? processor->getInstanceName() : juce::String(), true);
+    nameEditor.setText (processor != nullptr ? OutsideText::shownName (processor->getInstanceName()) : juce::String(),
+                        true);
 
     addButton (*this, confirmButton);
     addButton (*this, cancelButton);
@@ -369,7 +371,7 @@ DeleteUserPresetOverlay::DeleteUserPresetOverlay (StateManager* stateManager, co
         { 320.5f, 110.5f, Baseline::fixed, CaptionWidth::content, ButtonRow::narrow, ButtonScale::lookAndFeel })
 {
     presetName = selectedPresetName (stateManager);
-    caption = "You are about to delete \"" + presetName + "\", are you sure?";
+    caption = "You are about to delete \"" + OutsideText::shownName (presetName) + "\", are you sure?";
 }
 
 OverwriteDefaultPresetOverlay::OverwriteDefaultPresetOverlay (const juce::String& titleToUse)

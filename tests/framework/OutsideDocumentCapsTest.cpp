@@ -269,3 +269,40 @@ TEST (OutsideDocumentCaps, TheHelpFileIsTakenWithinItsCapAndKeyLimitsAndRefusedB
         EXPECT_TRUE (bytesOf (file) == before) << c.what;
     }
 }
+
+TEST (OutsideDocumentCaps, HelpEntriesLongerThanATipShowsAreLeftOutAndTheOthersKept)
+{
+    const juce::TemporaryFile scratch;
+    const auto file = scratch.getFile();
+    const auto repeated = [] (const juce::String& s, int n) { return juce::String::repeatedString (s, n); };
+    const int titleBound = UserHelpFile::maximumTitleLength, bound = UserHelpFile::maximumDescriptionLength;
+    const auto cjk = juce::String::charToString (0x6c34);
+
+    // The entry's members as JSON, and whether the entry stays.
+    // clang-format off
+    struct Case { const char* what; juce::String members; bool kept; };
+    const Case cases[] = {
+        { "a title at the bound",              "\"title\": \"" + repeated ("T", titleBound) + "\"",                         true },
+        { "a title beyond the bound",          "\"title\": \"" + repeated ("T", titleBound + 1) + "\"",                     false },
+        { "a description at the bound",        "\"title\": \"T\", \"description\": \"" + repeated ("W", bound) + "\"",     true },
+        { "a description beyond the bound",    "\"title\": \"T\", \"description\": \"" + repeated ("W", bound + 1) + "\"", false },
+        { "CJK counted by characters",         "\"title\": \"T\", \"description\": \"" + repeated (cjk, bound) + "\"",     true },
+        { "escapes counted as they decode",    "\"title\": \"T\", \"description\": \"" + repeated ("\\ud800", bound) + "\"", true },
+        { "escapes beyond the bound",          "\"title\": \"T\", \"description\": \"" + repeated ("\\n", bound + 1) + "\"", false },
+        { "a long member that is no string",   "\"title\": [\"" + repeated ("T", titleBound + 1) + "\"]",                   true },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        const auto text =
+            "{ \"help\": { \"undoRedo\": { " + c.members + " }, \"settings\": { \"title\": \"Mine\" } } }";
+        ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr)) << c.what;
+        juce::var parsed;
+        const auto result = UserHelpFile::read (file, parsed);
+        ASSERT_TRUE (result.wasOk()) << c.what << ": " << result.getErrorMessage();
+        const auto& help = parsed["help"];
+        EXPECT_EQ (help.hasProperty ("undoRedo"), c.kept) << c.what;
+        EXPECT_EQ (help["settings"]["title"].toString(), "Mine") << c.what;
+    }
+}

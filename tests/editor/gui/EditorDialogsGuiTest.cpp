@@ -1,5 +1,7 @@
 #include "../DialogTestSupport.h"
 #include "EditorOnScreen.h"
+#include "framework/OutsideText.h"
+#include "framework/PresetCommands.h"
 #include "support/DesktopInput.h"
 #include "support/PendingWindowEvents.h"
 
@@ -398,4 +400,84 @@ TEST (EditorDialogsGui, AnUnwritableSettingsFolderShowsTheFailureAndKeepsTheSlot
     ASSERT_NE (e.infoBanner, nullptr);
     clickInWindow (e.infoBanner->closeButton);
     EXPECT_EQ (e.infoBanner, nullptr);
+}
+
+TEST (EditorDialogsGui, OutsideNamesShowBoundedInThePresetSelectorItsListTheDialogsAndTheContextMenu)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    const auto repeated = [] (const juce::String& s, int n) { return juce::String::repeatedString (s, n); };
+    const auto character = [] (juce::juce_wchar c) { return juce::String::charToString (c); };
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+    };
+    // Names as a settings file another program wrote, a package or the host may bring them.
+    const Case cases[] = {
+        { "one long word", repeated ("W", 20000) },
+        { "CJK", repeated (character (0x6c34), 5000) },
+        { "combining marks", "e" + repeated (character (0x0301), 5000) },
+        { "lone surrogates", repeated (character (0xd800), 5000) },
+        { "line breaks", repeated ("a\r\n", 2000) },
+    };
+    const auto isBounded = [] (const juce::String& shown) {
+        return shown.isNotEmpty() && shown.length() <= OutsideText::maximumNameLength && ! shown.containsAnyOf ("\r\n");
+    };
+
+    for (const auto& c : cases)
+    {
+        DialogScreen screen;
+        auto& e = screen.e();
+        {
+            PresetCommands commands (*screen.processor);
+            ASSERT_EQ (commands.addUserPreset (c.text), PresetCommands::Outcome::done) << c.name;
+        }
+        screen.processor->updateTrackProperties ({ c.text, {} });
+        screen.frames (2);
+
+        // The selector and its list, opened with a click.
+        EXPECT_TRUE (isBounded (e.presetComboBox.getText())) << c.name;
+        for (juce::PopupMenu::MenuItemIterator it (*e.presetComboBox.getRootMenu()); it.next();)
+            if (! it.getItem().isSeparator)
+                EXPECT_TRUE (isBounded (it.getItem().text)) << c.name;
+        if (auto* peer = e.getPeer())
+            peer->grabFocus();
+        deliverPendingWindowEvents (e);
+        clickOn (e.presetComboBox);
+        auto* list = waitForDesktopWindow ("menu", generousTimeoutMs);
+        ASSERT_NE (list, nullptr) << c.name;
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (list->getScreenBounds());
+        ASSERT_NE (display, nullptr) << c.name;
+        EXPECT_LE (list->getWidth(), display->userArea.getWidth() / 2) << c.name;
+        if (c.text == cases[0].text)
+            saveArtefact (list->createComponentSnapshot (list->getLocalBounds(), true, 1.0f),
+                          "editor-preset-list-long-name.png");
+        list->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_TRUE (pumpMessagesUntil ([] { return findDesktopWindow ("menu") == nullptr; })
+                     && deliverPostedMessages());
+
+        // The overwrite dialog's field.
+        screen.chooseFromStateMenu (overwriteUserPreset);
+        auto* overwrite = screen.dialog<OverwriteUserPresetOverlay>();
+        ASSERT_NE (overwrite, nullptr) << c.name;
+        EXPECT_TRUE (isBounded (overwrite->nameEditor.getText())) << c.name;
+        e.dialogWindow->closeButtonPressed();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return e.dialogWindow == nullptr; })) << c.name;
+
+        // The host's name in the context menu and the rename dialog's field.
+        for (juce::PopupMenu::MenuItemIterator it (e.buildContextMenu ({})); it.next();)
+            if (it.getItem().itemID == MorveltLabsEditor::renameInstanceMenuItem)
+                EXPECT_TRUE (isBounded (it.getItem().text.fromFirstOccurrenceOf ("Instance: ", false, false)))
+                    << c.name;
+        e.menuItemChosen (MorveltLabsEditor::renameInstanceMenuItem, &e);
+        auto* rename = screen.dialog<EditInstanceNameOverlay>();
+        ASSERT_NE (rename, nullptr) << c.name;
+        EXPECT_TRUE (isBounded (rename->nameEditor.getText())) << c.name;
+        if (c.text == cases[0].text)
+            screen.saveDialog ("editor-dialog-rename-long-host-name.png");
+        e.dialogWindow->closeButtonPressed();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return e.dialogWindow == nullptr; })) << c.name;
+    }
 }

@@ -1,6 +1,8 @@
 #include "EditorOnScreen.h"
+#include "framework/UserHelpFile.h"
 #include "overlays/DynamicHelpOverlay.h"
 #include "support/DesktopInput.h"
+#include "support/ImageProbes.h"
 #include "support/MessageBoxes.h"
 
 #include <cmath>
@@ -279,6 +281,88 @@ TEST (HelpModeGui, AUserHelpFileThatDoesNotParseIsReportedAtEachStart)
             EXPECT_EQ (e.helpOverlay->tip.textField.getText(), "Error: description");
         screen.moveTo ({ e.getWidth() - 40, e.getHeight() - 40 });
         clickOn (e.helpButton);
+    }
+}
+
+TEST (HelpModeGui, AUserHelpEntryOfHostileTextShowsABoundedTipOrTheBuiltInOne)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    // Descriptions as JSON string contents, and whether the entry stays the user's.
+    const auto repeated = [] (const juce::String& s, int n) { return juce::String::repeatedString (s, n); };
+    const juce::String cjk = juce::String::charToString (0x6c34);
+    const juce::String acute = juce::String::charToString (0x0301);
+    const int bound = UserHelpFile::maximumDescriptionLength;
+    struct Case
+    {
+        const char* name;
+        juce::String title, description;
+        bool usersEntry;
+    };
+    const Case cases[] = {
+        { "one long word", "Mine", repeated ("W", bound), true },
+        { "CJK", "Mine", repeated (cjk, bound), true },
+        { "combining marks", "Mine", "e" + repeated (acute, bound - 1), true },
+        { "lone surrogates", "Mine", repeated ("\\ud800", bound), true },
+        { "line breaks", "Mine", repeated ("a\\n", bound / 2), true },
+        { "words and a long word", "Mine", repeated ("word ", 20) + repeated ("W", bound - 100), true },
+        { "a description over the bound", "Mine", repeated ("W", bound + 1), false },
+        { "a title over the bound", repeated ("T", UserHelpFile::maximumTitleLength + 1), "Short.", false },
+    };
+
+    for (const float s : { 1.0f, 1.5f })
+    {
+        HelpScreen screen (s);
+        auto& e = *screen.editor;
+        const juce::Point<int> empty (e.getWidth() - 40, e.getHeight() - 40);
+        for (const auto& c : cases)
+        {
+            const auto what = juce::String (c.name) + " at " + juce::String (s);
+            writeUserHelpFile (R"({ "help": { "undoRedo": { "title": ")" + c.title + R"(", "description": ")"
+                               + c.description + R"(" } } })");
+            clickOn (e.helpButton);
+            ASSERT_NE (e.helpOverlay, nullptr) << what;
+            auto& tip = e.helpOverlay->tip;
+            screen.moveTo (empty);
+            ASSERT_TRUE (screen.waitForTip (false)) << what;
+            screen.moveTo (e.undoButton.getBounds().getCentre());
+            ASSERT_TRUE (screen.waitForTip (true)) << what;
+            EXPECT_EQ (tip.title, c.usersEntry ? c.title : juce::String ("Undo/Redo")) << what;
+
+            // No run of the text is wider than the field (the field breaks none), at most one line
+            // beyond the limit (the ellipsis), and the tip within the screen.
+            const auto& field = tip.textField;
+            const auto font = field.getFont();
+            juce::StringArray runs;
+            runs.addTokens (field.getText(), " \t\r\n", {});
+            float widest = 0.0f;
+            for (const auto& run : runs)
+                widest = juce::jmax (widest, font.getStringWidthFloat (run));
+            EXPECT_LE (widest, (float) field.getWidth()) << what;
+            EXPECT_LE (field.getHeight(),
+                       juce::roundToInt ((DynamicHelpTip::maximumDescriptionLines + 1) * font.getHeight()) + 2)
+                << what;
+            const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (tip.getScreenBounds());
+            ASSERT_NE (display, nullptr) << what;
+            EXPECT_TRUE (display->userArea.contains (tip.getScreenBounds().reduced ((int) (14.5f * s)))) << what;
+
+            if (c.usersEntry && s == 1.5f)
+            {
+                const auto picture = editorWithTip (e, tip);
+                saveArtefact (picture, "help-mode-hostile-" + juce::String (c.name).replace (" ", "-") + ".png");
+                // The body white in its corner, the text drawn dark in its field.
+                const auto tipImage = tip.createComponentSnapshot (tip.getLocalBounds(), true, 1.0f);
+                const int m = (int) (14.5f * s);
+                EXPECT_EQ (tipImage.getPixelAt (tip.getWidth() - 2 * m, tip.getHeight() - 2 * m).getARGB(), 0xffffffffu)
+                    << what;
+                EXPECT_LT (darkestIn (tipImage, field.getBounds()), 120) << what;
+            }
+
+            screen.moveTo (empty);
+            clickOn (e.helpButton);
+            ASSERT_EQ (e.helpOverlay, nullptr) << what;
+        }
     }
 }
 
