@@ -244,8 +244,10 @@ juce::XmlElement* ParamManager::findPresetElement (const juce::XmlElement& prese
     return nullptr;
 }
 
-bool ParamManager::saveUserPreset (const juce::String& fileName)
+bool ParamManager::saveUserPreset (const juce::String& fileName, bool* fileFull)
 {
+    if (fileFull != nullptr)
+        *fileFull = false;
     const int i = currentIndex;
     if (! isValidSlot (i) || ! ensureMakerFolderExists())
         return false;
@@ -287,7 +289,7 @@ bool ParamManager::saveUserPreset (const juce::String& fileName)
         writePresetXml (record, *created, true);
     }
 
-    if (! writeXmlFile (*document, file))
+    if (! writeXmlFile (*document, file, nullptr, nullptr, fileFull))
         return false;
 
     if (! presets[(size_t) i].defined)
@@ -338,8 +340,10 @@ void ParamManager::restoreCurrentSlot (const juce::String& fileName)
         revertCurrentPreset();
 }
 
-bool ParamManager::deleteUserPreset (const juce::String& fileName, int index)
+bool ParamManager::deleteUserPreset (const juce::String& fileName, int index, bool* fileFull)
 {
+    if (fileFull != nullptr)
+        *fileFull = false;
     if (! ensureMakerFolderExists())
         return false;
     const MakerFolderLock lock;
@@ -355,7 +359,7 @@ bool ParamManager::deleteUserPreset (const juce::String& fileName, int index)
         if (auto* element = findPresetElement (*presetsElement, slotNumber (index), false))
             element->setAttribute (deletedKey, 1);
 
-    return writeXmlFile (*document, file);
+    return writeXmlFile (*document, file, nullptr, nullptr, fileFull);
 }
 
 int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const

@@ -30,14 +30,23 @@ void raiseGeneration()
 
 namespace ProductSettings
 {
-bool writeDocument (const juce::String& settingsFilePath)
+bool writeDocument (const juce::String& settingsFilePath, juce::String* problem, bool* refusedByReader)
 {
     const juce::ScopedLock documentLock (settingsDocumentLock);
     if (productSettingsDocument == nullptr || settingsFilePath.isEmpty())
+    {
+        if (problem != nullptr)
+            *problem = "It cannot be read, so it was left as it is.";
         return false;
+    }
     FileReplace::FileStamp written;
-    if (! writeXmlFile (*productSettingsDocument, juce::File (settingsFilePath), nullptr, &written))
+    if (! writeXmlFile (*productSettingsDocument, juce::File (settingsFilePath), problem, &written, refusedByReader))
+    {
+        // The document now holds what the file does not: the next refresh loads the file again.
+        settingsLoadedStamp = {};
+        settingsLoadedModifiedMs = 0;
         return false;
+    }
     // The document is what the file now holds: this write is no reason to load it again.
     settingsLoadedStamp = written;
     settingsLoadedModifiedMs = written.modifiedMs();
@@ -114,8 +123,12 @@ bool getSetting (const juce::String& settingsFileName, juce::String& settingsFil
 }
 
 bool setSetting (const juce::String& settingsFileName, juce::String& settingsFilePath, const juce::String& section,
-                 const juce::String& key, const juce::String& value)
+                 const juce::String& key, const juce::String& value, juce::String* problem)
 {
+    juce::String unused;
+    auto& why = problem != nullptr ? *problem : unused;
+    why.clear();
+
     const juce::ScopedLock fileLock (settingsFileLock);
     const juce::ScopedLock documentLock (settingsDocumentLock);
 
@@ -128,25 +141,34 @@ bool setSetting (const juce::String& settingsFileName, juce::String& settingsFil
     }
 
     if (! ensureMakerFolderExists())
+    {
+        why = "The settings folder cannot be created.";
         return false;
+    }
     // Another process may be writing the file: under the lock the document is brought up to date
     // with the file as it is now, and only then changed and written.
     const MakerFolderLock lock;
     if (! lock.isHeld())
+    {
+        why = lock.getProblem();
         return false;
+    }
 
     refreshSettingsDocument (settingsFileName, settingsFilePath);
     // A file that does not parse leaves no document, and then nothing is written: writing a fresh
     // document would replace the file and lose its presets.
     if (productSettingsDocument == nullptr)
+    {
+        why = "It cannot be read, so it was left as it is.";
         return false;
+    }
 
     juce::String previous;
     const bool hadPrevious =
         getChildAttribute (productSettingsDocument->getFirstChildElement(), section, key, {}, previous);
 
     setChildAttribute (*productSettingsDocument, section, key, value);
-    if (! writeDocument (settingsFilePath))
+    if (! writeDocument (settingsFilePath, &why))
     {
         // The document keeps what the file holds, so that no reader takes an unsaved value for a
         // stored one.

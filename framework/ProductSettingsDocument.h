@@ -52,14 +52,19 @@ bool getSetting (const juce::String& settingsFileName, juce::String& settingsFil
     process's write (a saved preset, say) is merged rather than overwritten. A link or a read-only
     file in the file's place is not replaced (false). Raises settingsGeneration after a write. Nothing is written without a document.
     True when the file holds the value afterwards (already held, or written); false when there is
-    no document or the file could not be written (the value is then not kept in memory either). */
+    no document or the file could not be written (the value is then not kept in memory either),
+    with the reason in problem (when given). A change that would make the file more than its
+    reader takes is not written (writeXmlFile). */
 bool setSetting (const juce::String& settingsFileName, juce::String& settingsFilePath, const juce::String& section,
-                 const juce::String& key, const juce::String& value);
+                 const juce::String& key, const juce::String& value, juce::String* problem = nullptr);
 
-/** Writes productSettingsDocument to settingsFilePath (FileReplace); on success the document
-    counts as loaded from the file, so that the write causes no reload. The caller holds
-    settingsFileLock and the MakerFolderLock and refreshed the document under them. */
-bool writeDocument (const juce::String& settingsFilePath);
+/** Writes productSettingsDocument to settingsFilePath (writeXmlFile, whose gate refuses a
+    document its reader would not take back); on success the document counts as loaded from the
+    file, so that the write causes no reload; on failure the next refresh loads the file again,
+    dropping what was not written. problem and refusedByReader as writeXmlFile's. The caller
+    holds settingsFileLock and the MakerFolderLock and refreshed the document under them. */
+bool writeDocument (const juce::String& settingsFilePath, juce::String* problem = nullptr,
+                    bool* refusedByReader = nullptr);
 
 /** Gives parameter its snap points from the "snap" section (key = its id), or defaultSnapText. */
 void loadSnapPoints (const juce::String& settingsFileName, juce::String& settingsFilePath, Parameter& parameter,
