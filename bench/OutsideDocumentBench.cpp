@@ -9,6 +9,7 @@
 // Arguments: shape, then size in quarters of the cap (1, 2, 4 and 8). Per benchmark:
 //   read   the bytes into text (a file read through the outside reader, or the chunk decoded)
 //   parse  the text through the XML gate and the parser (for the help file: its JSON reader)
+//   writeCheck  the bytes a settings save would write, through the reader's gate first
 //   save   what the plug-in writes back: the restored state, the setting saved into the file;
 //          makerWideWrite the maker-wide writer alone, on a setting of as many children as the
 //          gate takes (in quarters of its element limit)
@@ -379,6 +380,23 @@ void productSettingsSave (benchmark::State& state)
     countDocument (state, (juce::int64) text.getNumBytesAsUTF8(), saved);
 }
 
+/** The check of a settings-file write: the bytes a save of a document of the shape would write,
+    run through the reader's gate before the file is replaced. */
+void settingsWriteCheck (benchmark::State& state)
+{
+    const auto document =
+        juce::parseXML (settingsDocument ((int) state.range (0), bytesOf ((int) state.range (1), settingsCap)));
+    juce::MemoryBlock bytes;
+    {
+        juce::MemoryOutputStream out (bytes, false);
+        document->writeTo (out, xmlFileFormat);
+    }
+    bool accepted = false;
+    for (auto _ : state)
+        accepted = ! OutsideXml::readFromBytes (bytes).wasRefused();
+    countDocument (state, (juce::int64) bytes.getSize(), accepted);
+}
+
 void standaloneCheck (benchmark::State& state)
 {
     const auto file = scratchFolder().getChildFile ("KZR Gravlow.settings");
@@ -452,6 +470,7 @@ BENCHMARK (settingsParse)->Apply (xmlShapes);
 BENCHMARK (makerWideSave)->Apply (settingsShapes);
 BENCHMARK (makerWideWrite)->ArgName ("quarters")->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond);
 BENCHMARK (productSettingsSave)->Apply (settingsShapes);
+BENCHMARK (settingsWriteCheck)->Apply (settingsShapes);
 BENCHMARK (standaloneCheck)->Apply (xmlShapes);
 BENCHMARK (presetTextParse)->Apply (xmlShapes);
 BENCHMARK (helpFileRead)->Apply (jsonShapes);

@@ -27,29 +27,6 @@ juce::MemoryBlock fileBytes (const juce::File& file)
     return bytes;
 }
 
-const juce::String xmlHeader ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-
-/** A settings document on one line, as another program writes it: opening, then repeated as
-    often as fits, an element padding it to exactly the cap, and closing. */
-juce::String oneLineAtTheCap (const juce::String& opening, const juce::String& repeated, const juce::String& closing)
-{
-    const auto head = xmlHeader + "<MorveltLabs>" + opening;
-    const auto tail = closing + "</MorveltLabs>";
-    const juce::String padOpen ("<pad v=\""), padClose ("\"/>");
-    const auto fixed =
-        (juce::int64) (head.getNumBytesAsUTF8() + tail.getNumBytesAsUTF8() + padOpen.length() + padClose.length());
-    const auto each = (juce::int64) repeated.getNumBytesAsUTF8();
-    const auto cap = OutsideFile::maximumSettingsFileBytes;
-    const auto count = (cap - fixed) / each;
-
-    juce::MemoryOutputStream text;
-    text << head;
-    for (juce::int64 i = 0; i < count; ++i)
-        text << repeated;
-    text << padOpen << juce::String::repeatedString ("x", (int) (cap - fixed - count * each)) << padClose << tail;
-    return text.toString();
-}
-
 /** What a save did: landed (the file changed), else refused with reason (empty where the path
     tells no one, as a load does). */
 struct Save
@@ -122,7 +99,7 @@ TEST (WrittenDocumentsReadBack, MakerWideSettingsAtTheCapStayReadableAfterEveryS
     const juce::String ours ("<mouseSensitivity>150</mouseSensitivity>");
     const auto foreign = "<otherProductSetting>" + juce::String::repeatedString ("v", 200) + "</otherProductSetting>";
     // With the root and ours: 16,380 elements, and no room for the six settings a save adds.
-    const auto elements = xmlHeader + "<MorveltLabs>" + ours
+    const auto elements = settingsXmlHeader + "<MorveltLabs>" + ours
                           + juce::String::repeatedString ("<x/>", OutsideXml::limits.maxElements - 6)
                           + "</MorveltLabs>";
 
@@ -130,7 +107,7 @@ TEST (WrittenDocumentsReadBack, MakerWideSettingsAtTheCapStayReadableAfterEveryS
     const std::vector<Shape> shapes = {
         { "one line at the cap",   oneLineAtTheCap (ours, foreign, {}),                 false, "larger than 1 MB" },
         { "16,380 elements",       elements,                                            false, "16384 elements" },
-        { "small, on one line",    xmlHeader + "<MorveltLabs>" + ours + "</MorveltLabs>", true, "" },
+        { "small, on one line",    settingsXmlHeader + "<MorveltLabs>" + ours + "</MorveltLabs>", true, "" },
     };
     // clang-format on
 
@@ -176,7 +153,7 @@ TEST (WrittenDocumentsReadBack, ProductSettingsAtTheCapStayReadableAfterEverySav
     // clang-format off
     const std::vector<Shape> shapes = {
         { "one line at the cap", oneLineAtTheCap (mine, foreign, closing),                     false, "larger than 1 MB" },
-        { "small, on one line",  xmlHeader + "<MorveltLabs>" + mine + closing + "</MorveltLabs>", true, "" },
+        { "small, on one line",  settingsXmlHeader + "<MorveltLabs>" + mine + closing + "</MorveltLabs>", true, "" },
     };
     // clang-format on
 
@@ -241,8 +218,8 @@ TEST (WrittenDocumentsReadBack, ALoadRecordsTheDefaultsAFileLacksOnlyWhereTheyFi
     const std::vector<Shape> shapes = {
         { "one line at the cap, without the defaults", oneLineAtTheCap (mine, foreign, closing),            false, "" },
         { "one line at the cap, with the defaults",    oneLineAtTheCap (defaults + mine, foreign, closing), false, "" },
-        { "small, with the defaults",                  xmlHeader + "<MorveltLabs>" + defaults + mine + closing + "</MorveltLabs>", false, "" },
-        { "small, without the defaults",               xmlHeader + "<MorveltLabs>" + mine + closing + "</MorveltLabs>", true, "" },
+        { "small, with the defaults",                  settingsXmlHeader + "<MorveltLabs>" + defaults + mine + closing + "</MorveltLabs>", false, "" },
+        { "small, without the defaults",               settingsXmlHeader + "<MorveltLabs>" + mine + closing + "</MorveltLabs>", true, "" },
     };
     // clang-format on
 
