@@ -262,6 +262,8 @@ bool ParamManager::saveUserPreset (const juce::String& fileName, bool* fileFull)
     auto read = readSettingsFile (fileName);
     if (read.wasRefused())
         return false; // never overwrite a file that cannot be read: it holds the user's presets
+    if (read.root != nullptr && ! read.root->getTagName().equalsIgnoreCase (rootName))
+        return false; // another program's document: not ours to write into
     auto document = read.isMissing() ? std::make_unique<juce::XmlElement> (rootName) : std::move (read.root);
 
     // The record as it will be after storing the live values; the slot itself changes only once

@@ -462,8 +462,7 @@ juce::String PresetCommands::getFailureText (Outcome outcome)
             // One line in a banner: shorter than the cannot-create dialog's caption.
             return "All user preset slots are in use: delete one to make room.";
         case Outcome::fileError: return "The settings file could not be written, so nothing was changed.";
-        case Outcome::fileFull:
-            return "The preset list is full: the settings file can hold no more, so nothing was changed.";
+        case Outcome::fileFull: return "The preset list is full: the settings file can hold no more.";
         case Outcome::refused: return "This preset cannot be changed by this command.";
         case Outcome::done:
         default: return {};
