@@ -115,7 +115,8 @@ void activateSlot (ParamManager& pm, int k)
 }
 
 /** Marks slot index deleted in the settings file. True when that worked or there is no file (so
-    nothing stored to delete); false when the file cannot be read or written. */
+    nothing stored to delete); false when the file cannot be read or written, with fileFull set
+    when it could not hold the mark. */
 bool markDeletedInFile (ParamManager& pm, const juce::String& fileName, int index, bool& fileFull)
 {
     fileFull = false;

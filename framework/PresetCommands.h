@@ -34,7 +34,7 @@ public:
         refused,    ///< not applicable: an empty name, or the current slot is not of the command's kind
         noFreeSlot, ///< every user slot is in use
         fileError,  ///< the settings file could not be read or written; nothing changed
-        fileFull ///< the preset list is full: the settings file would hold more than its reader takes; nothing changed
+        fileFull    ///< the settings file would hold more than its reader takes; nothing changed
     };
 
     explicit PresetCommands (MorveltLabsAudioProcessor& processor);

@@ -30,7 +30,7 @@ void raiseGeneration()
 
 namespace ProductSettings
 {
-bool writeDocument (const juce::String& settingsFilePath, juce::String* problem, bool* refusedByReader)
+bool writeDocument (const juce::String& settingsFilePath, juce::String* problem)
 {
     const juce::ScopedLock documentLock (settingsDocumentLock);
     if (productSettingsDocument == nullptr || settingsFilePath.isEmpty())
@@ -40,7 +40,7 @@ bool writeDocument (const juce::String& settingsFilePath, juce::String* problem,
         return false;
     }
     FileReplace::FileStamp written;
-    if (! writeXmlFile (*productSettingsDocument, juce::File (settingsFilePath), problem, &written, refusedByReader))
+    if (! writeXmlFile (*productSettingsDocument, juce::File (settingsFilePath), problem, &written))
     {
         // The document now holds what the file does not: the next refresh loads the file again.
         settingsLoadedStamp = {};

@@ -61,10 +61,9 @@ bool setSetting (const juce::String& settingsFileName, juce::String& settingsFil
 /** Writes productSettingsDocument to settingsFilePath (writeXmlFile, whose gate refuses a
     document its reader would not take back); on success the document counts as loaded from the
     file, so that the write causes no reload; on failure the next refresh loads the file again,
-    dropping what was not written. problem and refusedByReader as writeXmlFile's. The caller
-    holds settingsFileLock and the MakerFolderLock and refreshed the document under them. */
-bool writeDocument (const juce::String& settingsFilePath, juce::String* problem = nullptr,
-                    bool* refusedByReader = nullptr);
+    dropping what was not written; problem (when given) says why. The caller holds
+    settingsFileLock and the MakerFolderLock and refreshed the document under them. */
+bool writeDocument (const juce::String& settingsFilePath, juce::String* problem = nullptr);
 
 /** Gives parameter its snap points from the "snap" section (key = its id), or defaultSnapText. */
 void loadSnapPoints (const juce::String& settingsFileName, juce::String& settingsFilePath, Parameter& parameter,
