@@ -380,17 +380,27 @@ void productSettingsSave (benchmark::State& state)
     countDocument (state, (juce::int64) text.getNumBytesAsUTF8(), saved);
 }
 
+/** The bytes a settings save writes for a document of the shape, bytes long as generated. */
+juce::MemoryBlock writtenSettingsBytes (int shape, juce::int64 bytes)
+{
+    const auto document = juce::parseXML (settingsDocument (shape, bytes));
+    juce::MemoryBlock written;
+    juce::MemoryOutputStream out (written, false);
+    document->writeTo (out, xmlFileFormat);
+    out.flush();
+    return written;
+}
+
 /** The check of a settings-file write: the bytes a save of a document of the shape would write,
-    run through the reader's gate before the file is replaced. */
+    run through the reader's gate before the file is replaced. At the cap, the document whose
+    written form (larger than the generated text, by our line ends and indentation) just fits. */
 void settingsWriteCheck (benchmark::State& state)
 {
-    const auto document =
-        juce::parseXML (settingsDocument ((int) state.range (0), bytesOf ((int) state.range (1), settingsCap)));
-    juce::MemoryBlock bytes;
-    {
-        juce::MemoryOutputStream out (bytes, false);
-        document->writeTo (out, xmlFileFormat);
-    }
+    const auto shape = (int) state.range (0);
+    auto bytes = writtenSettingsBytes (shape, bytesOf ((int) state.range (1), settingsCap));
+    if (state.range (1) == 4 && (juce::int64) bytes.getSize() > settingsCap)
+        bytes =
+            writtenSettingsBytes (shape, bytesOf (4, settingsCap) * settingsCap / (juce::int64) bytes.getSize() - 1024);
     bool accepted = false;
     for (auto _ : state)
         accepted = ! OutsideXml::readFromBytes (bytes).wasRefused();
