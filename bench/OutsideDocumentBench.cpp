@@ -9,6 +9,7 @@
 // Arguments: shape, then size in quarters of the cap (1, 2, 4 and 8). Per benchmark:
 //   read   the bytes into text (a file read through the outside reader, or the chunk decoded)
 //   parse  the text through the XML gate and the parser (for the help file: its JSON reader)
+//   writeCheck  the bytes a settings save would write, through the reader's gate first
 //   save   what the plug-in writes back: the restored state, the setting saved into the file;
 //          makerWideWrite the maker-wide writer alone, on a setting of as many children as the
 //          gate takes (in quarters of its element limit)
@@ -379,6 +380,33 @@ void productSettingsSave (benchmark::State& state)
     countDocument (state, (juce::int64) text.getNumBytesAsUTF8(), saved);
 }
 
+/** The bytes a settings save writes for a document of the shape, bytes long as generated. */
+juce::MemoryBlock writtenSettingsBytes (int shape, juce::int64 bytes)
+{
+    const auto document = juce::parseXML (settingsDocument (shape, bytes));
+    juce::MemoryBlock written;
+    juce::MemoryOutputStream out (written, false);
+    document->writeTo (out, xmlFileFormat);
+    out.flush();
+    return written;
+}
+
+/** The check of a settings-file write: the bytes a save of a document of the shape would write,
+    run through the reader's gate before the file is replaced. At the cap, the document whose
+    written form (larger than the generated text, by our line ends and indentation) just fits. */
+void settingsWriteCheck (benchmark::State& state)
+{
+    const auto shape = (int) state.range (0);
+    auto bytes = writtenSettingsBytes (shape, bytesOf ((int) state.range (1), settingsCap));
+    if (state.range (1) == 4 && (juce::int64) bytes.getSize() > settingsCap)
+        bytes =
+            writtenSettingsBytes (shape, bytesOf (4, settingsCap) * settingsCap / (juce::int64) bytes.getSize() - 1024);
+    bool accepted = false;
+    for (auto _ : state)
+        accepted = ! OutsideXml::readFromBytes (bytes).wasRefused();
+    countDocument (state, (juce::int64) bytes.getSize(), accepted);
+}
+
 void standaloneCheck (benchmark::State& state)
 {
     const auto file = scratchFolder().getChildFile ("KZR Gravlow.settings");
@@ -452,6 +480,7 @@ BENCHMARK (settingsParse)->Apply (xmlShapes);
 BENCHMARK (makerWideSave)->Apply (settingsShapes);
 BENCHMARK (makerWideWrite)->ArgName ("quarters")->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond);
 BENCHMARK (productSettingsSave)->Apply (settingsShapes);
+BENCHMARK (settingsWriteCheck)->Apply (settingsShapes);
 BENCHMARK (standaloneCheck)->Apply (xmlShapes);
 BENCHMARK (presetTextParse)->Apply (xmlShapes);
 BENCHMARK (helpFileRead)->Apply (jsonShapes);

@@ -175,7 +175,8 @@ void MorveltLabsEditor::actionListenerCallback (const juce::String& message)
 void MorveltLabsEditor::showPresetCommandFailure (PresetCommands::Outcome outcome)
 {
     // A refusal needs no notice: the dialogs only confirm what the command accepts.
-    if (outcome != PresetCommands::Outcome::fileError && outcome != PresetCommands::Outcome::noFreeSlot)
+    if (outcome != PresetCommands::Outcome::fileError && outcome != PresetCommands::Outcome::noFreeSlot
+        && outcome != PresetCommands::Outcome::fileFull)
         return;
     showInfoBanner (failureBannerColour, PresetCommands::getFailureText (outcome), {}, 0);
 }

@@ -136,7 +136,10 @@ bool GlobalParamList::writeFile (const juce::String& fileNameToWrite)
     // A file that is there but cannot be read holds the user's values and other products'
     // entries: it is left exactly as it is, and nothing is written until it reads again.
     if (file.wasRefused())
+    {
+        writeProblem = "It cannot be read, so it was left as it is. " + readProblem;
         return false;
+    }
 
     auto root = file.isMissing() ? std::make_unique<juce::XmlElement> (settingsRootName) : std::move (file.root);
     if (! file.isMissing())

@@ -39,8 +39,9 @@ public:
 
     /** Writes this list's changed settings (every saved setting when the file is new) into the file
         as it is now, keeping its other children; true when written. A file that is there but cannot
-        be read is never overwritten: false, with getReadProblem(). A link, a read-only file or a
-        lock that stays taken: false, with getWriteProblem(). */
+        be read is never overwritten: false, with getReadProblem(). A link, a read-only file, a
+        lock that stays taken or a change that would make the file more than its reader takes (the
+        file then stays as it was): false, with getWriteProblem(), which every failure sets. */
     bool writeFile (const juce::String& fileNameToWrite);
 
     /** Puts every saved setting into root (replacing the text of existing elements). */

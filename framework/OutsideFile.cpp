@@ -63,8 +63,9 @@ juce::String readWhole (int fd, size_t expectedSize, juce::int64 maxBytes, juce:
         }
         if (got == 0)
             return {};
-        if ((juce::int64) out.getDataSize() + got > maxBytes)
-            return "It is larger than " + describeSize (maxBytes) + ".";
+        const auto tooLarge = checkSize ((juce::int64) out.getDataSize() + got, maxBytes);
+        if (tooLarge.isNotEmpty())
+            return tooLarge;
         out.write (buffer, (size_t) got);
     }
 }
@@ -80,6 +81,13 @@ struct Descriptor
     const int fd;
 };
 } // namespace
+
+juce::String checkSize (juce::int64 bytes, juce::int64 maxBytes)
+{
+    if (bytes > maxBytes)
+        return "It is larger than " + describeSize (maxBytes) + ".";
+    return {};
+}
 
 ReadResult readBytesAt (int folderDescriptor, const char* name, bool noFollow, juce::int64 maxBytes,
                         juce::MemoryBlock& bytes)
@@ -120,8 +128,9 @@ ReadResult readBytesAt (int folderDescriptor, const char* name, bool noFollow, j
         return refused ("It cannot be examined: " + juce::String (std::strerror (errno)) + ".");
     if (! S_ISREG (info.st_mode))
         return notAFile (info.st_mode);
-    if ((juce::int64) info.st_size > maxBytes)
-        return refused ("It is larger than " + describeSize (maxBytes) + ".");
+    const auto tooLarge = checkSize ((juce::int64) info.st_size, maxBytes);
+    if (tooLarge.isNotEmpty())
+        return refused (tooLarge);
 
     const auto problem = readWhole (file.fd, (size_t) info.st_size, maxBytes, bytes);
     if (problem.isNotEmpty())

@@ -52,6 +52,10 @@ struct ReadResult
     bool isNotAFile() const noexcept { return state == State::notAFile; }
 };
 
+/** Why a reader with the cap maxBytes refuses a file of bytes bytes ("It is larger than 1 MB."); empty
+    within the cap. */
+juce::String checkSize (juce::int64 bytes, juce::int64 maxBytes);
+
 /** Reads name (relative to the folder descriptor folderDescriptor, or AT_FDCWD for a path) into
     bytes; noFollow refuses a link instead of reading its target. bytes is empty unless read. */
 ReadResult readBytesAt (int folderDescriptor, const char* name, bool noFollow, juce::int64 maxBytes,

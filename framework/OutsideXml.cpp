@@ -336,21 +336,41 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String*
     return element;
 }
 
-FileResult readFile (const juce::File& file, juce::int64 maxBytes)
+FileResult readFromBytes (const juce::MemoryBlock& bytes, juce::int64 maxBytes)
 {
     FileResult result;
-    juce::String text;
-    result.file = OutsideFile::readText (file, maxBytes, text);
-    if (! result.file.wasRead())
+    const auto tooLarge = OutsideFile::checkSize ((juce::int64) bytes.getSize(), maxBytes);
+    if (tooLarge.isNotEmpty())
+    {
+        result.file.state = OutsideFile::ReadResult::State::refused;
+        result.file.reason = tooLarge;
         return result;
+    }
 
+    result.file.state = OutsideFile::ReadResult::State::read;
     juce::String error;
-    result.root = parse (text, &error);
+    result.root = parse (OutsideFile::decodeText (bytes), &error);
     if (result.root == nullptr)
     {
         result.file.state = OutsideFile::ReadResult::State::refused;
         result.file.reason = error;
     }
+    return result;
+}
+
+FileResult readFile (const juce::File& file, juce::int64 maxBytes)
+{
+    juce::MemoryBlock bytes;
+    const auto read = OutsideFile::readBytes (file, maxBytes, bytes);
+    if (! read.wasRead())
+    {
+        FileResult result;
+        result.file = read;
+        return result;
+    }
+
+    auto result = readFromBytes (bytes, maxBytes);
+    result.file.modifiedMs = read.modifiedMs;
     return result;
 }
 } // namespace OutsideXml

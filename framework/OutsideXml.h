@@ -86,4 +86,9 @@ struct FileResult
 };
 
 FileResult readFile (const juce::File& file, juce::int64 maxBytes = OutsideFile::maximumSettingsFileBytes);
+
+/** What readFile makes of a file that holds bytes: the same cap, decoding, check and parse, on
+    bytes in memory. A writer runs what it is about to write through it, so that it never writes a
+    file that its reader would then refuse. */
+FileResult readFromBytes (const juce::MemoryBlock& bytes, juce::int64 maxBytes = OutsideFile::maximumSettingsFileBytes);
 } // namespace OutsideXml

@@ -243,8 +243,10 @@ juce::XmlElement* ParamManager::findPresetElement (const juce::XmlElement& prese
     return nullptr;
 }
 
-bool ParamManager::saveUserPreset (const juce::String& fileName)
+bool ParamManager::saveUserPreset (const juce::String& fileName, bool* fileFull)
 {
+    if (fileFull != nullptr)
+        *fileFull = false;
     const int i = currentIndex;
     if (! isValidSlot (i) || ! ensureMakerFolderExists())
         return false;
@@ -259,6 +261,8 @@ bool ParamManager::saveUserPreset (const juce::String& fileName)
     auto read = readSettingsFile (fileName);
     if (read.wasRefused())
         return false; // never overwrite a file that cannot be read: it holds the user's presets
+    if (read.root != nullptr && ! read.root->getTagName().equalsIgnoreCase (settingsRootName))
+        return false; // another program's document: not ours to write into
     auto document = read.isMissing() ? std::make_unique<juce::XmlElement> (settingsRootName) : std::move (read.root);
 
     // The record as it will be after storing the live values; the slot itself changes only once
@@ -286,7 +290,7 @@ bool ParamManager::saveUserPreset (const juce::String& fileName)
         writePresetXml (record, *created, true);
     }
 
-    if (! writeXmlFile (*document, file))
+    if (! writeXmlFile (*document, file, nullptr, nullptr, fileFull))
         return false;
 
     if (! presets[(size_t) i].defined)
@@ -337,8 +341,10 @@ void ParamManager::restoreCurrentSlot (const juce::String& fileName)
         revertCurrentPreset();
 }
 
-bool ParamManager::deleteUserPreset (const juce::String& fileName, int index)
+bool ParamManager::deleteUserPreset (const juce::String& fileName, int index, bool* fileFull)
 {
+    if (fileFull != nullptr)
+        *fileFull = false;
     if (! ensureMakerFolderExists())
         return false;
     const MakerFolderLock lock;
@@ -354,7 +360,7 @@ bool ParamManager::deleteUserPreset (const juce::String& fileName, int index)
         if (auto* element = findPresetElement (*presetsElement, slotNumber (index), false))
             element->setAttribute (deletedKey, 1);
 
-    return writeXmlFile (*document, file);
+    return writeXmlFile (*document, file, nullptr, nullptr, fileFull);
 }
 
 int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const

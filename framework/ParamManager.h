@@ -81,9 +81,10 @@ public:
         The file is read and replaced under the MakerFolderLock, so that another process's presets
         and settings stay. @returns true when the file was written. On failure (no maker folder,
         a file that exists but does not parse, a link or a read-only file in its place, the lock
-        still taken by another process, a write error) nothing changes: not the file, not the
+        still taken by another process, a write error, or a file that would then hold more than
+        its reader takes, which sets fileFull when given) nothing changes: not the file, not the
         slot, not its defined or modified marks, not A or B. */
-    bool saveUserPreset (const juce::String& fileName);
+    bool saveUserPreset (const juce::String& fileName, bool* fileFull = nullptr);
 
     /** revertCurrentPreset, then reads the current slot back from the settings file (its name and
         values, when the file holds it and it is not deleted) and makes it live. */
@@ -96,8 +97,9 @@ public:
 
     /** Marks the element of slot index as deleted in the settings file (under the
         MakerFolderLock, as saveUserPreset); the slot itself is not changed. @returns true when the
-        file was written. */
-    bool deleteUserPreset (const juce::String& fileName, int index);
+        file was written; false, with fileFull set when given, when the mark would make the file
+        more than its reader takes (the file is then left as it was). */
+    bool deleteUserPreset (const juce::String& fileName, int index, bool* fileFull = nullptr);
 
     /** First user slot with no live preset in the file; factoryCount when the file holds none;
         -1 when every user slot is taken. */

@@ -115,12 +115,20 @@ void activateSlot (ParamManager& pm, int k)
 }
 
 /** Marks slot index deleted in the settings file. True when that worked or there is no file (so
-    nothing stored to delete); false when the file cannot be read or written. */
-bool markDeletedInFile (ParamManager& pm, const juce::String& fileName, int index)
+    nothing stored to delete); false when the file cannot be read or written, with fileFull set
+    when it could not hold the mark. */
+bool markDeletedInFile (ParamManager& pm, const juce::String& fileName, int index, bool& fileFull)
 {
+    fileFull = false;
     if (! juce::File (getMakerFolderPath (fileName)).existsAsFile())
         return true;
-    return pm.deleteUserPreset (fileName, index);
+    return pm.deleteUserPreset (fileName, index, &fileFull);
+}
+
+/** The outcome of a command whose settings-file write failed. */
+PresetCommands::Outcome writeFailure (bool fileFull)
+{
+    return fileFull ? PresetCommands::Outcome::fileFull : PresetCommands::Outcome::fileError;
 }
 
 void recomputeFlags (StateManager& sm)
@@ -172,10 +180,11 @@ PresetCommands::Outcome PresetCommands::addUserPreset (const juce::String& name)
         pm.restoreCurrentSlot (sm.settingsFileName);
         activateSlot (pm, k);
 
-        if (! pm.saveUserPreset (sm.settingsFileName))
+        bool fileFull = false;
+        if (! pm.saveUserPreset (sm.settingsFileName, &fileFull))
         {
             before.restore (sm);
-            return Outcome::fileError;
+            return writeFailure (fileFull);
         }
 
         slot.defined = true;
@@ -209,10 +218,11 @@ PresetCommands::Outcome PresetCommands::overwriteUserPreset (const juce::String&
             sm.renamePreset (current, trimmed);
 
         const juce::ScopedLock fl (settingsFileLock);
-        if (! pm.saveUserPreset (sm.settingsFileName))
+        bool fileFull = false;
+        if (! pm.saveUserPreset (sm.settingsFileName, &fileFull))
         {
             before.restore (sm);
-            return Outcome::fileError;
+            return writeFailure (fileFull);
         }
         sm.modified = false;
     }
@@ -236,10 +246,11 @@ PresetCommands::Outcome PresetCommands::deleteCurrentUserPreset()
         {
             const Snapshot before (sm);
 
-            if (! markDeletedInFile (pm, sm.settingsFileName, deleted))
+            bool fileFull = false;
+            if (! markDeletedInFile (pm, sm.settingsFileName, deleted, fileFull))
             {
                 before.restore (sm);
-                outcome = Outcome::fileError;
+                outcome = writeFailure (fileFull);
             }
             else
             {
@@ -275,7 +286,7 @@ PresetCommands::Outcome PresetCommands::deleteCurrentUserPreset()
         }
     }
 
-    if (outcome == Outcome::fileError)
+    if (outcome == Outcome::fileError || outcome == Outcome::fileFull)
         return outcome;
 
     tellHost();
@@ -306,10 +317,11 @@ PresetCommands::Outcome PresetCommands::revertDefaultPreset()
         const juce::ScopedLock fl (settingsFileLock);
         activateSlot (pm, 0);
 
-        if (! markDeletedInFile (pm, sm.settingsFileName, 0))
+        bool fileFull = false;
+        if (! markDeletedInFile (pm, sm.settingsFileName, 0, fileFull))
         {
             before.restore (sm);
-            return Outcome::fileError;
+            return writeFailure (fileFull);
         }
 
         pm.revertCurrentPreset();
@@ -337,10 +349,11 @@ PresetCommands::Outcome PresetCommands::overwriteDefaultPreset()
         captureIntoSlot (pm, 0);
         activateSlot (pm, 0);
 
-        if (! pm.saveUserPreset (sm.settingsFileName))
+        bool fileFull = false;
+        if (! pm.saveUserPreset (sm.settingsFileName, &fileFull))
         {
             before.restore (sm);
-            return Outcome::fileError;
+            return writeFailure (fileFull);
         }
 
         pm.presets[0].defined = true;
@@ -450,6 +463,7 @@ juce::String PresetCommands::getFailureText (Outcome outcome)
             // One line in a banner: shorter than the cannot-create dialog's caption.
             return "All user preset slots are in use: delete one to make room.";
         case Outcome::fileError: return "The settings file could not be written, so nothing was changed.";
+        case Outcome::fileFull: return "The preset list is full: the settings file can hold no more.";
         case Outcome::refused: return "This preset cannot be changed by this command.";
         case Outcome::done:
         default: return {};

@@ -33,7 +33,8 @@ public:
         done,       ///< carried out
         refused,    ///< not applicable: an empty name, or the current slot is not of the command's kind
         noFreeSlot, ///< every user slot is in use
-        fileError   ///< the settings file could not be read or written; nothing changed
+        fileError,  ///< the settings file could not be read or written; nothing changed
+        fileFull    ///< the settings file would hold more than its reader takes; nothing changed
     };
 
     explicit PresetCommands (MorveltLabsAudioProcessor& processor);

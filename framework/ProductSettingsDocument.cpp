@@ -34,12 +34,18 @@ bool writeDocument (const juce::String& settingsFilePath, juce::String* problem)
     if (productSettingsDocument == nullptr || settingsFilePath.isEmpty())
     {
         if (problem != nullptr)
-            *problem = "The settings folder is unknown.";
+            *problem = settingsFilePath.isEmpty() ? "The settings folder is unknown."
+                                                  : "It cannot be read, so it was left as it is.";
         return false;
     }
     FileReplace::FileStamp written;
     if (! writeXmlFile (*productSettingsDocument, juce::File (settingsFilePath), problem, &written))
+    {
+        // The document now holds what the file does not: the next refresh loads the file again.
+        settingsLoadedStamp = {};
+        settingsLoadedModifiedMs = 0;
         return false;
+    }
     // The document is what the file now holds: this write is no reason to load it again.
     settingsLoadedStamp = written;
     settingsLoadedModifiedMs = written.modifiedMs();

@@ -53,14 +53,16 @@ bool getSetting (const juce::String& settingsFileName, juce::String& settingsFil
     file in the file's place is not replaced (false). Raises settingsGeneration after a write. Nothing is written without a document.
     True when the file holds the value afterwards (already held, or written); false when there is
     no document or the file could not be written (the value is then not kept in memory either),
-    and then problem (when given) says why, about this file. */
+    with the reason in problem (when given). A change that would make the file more than its
+    reader takes is not written (writeXmlFile). */
 bool setSetting (const juce::String& settingsFileName, juce::String& settingsFilePath, const juce::String& section,
                  const juce::String& key, const juce::String& value, juce::String* problem = nullptr);
 
-/** Writes productSettingsDocument to settingsFilePath (FileReplace); on success the document
-    counts as loaded from the file, so that the write causes no reload. The caller holds
-    settingsFileLock and the MakerFolderLock and refreshed the document under them. On failure
-    problem (when given) says why. */
+/** Writes productSettingsDocument to settingsFilePath (writeXmlFile, whose gate refuses a
+    document its reader would not take back); on success the document counts as loaded from the
+    file, so that the write causes no reload; on failure the next refresh loads the file again,
+    dropping what was not written; problem (when given) says why. The caller holds
+    settingsFileLock and the MakerFolderLock and refreshed the document under them. */
 bool writeDocument (const juce::String& settingsFilePath, juce::String* problem = nullptr);
 
 /** Gives parameter its snap points from the "snap" section (key = its id), or defaultSnapText. */

@@ -18,10 +18,22 @@ juce::XmlElement::TextFormat makeXmlFileFormat()
     format.newLineChars = "\r\n";
     return format;
 }
+
+/** A settings document whose root is not "MorveltLabs" is not ours: refused like one that does
+    not parse. */
+OutsideXml::FileResult refuseForeignRoot (OutsideXml::FileResult result)
+{
+    if (result.root != nullptr && ! result.root->getTagName().equalsIgnoreCase (settingsRootName))
+    {
+        result.root.reset();
+        result.file.state = OutsideFile::ReadResult::State::refused;
+        result.file.reason = "Its root element is not \"" + juce::String (settingsRootName) + "\".";
+    }
+    return result;
+}
 } // namespace
 
 const juce::XmlElement::TextFormat xmlFileFormat = makeXmlFileFormat();
-const char* const settingsRootName = "MorveltLabs";
 
 juce::String getMakerFolderPath (const juce::String& fileName)
 {
@@ -47,14 +59,7 @@ bool ensureMakerFolderExists()
 
 OutsideXml::FileResult readSettingsDocument (const juce::File& file)
 {
-    auto result = OutsideXml::readFile (file);
-    if (result.root != nullptr && ! result.root->getTagName().equalsIgnoreCase (settingsRootName))
-    {
-        result.root.reset();
-        result.file.state = OutsideFile::ReadResult::State::refused;
-        result.file.reason = "Its root element is not \"" + juce::String (settingsRootName) + "\".";
-    }
-    return result;
+    return refuseForeignRoot (OutsideXml::readFile (file));
 }
 
 juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name)
@@ -108,11 +113,34 @@ juce::int64 getFileModificationTimeMs (const juce::String& path)
 }
 
 bool writeXmlFile (const juce::XmlElement& element, const juce::File& file, juce::String* problem,
-                   FileReplace::FileStamp* written)
+                   FileReplace::FileStamp* written, bool* refusedByReader)
 {
-    juce::MemoryOutputStream text;
-    element.writeTo (text, xmlFileFormat);
-    const auto result = FileReplace::replace (file, text.getData(), text.getDataSize(), written);
+    juce::MemoryBlock bytes;
+    {
+        juce::MemoryOutputStream text (bytes, false);
+        element.writeTo (text, xmlFileFormat);
+    }
+    if (refusedByReader != nullptr)
+        *refusedByReader = false;
+
+    // Read back by the reader's own gate before anything is written: a save that would leave a
+    // file that is refused at every later start is refused now instead.
+    const auto readBack = refuseForeignRoot (OutsideXml::readFromBytes (bytes));
+    if (readBack.wasRefused())
+    {
+        if (problem != nullptr)
+        {
+            auto reason = readBack.file.reason;
+            if (reason.startsWith ("It "))
+                reason = "it " + reason.substring (3);
+            *problem = "With this change it could not be read again, so it was left as it is: " + reason;
+        }
+        if (refusedByReader != nullptr)
+            *refusedByReader = true;
+        return false;
+    }
+
+    const auto result = FileReplace::replace (file, bytes.getData(), bytes.getSize(), written);
     if (problem != nullptr)
         *problem = result.getErrorMessage();
     return result.wasOk();

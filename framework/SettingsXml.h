@@ -14,9 +14,6 @@ constexpr const char* settingsRootName = "MorveltLabs";
 /** UTF-8 header, no document type, lines wrapped at 255 characters, CR LF line ends. */
 extern const juce::XmlElement::TextFormat xmlFileFormat;
 
-/** The root element of every settings file: "MorveltLabs". */
-extern const char* const settingsRootName;
-
 /** The maker folder ("Morvelt Labs" in the user's configuration folder, UserFolders::getConfigFolder),
     followed by "/" and fileName when fileName is not empty. Empty when no configuration folder is
     found: then nothing is read or saved. */
@@ -47,11 +44,14 @@ juce::int64 getFileModificationTimeMs (const juce::String& path);
 
 /** Writes element to file with xmlFileFormat through FileReplace::replace: a fresh file renamed
     over the old one, so that no reader (and no crash) ever sees a part of it; a link or a
-    read-only file in its place is left as it is. The caller of a read-modify-write holds the
-    MakerFolderLock. On failure problem (when given) says why; on success written (when given)
-    is the new file's stamp. */
+    read-only file in its place is left as it is. The bytes go through readSettingsDocument's own
+    gate first (cap, XML limits, root): a document its reader would refuse is not written, and
+    the file stays as it was. The caller of a read-modify-write holds the MakerFolderLock. On
+    failure problem (when given) says why, and refusedByReader (when given) tells whether the gate
+    refused it (for the documents written here: it would hold more than the reader takes); on success written (when given) is the new
+    file's stamp. */
 bool writeXmlFile (const juce::XmlElement& element, const juce::File& file, juce::String* problem = nullptr,
-                   FileReplace::FileStamp* written = nullptr);
+                   FileReplace::FileStamp* written = nullptr, bool* refusedByReader = nullptr);
 
 /** The first child element of parent named name, ignoring case; null when there is none. */
 juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name);

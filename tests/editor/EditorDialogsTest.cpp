@@ -3,6 +3,7 @@
 #include "framework/SystemLauncher.h"
 #include "framework/UpdateCheck.h"
 #include "support/RecordingLauncher.h"
+#include "support/SettingsFolder.h"
 
 // The editor's dialogs and banners without a screen: which command opens which dialog, which
 // message closes what, the actions and their failures, and the editor closing at awkward moments
@@ -247,6 +248,14 @@ TEST_F (EditorDialogs, AFailedSaveShowsWhyAndKeepsTheSlot)
           PresetCommands::Outcome::noFreeSlot },
         { "a maker folder that cannot be written", [] (DialogRig&) { blockMakerFolder(); },
           PresetCommands::Outcome::fileError },
+        { "a settings file that another program filled to the cap on one line",
+          [] (DialogRig&) {
+              const auto foreign =
+                  "<preset _No_=\"5000\" _Name_=\"Theirs\" note=\"" + juce::String::repeatedString ("n", 200) + "\"/>";
+              ASSERT_TRUE (settingsFile().replaceWithText (oneLineAtTheCap ("<presets>", foreign, "</presets>"), false,
+                                                           false, nullptr));
+          },
+          PresetCommands::Outcome::fileFull },
     };
 
     for (const auto& c : cases)

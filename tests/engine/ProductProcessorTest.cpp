@@ -5,6 +5,7 @@
 #include "framework/SettingsXml.h"
 #include "support/WaitUntil.h"
 #include "support/ProductParameterNames.h"
+#include "support/SettingsFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,9 @@ namespace
 {
 using Processor = KzrHighmereAudioProcessor;
 using P = KzrHighmereParameters;
+using gravlow::test::oneLineAtTheCap;
+using gravlow::test::settingsFile;
 using gravlow::test::waitUntil;
-
-juce::File settingsFile()
-{
-    return juce::File (getMakerFolderPath ("KZR Gravlow.conf"));
-}
 
 /** Each test starts without a product settings file and without a shared document. */
 class ProductProcessor : public ::testing::Test
@@ -669,6 +667,33 @@ TEST_F (ProductProcessor, AnInstanceOverCompleteFilesNeverWaitsForTheFoldersLock
     EXPECT_EQ (MakerFolderLock::getContendedTakings(), contended);
     EXPECT_EQ (settingsFile().loadFileAsString(), textBefore);
     ::close (held);
+}
+
+TEST_F (ProductProcessor, SnapPointsAreNotWrittenIntoAFileTheyWouldGrowBeyondTheCap)
+{
+    // Another program's file on one line at the cap, with the settings a load records but no snap
+    // points: written with them (and our line ends and indentation), it would be refused at every
+    // later start, and the user presets with it.
+    ASSERT_TRUE (ensureMakerFolderExists());
+    const auto text = oneLineAtTheCap ("<rendering always_highest_quality=\"no\"/>"
+                                       "<on_load AAX_stepped_force_old_behavior=\"0\" AAX_useLegacyPluginID=\"0\"/>"
+                                       "<presets><preset _No_=\"1000\" _Name_=\"Mine\" freq=\"37.0\"/>",
+                                       "<preset _No_=\"5000\" _Name_=\"Someone else's\" freq=\"10.0\" note=\""
+                                           + juce::String::repeatedString ("n", 180) + "\"/>",
+                                       "</presets>");
+    ASSERT_TRUE (settingsFile().replaceWithText (text, false, false, nullptr));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (settingsFile().loadFileAsData (before));
+
+    for (int start = 0; start < 2; ++start)
+    {
+        Processor processor;
+        EXPECT_EQ (processor.getProgramName (9), "Mine") << "start " << start;
+        EXPECT_EQ (processor.getProductParameter (P::freq).getSnapPoints().size(), 20) << "installed all the same";
+        juce::MemoryBlock after;
+        ASSERT_TRUE (settingsFile().loadFileAsData (after));
+        EXPECT_TRUE (after == before) << "start " << start << ": left byte for byte as it was";
+    }
 }
 
 TEST_F (ProductProcessor, UserPresetsOfEarlierSessionsAreLoaded)

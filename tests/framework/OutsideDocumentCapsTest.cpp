@@ -123,6 +123,7 @@ TEST (OutsideDocumentCaps, EveryFileReaderTakesADocumentWithinItsCapAndLimitsAnd
               EXPECT_EQ (read, settings->getReadProblem().isEmpty()) << trace;
               settings->getParameter (1).setValue (true, 170.0);
               EXPECT_EQ (settings->save(), read) << trace << ": saved only into a file that was read";
+              EXPECT_EQ (settings->getWriteProblem().isEmpty(), read) << trace << ": a refused save says why";
               return read;
           } },
         { "product settings", makerFile (productFile), OutsideFile::maximumSettingsFileBytes, "MorveltLabs",
@@ -132,9 +133,12 @@ TEST (OutsideDocumentCaps, EveryFileReaderTakesADocumentWithinItsCapAndLimitsAnd
               const bool read =
                   ProductSettings::getSetting (productFile, path, "rendering", "always_highest_quality", {}, value)
                   && value == "yes";
-              EXPECT_EQ (ProductSettings::setSetting (productFile, path, "rendering", "always_highest_quality", "no"),
+              juce::String problem;
+              EXPECT_EQ (ProductSettings::setSetting (productFile, path, "rendering", "always_highest_quality", "no",
+                                                      &problem),
                          read)
                   << trace << ": saved only into a file that was read";
+              EXPECT_EQ (problem.isEmpty(), read) << trace << ": a refused save says why";
               return read;
           } },
         { "Standalone settings", standaloneFile, OutsideFile::maximumStandaloneSettingsBytes, "PROPERTIES",
