@@ -79,6 +79,8 @@ void LookAndFeelOverlay::drawButtonBackground (Graphics& g, Button& button, cons
 {
     drawButtonShape (g, highlighted, down, button.isEnabled(), 0.0f, 0.0f, (float) button.getWidth(),
                      (float) button.getHeight());
+    if (SkinDrawing::showsKeyboardFocus (button))
+        SkinDrawing::drawKeyboardFocusMark (g, button.getLocalBounds().toFloat(), scale);
 }
 
 void LookAndFeelOverlay::drawButtonText (Graphics& g, TextButton& button, bool, bool down)
