@@ -192,11 +192,14 @@ TEST (ProductEditorGui, FullscreenCoversTheMainDisplayAndEscapeRestoresTheHostWi
     ProductOnScreen screen (1.0f);
     auto& e = *screen.editor;
 
-    // The editor inside a host's window, as a plug-in window holds it.
+    // The editor inside a host's window below a frame of the host's own, as the Standalone's
+    // window holds it under its title bar.
     juce::Component hostWindow;
     e.removeFromDesktop();
-    hostWindow.setSize (e.getWidth(), e.getHeight());
+    const int hostFrame = 30;
+    hostWindow.setSize (e.getWidth(), e.getHeight() + hostFrame);
     hostWindow.addAndMakeVisible (e);
+    e.setTopLeftPosition (0, hostFrame);
     showOnDesktop (hostWindow, { 60, 60 });
     const auto before = e.getBounds();
 
@@ -213,6 +216,19 @@ TEST (ProductEditorGui, FullscreenCoversTheMainDisplayAndEscapeRestoresTheHostWi
     EXPECT_EQ (juce::Desktop::getInstance().getKioskModeComponent(), &e);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return e.fullscreenButton.getToggleState(); }));
     EXPECT_TRUE (e.fullscreenButton.getToggleState());
+
+    // It covers the screen from its top-left corner, whatever the host's frame: the bottom row
+    // shows on the screen as the editor draws it.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return e.getScreenBounds() == main->totalArea; }))
+        << e.getScreenBounds().toString();
+    const auto bottomRow = juce::Rectangle<int> (0, e.getHeight() - 24, e.getWidth(), 24);
+    const auto drawnRow = e.createComponentSnapshot (bottomRow, true, 1.0f);
+    double share = 0.0;
+    pumpMessages (10000, [&] {
+        return (share = shareOfMatchingPixels (captureScreen (bottomRow + main->totalArea.getPosition()), drawnRow))
+               > 0.9;
+    });
+    EXPECT_GT (share, 0.9) << "the bottom row is not where the editor draws it";
     saveArtefact (captureScreen (main->totalArea), "product-editor-fullscreen.png");
 
     // Focus moves to the host's window for a while: no restore cycles.
