@@ -504,7 +504,9 @@ void KzrHighmereAudioProcessorEditor::enterFullscreen()
         juce::Desktop::getInstance().setKioskModeComponent (this, true);
 
     isFullscreen = true;
-    setBounds (getX(), getY(), area.getWidth(), area.getHeight());
+    // At the display's origin, not where the editor stood in its host's window: a frame above it
+    // there (a title bar, a banner) would otherwise push the bottom rows off the screen.
+    setBounds (area);
 
     resizeHandle.setVisible (false);
     setAlwaysOnTop (true);

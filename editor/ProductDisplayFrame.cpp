@@ -183,9 +183,9 @@ void KzrHighmereAudioProcessorEditor::updateFullscreen()
 
     if (const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
     {
-        const auto area = main->totalArea;
-        if (getWidth() != area.getWidth() || getHeight() != area.getHeight())
-            setBounds (getX(), getY(), area.getWidth(), area.getHeight());
+        // The place too: a window manager may have moved the window when it mapped it.
+        if (getBounds() != main->totalArea)
+            setBounds (main->totalArea);
     }
 
     // The host application's active state. A restore builds a new window, which may reach the

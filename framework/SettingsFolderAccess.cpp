@@ -340,12 +340,19 @@ LocalDataReport SettingsFolderAccess::getUnwritableWarning() const
     LocalDataReport report;
     report.title = productName;
     if (makerFolder == juce::File())
+    {
         report.message = "Can't find a config directory: neither XDG_CONFIG_HOME nor HOME is an absolute path, "
                          "and the user database names no home folder. Settings are not saved.\n"
                          "Please verify the environment of the host application.";
+    }
     else
-        report.message = "Can't get write access to config directory: " + makerFolder.getFullPathName() + "\n"
+    {
+        // No-break spaces in the path: the box wraps its text at blanks, and a path broken at one
+        // ("Morvelt" / "Labs") reads as two.
+        const auto path = makerFolder.getFullPathName().replaceCharacter (' ', (juce::juce_wchar) 0x00a0);
+        report.message = "Can't get write access to config directory: " + path + "\n"
                          + "Please verify the access rights for your computer user.";
+    }
     report.buttonText = "OK";
     report.icon = LocalDataReport::Icon::warning;
     report.overSettingsWindow = false;

@@ -184,6 +184,20 @@ Rectangle<int> DynamicHelpTip::layoutTip()
     if (! isOnScreen (body))
         body.setPosition (cx - bodyWidth / 2, cy - bodyHeight / 2);
 
+    // Whatever the placement gave, the body ends on the screen of the area's centre: a tip too
+    // tall for either side of a large area (the display at 150 %) would otherwise start above
+    // the screen. Its top-left corner wins where it is larger than the screen; the arrow follows
+    // the move so that it still points at the area.
+    if (const auto* display =
+            Desktop::getInstance().getDisplays().getDisplayForPoint (owner.localPointToGlobal (Point<int> (cx, cy))))
+    {
+        const auto global = owner.localAreaToGlobal (body);
+        const auto kept = global.constrainedWithin (display->userArea);
+        const auto move = kept.getPosition() - global.getPosition();
+        body.translate (move.x, move.y);
+        shift += move;
+    }
+
     return body;
 }
 

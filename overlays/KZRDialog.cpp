@@ -103,3 +103,26 @@ void KZRDialog::closeButtonPressed()
         }
     }
 }
+
+bool KZRDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::escapeKey))
+        return juce::DocumentWindow::keyPressed (key);
+
+    auto* overlay = getOverlay();
+    auto* cancel = overlay != nullptr ? overlay->getCancelButton() : nullptr;
+    if (cancel != nullptr && cancel->isEnabled())
+        cancel->triggerClick();
+    else
+        closeButtonPressed();
+    return true;
+}
+
+void KZRDialog::focusGained (juce::Component::FocusChangeType)
+{
+    // Synchronously: the keys the window manager sends right after the focus are handled before
+    // anything posted now would run, and would reach the window instead of the field.
+    if (auto* overlay = getOverlay())
+        if (auto* field = overlay->getFieldToFocus(); field != nullptr && field->isShowing() && field->isEnabled())
+            field->grabKeyboardFocus();
+}

@@ -62,6 +62,13 @@ public:
     /** Tells the listeners, last added first, stopping as soon as one of them deleted the window. */
     void closeButtonPressed() override;
 
+    /** Escape clicks the overlay's cancel button, or presses the close button where it has none. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** The window itself got the keyboard focus (from the window manager, or a click on its title
+        bar): it goes on to the overlay's field at once, so keys typed straight away reach it. */
+    void focusGained (juce::Component::FocusChangeType cause) override;
+
 private:
     juce::Array<Listener*> listeners; ///< not owned, no duplicates, in the order added
     float scale = 0.0f;               ///< 0 until the first setScale

@@ -12,19 +12,23 @@ int scaled (float units, float s)
     return (int) (units * s);
 }
 
-/** Look-and-feel, listener, visible child. */
+/** Look-and-feel, listener, visible child; the keyboard focus only from the keyboard (Tab), so
+    a click leaves the caret where it was and only a focus mark put there by Tab shows. */
 void addButton (WindowOverlay& overlay, juce::Button& button)
 {
+    button.setMouseClickGrabsKeyboardFocus (false);
     button.setLookAndFeel (&overlay.overlayLookAndFeel);
     button.addListener (&overlay);
     overlay.addAndMakeVisible (button);
 }
 
-/** The name field of the name dialogs: the allowed characters, at most 32 of them. */
+/** The name field of the name dialogs: the allowed characters, at most 32 of them. Return still
+    reaches the listener, and Escape goes on to the window, which cancels the dialog. */
 void setUpNameEditor (WindowOverlay& overlay, juce::TextEditor& editor, juce::TextEditor::Listener& listener)
 {
     editor.setInputRestrictions (AddUserPresetOverlay::maximumNameLength, AddUserPresetOverlay::allowedNameCharacters);
     editor.setWantsKeyboardFocus (true);
+    editor.setEscapeAndReturnKeysConsumed (false);
     editor.addListener (&listener);
     editor.setLookAndFeel (&overlay.overlayLookAndFeel);
     overlay.addAndMakeVisible (editor);

@@ -45,6 +45,9 @@ public:
     /** Confirms when the confirm button is enabled (checked against the text as it stands). */
     void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    /** The name field. */
+    juce::Component* getFieldToFocus() override { return &nameEditor; }
+    juce::Button* getCancelButton() override { return &cancelButton; }
 
     BetterTextEditor nameEditor;
     juce::TextButton confirmButton { "Create preset" };
@@ -124,6 +127,10 @@ public:
     /** True when the trimmed name is not empty and no live instance has exactly that name. */
     static bool isAcceptableInstanceName (const juce::String& trimmedName);
 
+    /** The name field. */
+    juce::Component* getFieldToFocus() override { return &nameEditor; }
+    juce::Button* getCancelButton() override { return &cancelButton; }
+
     BetterTextEditor nameEditor;
     juce::TextButton confirmButton { "Rename Instance" };
     juce::TextButton cancelButton { "Cancel" };
@@ -190,6 +197,7 @@ public:
     void buttonClicked (juce::Button* button) override;
     /** The window overlay's scale, then the design size. */
     void setScale (float s) override;
+    juce::Button* getCancelButton() override { return &cancelButton; }
 
     juce::TextButton confirmButton;
     juce::TextButton cancelButton { "Cancel" };
@@ -263,6 +271,9 @@ public:
     void buttonClicked (juce::Button* button) override;
     /** The window overlay's scale, then 320 x 110 units. */
     void setScale (float s) override;
+
+    /** The only button: Escape stands for it too. */
+    juce::Button* getCancelButton() override { return &okButton; }
 
     juce::TextButton okButton { "Ok" };
 

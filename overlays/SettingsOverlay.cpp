@@ -59,6 +59,7 @@ SettingsOverlay::SettingsOverlay (const juce::String& titleToUse, int wrapperTyp
     {
         auto& tab = tabButtons[k];
         tab.setLookAndFeel (&overlayButtonLookAndFeel);
+        tab.setMouseClickGrabsKeyboardFocus (false); // the focus mark only after Tab
         tab.setButtonText (pageNames[k]);
         tab.setRepaintsOnMouseActivity (true);
         tab.addListener (this);

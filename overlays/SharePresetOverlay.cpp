@@ -21,6 +21,7 @@ SharePresetOverlay::SharePresetOverlay (const juce::String& text, const juce::St
 {
     for (auto* button : { &copyButton, &emailButton })
     {
+        button->setMouseClickGrabsKeyboardFocus (false); // the focus mark only after Tab
         button->setLookAndFeel (&overlayLookAndFeel);
         button->addListener (this);
         addAndMakeVisible (button);
@@ -36,6 +37,7 @@ SharePresetOverlay::SharePresetOverlay (const juce::String& text, const juce::St
     nameEditor.setInputRestrictions (AddUserPresetOverlay::maximumNameLength,
                                      AddUserPresetOverlay::allowedNameCharacters);
     nameEditor.setWantsKeyboardFocus (true);
+    nameEditor.setEscapeAndReturnKeysConsumed (false); // Escape goes on to the window, which closes
     nameEditor.setTextToShowWhenEmpty ("Preset Name (optional)", placeholderColour);
     nameEditor.setLookAndFeel (&overlayLookAndFeel);
     nameEditor.addListener (this);

@@ -10,7 +10,7 @@
     carries as its first attribute (an instance that is given the code stores it under that name).
 
     The window has no confirm or cancel button and sends no messages: it stays open until its
-    window's close button is pressed. Nothing is stored.
+    window's close button, or Escape, is pressed. Nothing is stored.
 
     Every size is a design constant with a half added, times the scale, truncated toward zero; the
     design size is 440 x 370 units. Message thread only.
@@ -42,6 +42,9 @@ public:
 
     /** Does nothing. */
     void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+
+    /** The name field. */
+    juce::Component* getFieldToFocus() override { return &nameEditor; }
 
     /** The share code for stateText and the name as typed. */
     juce::String buildShareCode() const;

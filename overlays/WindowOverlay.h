@@ -37,6 +37,14 @@ public:
         overlaySymbolLookAndFeel. */
     void setScale (float s) override;
 
+    /** The field that takes the keyboard focus when the window gets it (the window manager gives
+        it to the window, not to a field): null where there is none, and the window keeps it. */
+    virtual juce::Component* getFieldToFocus() { return nullptr; }
+
+    /** The button whose click Escape stands for (Cancel, or the only OK): null where there is
+        none, and Escape closes the window as its close button does. */
+    virtual juce::Button* getCancelButton() { return nullptr; }
+
     /** The panel face over the whole component: 0xFFEEEEEE, four (scale 1.0) or five (other
         scales) fading dark lines along the top edge, and a near-white highlight over the first.
         The title is not drawn (the window's title bar shows it). */

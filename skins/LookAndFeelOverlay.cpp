@@ -79,6 +79,8 @@ void LookAndFeelOverlay::drawButtonBackground (Graphics& g, Button& button, cons
 {
     drawButtonShape (g, highlighted, down, button.isEnabled(), 0.0f, 0.0f, (float) button.getWidth(),
                      (float) button.getHeight());
+    if (SkinDrawing::showsKeyboardFocus (button))
+        SkinDrawing::drawKeyboardFocusMark (g, button.getLocalBounds().toFloat(), scale);
 }
 
 void LookAndFeelOverlay::drawButtonText (Graphics& g, TextButton& button, bool, bool down)
@@ -331,6 +333,11 @@ void LookAndFeelOverlay::drawLabel (Graphics& g, Label& label)
     g.setColour (label.findColour (Label::backgroundColourId));
     g.fillRect (0, 0, width, height);
 
+    // A label with invisible text is there for screen readers only (the framework's alert
+    // windows lay one over their message): it shows nothing, not even a frame across the text.
+    if (! label.isBeingEdited() && label.findColour (Label::textColourId).isTransparent())
+        return;
+
     if (label.isBeingEdited())
     {
         if (label.isEnabled())
@@ -341,10 +348,12 @@ void LookAndFeelOverlay::drawLabel (Graphics& g, Label& label)
         const float alpha = label.isEnabled() ? 1.0f : 0.5f;
         const auto font = getLabelFont (label);
 
+        // Inside the label's own side borders, so the first and last letters stay clear of the frame.
+        const auto border = label.getBorderSize();
         g.setFont (font);
         g.setColour (label.findColour (Label::textColourId).withMultipliedAlpha (alpha));
-        g.drawFittedText (label.getText(), 0, 0, width, height, label.getJustificationType(),
-                          jmax (1, (int) ((float) height / font.getHeight())), 1.0f);
+        g.drawFittedText (label.getText(), border.getLeft(), 0, width - border.getLeftAndRight(), height,
+                          label.getJustificationType(), jmax (1, (int) ((float) height / font.getHeight())), 1.0f);
 
         g.setColour (Colours::black);
     }

@@ -36,7 +36,8 @@ public:
     virtual void drawButtonShape (juce::Graphics&, bool isOver, bool isDown, bool isEnabled, float x, float y, float w,
                                   float h);
 
-    /** drawButtonShape over the whole button; the colour argument is not used. */
+    /** drawButtonShape over the whole button, and the keyboard focus mark while the button has the
+        focus; the colour argument is not used. */
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool highlighted,
                                bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
@@ -89,7 +90,9 @@ public:
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
-    /** A label at rest always gets a 1-px black frame; one being edited its outline colour. */
+    /** A label at rest gets a 1-px black frame, its text inside the label's side borders; one
+        being edited its outline colour; one whose text colour is transparent (there for screen
+        readers only) nothing but its background. */
     void drawLabel (juce::Graphics&, juce::Label&) override;
     /** Regular 14 x scale; the label's own font is not used. */
     juce::Font getLabelFont (juce::Label&) override;

@@ -61,6 +61,9 @@ void LookAndFeelOverlayButton::drawButtonText (Graphics& g, TextButton& button, 
     g.drawFittedText (text, 1, yIndent + 1, width - 2, height - 2 * yIndent, Justification::centred, 2);
     g.setColour (Colour (0xff111111));
     g.drawFittedText (text, 1, yIndent, width - 2, height - 2 * yIndent, Justification::centred, 2);
+
+    if (SkinDrawing::showsKeyboardFocus (button))
+        SkinDrawing::drawKeyboardFocusMark (g, button.getLocalBounds().toFloat(), scale);
 }
 
 void LookAndFeelOverlayButton::drawToggleButton (Graphics& g, ToggleButton& button, bool highlighted, bool)
@@ -76,6 +79,9 @@ void LookAndFeelOverlayButton::drawToggleButton (Graphics& g, ToggleButton& butt
 
     g.setColour (Colour (highlighted || button.getToggleState() ? 0xff000000 : 0xff999999));
     g.drawFittedText (text, 0, 0, width, height, Justification::centredLeft, 10);
+
+    if (SkinDrawing::showsKeyboardFocus (button))
+        SkinDrawing::drawKeyboardFocusMark (g, button.getLocalBounds().toFloat(), scale);
 }
 
 void LookAndFeelOverlayButton::drawLabel (Graphics& g, Label& label)

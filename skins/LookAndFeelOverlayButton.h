@@ -16,10 +16,12 @@ public:
     /** Draws nothing: the buttons have no body. */
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    /** 0xff111111 over a white copy 1 px below; colours, hover, press and toggle state play no part. */
+    /** 0xff111111 over a white copy 1 px below; colours, hover, press and toggle state play no part.
+        The keyboard focus mark round the button while it has the focus. */
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
                          bool shouldDrawButtonAsDown) override;
-    /** No tick box: Bold 16 x scale, grey (0xff999999) turning black while hovered or on. */
+    /** No tick box: Bold 16 x scale, grey (0xff999999) turning black while hovered or on; the
+        keyboard focus mark round it while it has the focus. */
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
     /** Bold 16 x scale on one line, never squeezed, over a white copy 1 px below; nothing but the

@@ -46,6 +46,23 @@ inline void setVerticalGradient (juce::Graphics& g, juce::Colour top, float y1, 
         g.setGradientFill (juce::ColourGradient (top, 0.0f, y1, bottom, 0.0f, y2, false));
 }
 
+/** The mark of the control with the keyboard focus: a rounded outline one scaled pixel inside
+    the area, in a blue that stands out from the grey skins, so a keyboard user sees where Return
+    or Space goes. */
+inline void drawKeyboardFocusMark (juce::Graphics& g, juce::Rectangle<float> area, float scale)
+{
+    const float thickness = juce::jmax (1.0f, 1.5f * scale);
+    g.setColour (juce::Colour (0xff2f6fc8u));
+    g.drawRoundedRectangle (area.reduced (thickness * 0.5f), 3.0f * scale, thickness);
+}
+
+/** Whether a control shows the focus mark: it holds the keyboard focus. The skins' buttons take the
+    focus from the keyboard only (Tab), never from a click, so a clicked button shows no mark. */
+inline bool showsKeyboardFocus (const juce::Component& c)
+{
+    return c.hasKeyboardFocus (false) && c.isEnabled();
+}
+
 /** Draws everything painted during its lifetime at half opacity, as one layer (overlapping fills
     are composed first), when the condition holds. */
 class ScopedHalfOpacity

@@ -45,6 +45,18 @@ void BetterSlider::mouseUp (const juce::MouseEvent& e)
     buttonDown = false;
 }
 
+void BetterSlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto textBox = getLookAndFeel().getSliderLayout (*this).textBoxBounds;
+    if (isEnabled() && isTextBoxEditable() && getTextBoxPosition() != juce::Slider::NoTextBox
+        && textBox.contains (e.getEventRelativeTo (this).getPosition()))
+    {
+        showTextBox();
+        return;
+    }
+    juce::Slider::mouseDoubleClick (e);
+}
+
 bool BetterSlider::isTickSnappingActive() const
 {
     const bool modifierHeld =

@@ -34,6 +34,10 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    /** On an editable value text, opens it for typing; elsewhere the framework's (a return to the
+        default value). The text lets presses and drags through to the knob, so this is where
+        its double-click arrives. */
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void visibilityChanged() override;
     void paint (juce::Graphics& g) override;

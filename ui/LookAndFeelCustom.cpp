@@ -506,6 +506,12 @@ Label* LookAndFeelCustom::createSliderTextBox (Slider& slider)
     label->setColour (TextEditor::backgroundColourId, boxBackground.withAlpha (bar ? 0.7f : 1.0f));
     label->setColour (TextEditor::outlineColourId, boxOutline);
 
+    // Over a knob the value text is part of the knob: a press or drag on it reaches the slider
+    // (which opens the text for editing on a double-click there); the editor shown while editing
+    // still takes its clicks. A bar's text box is the whole bar and keeps the framework's routing.
+    if (! bar)
+        label->setInterceptsMouseClicks (false, true);
+
     label->setSize (scaled (64.5f), scaled (20.5f));
     return label;
 }

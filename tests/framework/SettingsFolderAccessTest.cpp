@@ -266,7 +266,8 @@ TEST (SettingsFolderAccess, TheOwnershipRepairStartsOnlyAfterOkWithItsArgumentLi
             {
                 const auto& last = presenter.shown[1];
                 out += check (last.message
-                                  == "Can't get write access to config directory: " + folder.getFullPathName()
+                                  == "Can't get write access to config directory: "
+                                         + folder.getFullPathName().replaceCharacter (' ', (juce::juce_wchar) 0x00a0)
                                          + "\nPlease verify the access rights for your computer user.",
                               "unwritable text");
                 out += check (last.buttonText == "OK", "unwritable button");

@@ -393,6 +393,46 @@ TEST (SkinDrawing, ToolbarComboBoxHandsItsPopupColourToItsList)
     EXPECT_GT (list.getPixelAt (25, 0).getBlue(), list.getPixelAt (25, 49).getBlue() + 8);
 }
 
+TEST (SkinDrawing, ALabelsTextStaysInsideItsBordersClearOfTheFrame)
+{
+    // A notice line as the Standalone window shows one under its title bar: black text in a
+    // label with the framework's default borders, drawn by the process-wide skin.
+    for (float scale : { 1.0f, 1.25f, 1.5f })
+    {
+        LookAndFeelOverlay overlay;
+        overlay.scale = scale;
+        Label label ({}, "Audio input is muted to avoid feedback loop");
+        label.setLookAndFeel (&overlay);
+        label.setColour (Label::textColourId, Colours::black);
+        const int w = (int) (300 * scale), h = (int) (20 * scale);
+        label.setSize (w, h);
+
+        const auto image = render (
+            w, h, [&] (Graphics& g) { overlay.drawLabel (g, label); }, Colours::white);
+        int darkest = 255;
+        for (int y = 1; y < h - 1; ++y)
+            for (int x = 1; x < label.getBorderSize().getLeft(); ++x)
+                darkest = jmin (darkest, (int) (image.getPixelAt (x, y).getBrightness() * 255.0f));
+        EXPECT_GT (darkest, 0xc0) << scale << ": the first letter touches the frame";
+        EXPECT_EQ (image.getPixelAt (0, h / 2).getARGB(), 0xff000000u) << scale << ": the frame";
+        label.setLookAndFeel (nullptr);
+    }
+}
+
+TEST (SkinDrawing, ALabelWithInvisibleTextShowsNoFrame)
+{
+    // The framework's alert windows lay such a label over their message for screen readers.
+    LookAndFeelOverlay overlay;
+    Label label ({}, "Message");
+    label.setLookAndFeel (&overlay);
+    label.setColour (Label::textColourId, Colours::transparentBlack);
+    label.setSize (80, 20);
+    const auto image = render (80, 20, [&] (Graphics& g) { overlay.drawLabel (g, label); });
+    for (const auto& p : { Point<int> (0, 10), Point<int> (40, 0), Point<int> (10, 10) })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y).getAlpha(), 0) << p.toString();
+    label.setLookAndFeel (nullptr);
+}
+
 TEST (SkinDrawing, LabelsAtRestGetABlackFrameAndTextFieldsTheirFixedFill)
 {
     LookAndFeelOverlay overlay;

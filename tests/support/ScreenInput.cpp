@@ -198,6 +198,39 @@ bool clickOnScreen (juce::Point<int> position, int button)
     return pumpUntil ([&] { return source.getLastMouseDownTime() != lastDown && ! source.isDragging(); });
 }
 
+bool dragOnScreen (juce::Point<int> from, juce::Point<int> to)
+{
+    auto* display = inputConnection();
+    if (display == nullptr)
+        return false;
+
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto lastDown = source.getLastMouseDownTime();
+
+    const auto start = displays.logicalToPhysical (from);
+    XTestFakeMotionEvent (display, -1, start.x, start.y, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    send (display);
+    if (! pumpUntil ([&] { return source.getLastMouseDownTime() != lastDown; }))
+    {
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        send (display);
+        return false;
+    }
+    // In steps, each taken in before the next, as a hand moves the mouse.
+    constexpr int steps = 10;
+    for (int step = 1; step <= steps; ++step)
+    {
+        const auto at = displays.logicalToPhysical (from + (to - from) * step / steps);
+        XTestFakeMotionEvent (display, -1, at.x, at.y, CurrentTime);
+        frameworkHasTakenInWhatWasSent (display);
+    }
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    send (display);
+    return pumpUntil ([&] { return ! source.isDragging(); });
+}
+
 juce::String describeWindowUnderPointer()
 {
     auto* display = inputConnection();

@@ -23,6 +23,11 @@ bool waitUntilOnScreen (juce::Component& c);
     window or to none). */
 bool clickOnScreen (juce::Point<int> position, int button = 1);
 
+/** The left button pressed at one position on the screen (global coordinates), the pointer moved
+    to another in steps with it held, and let go there; true once this process has seen the press
+    and the release, false when the press reached another program's window or none. */
+bool dragOnScreen (juce::Point<int> from, juce::Point<int> to);
+
 /** The title of the window under the pointer (of any program), for messages about where a click
     went; empty over the bare screen. */
 juce::String describeWindowUnderPointer();

@@ -192,11 +192,14 @@ TEST (ProductEditorGui, FullscreenCoversTheMainDisplayAndEscapeRestoresTheHostWi
     ProductOnScreen screen (1.0f);
     auto& e = *screen.editor;
 
-    // The editor inside a host's window, as a plug-in window holds it.
+    // The editor inside a host's window below a frame of the host's own, as the Standalone's
+    // window holds it under its title bar.
     juce::Component hostWindow;
     e.removeFromDesktop();
-    hostWindow.setSize (e.getWidth(), e.getHeight());
+    const int hostFrame = 30;
+    hostWindow.setSize (e.getWidth(), e.getHeight() + hostFrame);
     hostWindow.addAndMakeVisible (e);
+    e.setTopLeftPosition (0, hostFrame);
     showOnDesktop (hostWindow, { 60, 60 });
     const auto before = e.getBounds();
 
@@ -213,6 +216,19 @@ TEST (ProductEditorGui, FullscreenCoversTheMainDisplayAndEscapeRestoresTheHostWi
     EXPECT_EQ (juce::Desktop::getInstance().getKioskModeComponent(), &e);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return e.fullscreenButton.getToggleState(); }));
     EXPECT_TRUE (e.fullscreenButton.getToggleState());
+
+    // It covers the screen from its top-left corner, whatever the host's frame: the bottom row
+    // shows on the screen as the editor draws it.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return e.getScreenBounds() == main->totalArea; }))
+        << e.getScreenBounds().toString();
+    const auto bottomRow = juce::Rectangle<int> (0, e.getHeight() - 24, e.getWidth(), 24);
+    const auto drawnRow = e.createComponentSnapshot (bottomRow, true, 1.0f);
+    double share = 0.0;
+    pumpMessages (10000, [&] {
+        return (share = shareOfMatchingPixels (captureScreen (bottomRow + main->totalArea.getPosition()), drawnRow))
+               > 0.9;
+    });
+    EXPECT_GT (share, 0.9) << "the bottom row is not where the editor draws it";
     saveArtefact (captureScreen (main->totalArea), "product-editor-fullscreen.png");
 
     // Focus moves to the host's window for a while: no restore cycles.
@@ -306,4 +322,53 @@ TEST (ProductEditorGui, TheFullscreenRestoreRunsOncePerReactivationAndNeverCycle
         EXPECT_EQ (e.fullscreenRestoreCount, c.restores) << c.what;
         EXPECT_EQ (script->asked, asked) << c.what;
     }
+}
+
+TEST (ProductEditorGui, AKnobTurnsFromADragThatStartsOnItsValueText)
+{
+    SKIP_WITHOUT_DISPLAY();
+    ProductOnScreen screen (1.0f);
+    auto& e = *screen.editor;
+    // The start-up cover takes the clicks until the first frames have lifted it.
+    pumpMessages (10000, [&] { return e.frameCount >= 6; });
+    ASSERT_TRUE (waitUntilOnScreen (e));
+
+    const auto valueTextOf = [] (juce::Slider& knob) -> juce::Label* {
+        for (auto* child : knob.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label;
+        return nullptr;
+    };
+
+    // clang-format off
+    struct Case { const char* what; juce::Slider& knob; };
+    const Case cases[] = { { "Freq", e.frequencySlider }, { "Slope", e.slopeSlider }, { "Mix", e.mixSlider } };
+    // clang-format on
+    for (const auto& c : cases)
+    {
+        auto* text = valueTextOf (c.knob);
+        ASSERT_NE (text, nullptr) << c.what;
+        // Down, then up: at least one of the two turns it, whichever end it starts at.
+        const auto from = text->getScreenBounds().getCentre();
+        const double before = c.knob.getValue();
+        ASSERT_TRUE (dragOnScreen (from, from + juce::Point<int> (0, 60)))
+            << c.what << ": " << describeWindowUnderPointer();
+        EXPECT_TRUE (deliverPostedMessages());
+        const double afterDown = c.knob.getValue();
+        ASSERT_TRUE (dragOnScreen (from, from - juce::Point<int> (0, 60))) << c.what;
+        EXPECT_TRUE (deliverPostedMessages());
+        const double turned = juce::jmax (std::abs (afterDown - before), std::abs (c.knob.getValue() - afterDown));
+        EXPECT_GT (turned, 0.02) << c.what << ": the drag on the value text did nothing";
+    }
+
+    // A double-click on the value text still opens it for typing.
+    auto* text = valueTextOf (e.frequencySlider);
+    ASSERT_NE (text, nullptr);
+    const auto at = e.getLocalPoint (text, text->getLocalBounds().getCentre()).toFloat();
+    clickAt (e, at);
+    clickAt (e, at);
+    EXPECT_TRUE (deliverPostedMessages());
+    EXPECT_TRUE (text->isBeingEdited()) << "a double-click on the value text opens it";
+    saveArtefact (e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f), "product-editor-value-text-editing.png");
+    text->hideEditor (true);
 }

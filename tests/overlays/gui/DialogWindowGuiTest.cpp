@@ -4,6 +4,7 @@
 #include "overlays/InfoBanner.h"
 #include "overlays/KZRDialog.h"
 #include "overlays/PresetDialogs.h"
+#include "overlays/SharePresetOverlay.h"
 #include "support/DesktopInput.h"
 #include "support/ImageProbes.h"
 #include "support/MessagePump.h"
@@ -289,6 +290,168 @@ TEST (DialogWindowGui, ScalingAShownDialogKeepsTheWindowFittedToIt)
         EXPECT_EQ (shown.window->getWidth(), shown.overlay->getWidth() + border.getLeftAndRight()) << s;
         EXPECT_EQ (shown.window->getHeight(), shown.overlay->getHeight() + border.getTopAndBottom()) << s;
         EXPECT_EQ (shown.overlay->getWidth(), (int) (320.5f * s)) << s;
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** Counts the close-button presses of a window (as the editor hears them). */
+struct CloseCounter : KZRDialog::Listener
+{
+    void dialogClosed (KZRDialog*) override { ++calls; }
+    int calls = 0;
+};
+
+/** How many pixels in the area are clearly blue, as the keyboard focus mark is drawn. */
+int bluePixelsIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if ((int) c.getBlue() > (int) c.getRed() + 60)
+                ++count;
+        }
+    return count;
+}
+
+std::unique_ptr<WindowOverlay> makeShareDialog (TestProcessor&)
+{
+    return std::make_unique<SharePresetOverlay> ("<GRAVLOW a=\"1\"/>");
+}
+} // namespace
+
+TEST (DialogWindowGui, TheNameFieldTakesTheKeysTypedAsSoonAsTheDialogOpens)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<WindowOverlay> (TestProcessor&)> make;
+        std::function<juce::TextEditor&(WindowOverlay&)> field;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "create", [] (TestProcessor& p) { return std::make_unique<AddUserPresetOverlay> ("CREATE USER PRESET", &p.stateManager); },
+                    [] (WindowOverlay& o) -> juce::TextEditor& { return static_cast<AddUserPresetOverlay&> (o).nameEditor; } },
+        { "rename", [] (TestProcessor& p) { return std::make_unique<EditInstanceNameOverlay> (&p); },
+                    [] (WindowOverlay& o) -> juce::TextEditor& { return static_cast<EditInstanceNameOverlay&> (o).nameEditor; } },
+        { "share",  makeShareDialog,
+                    [] (WindowOverlay& o) -> juce::TextEditor& { return static_cast<SharePresetOverlay&> (o).nameEditor; } },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        TestProcessor processor;
+        processor.setInstanceName ({}, false);
+        ShownDialog shown (c.make (processor), 1.25f);
+        auto& field = c.field (*shown.overlay);
+
+        // No click: the window manager gives the new window the focus, and the keys follow at once.
+        ASSERT_TRUE (waitForFocusIn (*shown.window)) << c.what << ": the dialog window got no keyboard focus";
+        EXPECT_TRUE (field.hasKeyboardFocus (false)) << c.what << ": the caret is in the name field";
+        typeKeys (*shown.window, "Abc");
+        EXPECT_EQ (field.getText(), "Abc") << c.what;
+
+        saveArtefact (shown.window->createComponentSnapshot (shown.window->getLocalBounds(), true, 1.0f),
+                      "dialog-" + juce::String (c.what) + "-typed-at-once-1.25.png");
+    }
+
+    // Return in the field still creates the preset.
+    TestProcessor processor;
+    ShownDialog shown (std::make_unique<AddUserPresetOverlay> ("CREATE USER PRESET", &processor.stateManager), 1.0f);
+    auto& dialog = static_cast<AddUserPresetOverlay&> (*shown.overlay);
+    MessageRecorder recorder (dialog);
+    typeKeys (*shown.window, "Q");
+    pressKeyAndSettle (*shown.window, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpMessagesUntil ([&recorder] { return recorder.messages.size() >= 2; }));
+    EXPECT_EQ (recorder.messages, juce::StringArray ({ "addUserPresetOverlay_add", "change" }));
+    EXPECT_EQ (dialog.presetName, "Q");
+}
+
+TEST (DialogWindowGui, EscapeCancelsEveryDialogAsItsCancelButtonWould)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TestProcessor processor;
+    processor.stateManager.selectPreset (3);
+
+    auto cases = dialogCases();
+    cases.push_back ({ "share-preset", makeShareDialog });
+    for (const auto& c : cases)
+    {
+        ShownDialog shown (c.make (processor), 1.0f);
+        MessageRecorder recorder (*shown.overlay);
+        CloseCounter closes;
+        shown.window->addListener (&closes);
+        const bool hasCancel = dynamic_cast<SharePresetOverlay*> (shown.overlay) == nullptr;
+
+        pressKeyAndSettle (*shown.window, juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! recorder.messages.isEmpty() || closes.calls > 0; })) << c.file;
+
+        if (hasCancel)
+        {
+            // The cancel outcome: only the request to close, no action.
+            EXPECT_EQ (recorder.messages, juce::StringArray ({ "change" })) << c.file;
+            EXPECT_EQ (closes.calls, 0) << c.file;
+        }
+        else
+        {
+            // The share window has no cancel button: it closes as its close button closes it.
+            EXPECT_TRUE (recorder.messages.isEmpty()) << c.file;
+            EXPECT_EQ (closes.calls, 1) << c.file;
+        }
+        shown.window->removeListener (&closes);
+    }
+}
+
+TEST (DialogWindowGui, TabShowsWhichButtonHasTheKeyboardFocus)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    for (float scale : { 1.0f, 1.5f })
+    {
+        TestProcessor processor;
+        ShownDialog shown (std::make_unique<AddUserPresetOverlay> ("CREATE USER PRESET", &processor.stateManager),
+                           scale);
+        auto& dialog = static_cast<AddUserPresetOverlay&> (*shown.overlay);
+        const auto where = juce::String (scale);
+        clickInWindow (dialog.nameEditor);
+        typeKeys (*shown.window, "Abc");
+        ASSERT_TRUE (dialog.confirmButton.isEnabled()) << where;
+
+        const auto buttonArea = [&shown] (juce::Component& b) {
+            return shown.window->getLocalArea (&b, b.getLocalBounds());
+        };
+        const auto before = shown.window->createComponentSnapshot (shown.window->getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (bluePixelsIn (before, buttonArea (dialog.cancelButton)), 0) << where;
+        EXPECT_EQ (bluePixelsIn (before, buttonArea (dialog.confirmButton)), 0) << where;
+
+        pressKeyAndSettle (*shown.window, juce::KeyPress (juce::KeyPress::tabKey));
+        EXPECT_TRUE (dialog.cancelButton.hasKeyboardFocus (false)) << where;
+        auto image = shown.window->createComponentSnapshot (shown.window->getLocalBounds(), true, 1.0f);
+        saveArtefact (image, "dialog-add-user-preset-tab-focus-" + juce::String (scale, 1) + ".png");
+        // The mark runs round the button: along its top and bottom edges, not only in one spot.
+        const auto cancel = buttonArea (dialog.cancelButton);
+        EXPECT_GT (bluePixelsIn (image, cancel.withHeight (cancel.getHeight() / 3)), cancel.getWidth() / 2) << where;
+        EXPECT_GT (bluePixelsIn (image, cancel.withTrimmedTop (2 * cancel.getHeight() / 3)), cancel.getWidth() / 2)
+            << where;
+        EXPECT_EQ (bluePixelsIn (image, buttonArea (dialog.confirmButton)), 0) << where;
+
+        // The next Tab moves the mark on.
+        pressKeyAndSettle (*shown.window, juce::KeyPress (juce::KeyPress::tabKey));
+        EXPECT_TRUE (dialog.confirmButton.hasKeyboardFocus (false)) << where;
+        image = shown.window->createComponentSnapshot (shown.window->getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (bluePixelsIn (image, cancel), 0) << where;
+        EXPECT_GT (bluePixelsIn (image, buttonArea (dialog.confirmButton)), cancel.getWidth()) << where;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "overlays/DynamicHelpOverlay.h"
 #include "overlays/WindowActivity.h"
 #include "support/DesktopInput.h"
+#include "support/ImageProbes.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 
@@ -19,7 +20,8 @@ const char* const helpTexts = R"({ "help": {
     "far":    { "title": "Far area",    "description": "An area some way off." },
     "blind":  { "title": "*BLIND*",     "description": "Nothing to see." },
     "long":   { "title": "Long text",   "description": "A description long enough to fill the widest tip there is, so that its text field takes the full width that the overlay allows and wraps onto several lines below the title." },
-    "short":  { "title": "Short text",  "description": "Short." }
+    "short":  { "title": "Short text",  "description": "Short." },
+    "tall":   { "title": "Tall text",   "description": "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n21\n22\n23\n24\n25\n26\n27\n28\n29\n30" }
 } })";
 
 /** An editor stand-in on the desktop with the help overlay over it and the tip window on the
@@ -465,6 +467,38 @@ TEST (DynamicHelpOverlayGui, ATipThatWouldLeaveTheScreenFlipsOrMovesBack)
         EXPECT_GT (image.getPixelAt (tip.getWidth() / 2 - tip.shift.x, 7).getAlpha(), 200);
         EXPECT_EQ (image.getPixelAt (tip.getWidth() / 2, 7).getAlpha(), 0);
     }
+}
+
+TEST (DynamicHelpOverlayGui, ATipTooTallForEitherSideOfItsAreaStaysOnTheScreen)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    // A large area near the screen's top (the display of an editor at 150 %) with a tip taller
+    // than the room above it, below it and above its centre.
+    const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (main, nullptr);
+    const auto user = main->userArea;
+    HelpOnScreen screen ({ 300, user.getY() }, 1.5f);
+    screen.idleOutside();
+    const auto& tip = screen.overlay.tip;
+    const juce::Rectangle<int> area (100, 10, 500, user.getHeight() / 2);
+    screen.overlay.addHelpArea (area, "tall", 2);
+    screen.pointAt (area.getCentre());
+    screen.tick (7);
+    ASSERT_EQ (screen.shownTitle(), "Tall text");
+
+    const int m = (int) (14.5f * 1.5f);
+    const auto body = tip.getScreenBounds().reduced (m);
+    ASSERT_GT (body.getHeight(), user.getHeight() - area.getBottom()) << "the tip must not fit below the area";
+    EXPECT_TRUE (user.contains (body)) << body.toString() << " is not inside " << user.toString();
+
+    const auto shown = captureScreen (user);
+    saveArtefact (shown, "help-tip-tall-on-screen-1.5.png");
+    // The title's first row is on the screen: dark text on the white body near its top.
+    const auto titleRow =
+        juce::Rectangle<int> (body.getX() + m, body.getY() + 5, body.getWidth() / 3, 25) - user.getPosition();
+    EXPECT_LT (darkestIn (shown, titleRow), 0x40) << "the title is not on the screen";
 }
 
 TEST (DynamicHelpOverlayGui, ATipInsideItsAreaHasNoArrowAndABlindTitleShowsNothing)

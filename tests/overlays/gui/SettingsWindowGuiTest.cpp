@@ -478,6 +478,13 @@ TEST (SettingsWindowGui, TheFolderWarningsComeOverTheShownWindowAndTakeAClickOnO
         saveArtefact (captureScreen (box->getScreenBounds().getUnion (shown.window->getScreenBounds())),
                       juce::String (c.shot).replace (".png", "-on-screen.png"));
         EXPECT_LT (darkestIn (drawn, boxButton (*box, "OK")->getBounds()), 0x60) << c.label << ": the button's text";
+
+        // No frame line runs round the text (the box's text area starts 10 pixels in): its top
+        // row holds no dark line.
+        int darkInTopRow = 0;
+        for (int x = 10; x < drawn.getWidth() - 10; ++x)
+            darkInTopRow += brightness (drawn.getPixelAt (x, 10)) < 0x80 ? 1 : 0;
+        EXPECT_LT (darkInTopRow, (drawn.getWidth() - 20) / 4) << c.label << ": a line over the text";
         clickInWindow (*boxButton (*box, "OK"));
 
         // Another user's folder is shown as unwritable next; a click on a tab meanwhile goes
