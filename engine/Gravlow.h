@@ -59,7 +59,8 @@ class Gravlow
 public:
     class AsyncThread;
 
-    /** Builds an unprepared engine and starts its analyser and design threads. */
+    /** Builds an unprepared engine (its convolvers hold no buffers) and starts its analyser and
+        design threads. */
     Gravlow();
 
     /** Stops the design thread cooperatively (a running design is abandoned before it installs
@@ -76,6 +77,15 @@ public:
         thread.
     */
     void prepare (double fs);
+
+    /** Frees the convolvers and the design's buffers, which the next prepare makes again: the
+        engine is unprepared (sampleRate 0; designs do nothing) and must not process until then.
+        The analysers, the threads and the settings stay. Under designLock then processLock;
+        allocation's thread rules. */
+    void release();
+
+    /** True between prepare and release: the engine holds its buffers and may process. */
+    bool isPrepared() const noexcept { return sampleRate > 0.0; }
 
     /** Designs the filter for (cutoffHz, slope, floorGain) and hands the minimum-phase response,
         the mixed-phase all-pass (in mixed-phase mode) and the four biquads to the audio path.
@@ -99,7 +109,7 @@ public:
 
     //==============================================================================
     // Members in declaration order; construction values as the processor expects them.
-    ConvolverPair minPhaseConvolvers;
+    ConvolverPair minPhaseConvolvers { unconfiguredPair() };
     juce::CriticalSection designLock, processLock;
     FadeRamp bypassRamp;
     bool bypass = false;
@@ -107,7 +117,7 @@ public:
     uint32_t designSize = 0; ///< J, the design FFT size
     double sampleRate = 0.0; ///< 0 until prepared
     AlignedBlock magnitudeBuffer, impulseResponse, minPhaseSpectrum;
-    FftSetupPtr designFft;
+    FftSharedSetup designFft;
     double cutoffHz = 10.0, slope = 0.0, order = 6.0;
     std::atomic<bool> stateChanged { false };
     uint32_t allPassDecimation = 4;
@@ -124,8 +134,8 @@ public:
     }
     uint32_t allPassLength = 0; ///< n = J / 4; latency of the phase stage is n / 2
     AlignedBlock allPassSpectrum, allPassScratch, allPassTime;
-    FftSetupPtr allPassFft;
-    ConvolverPair allPassConvolvers;
+    FftSharedSetup allPassFft;
+    ConvolverPair allPassConvolvers { unconfiguredPair() };
     RingBuffer<T> firInputDelay, minPhaseDelay, outputDelay;
     bool fixedLatency = false;
     RingBuffer<T> dryDelay;
@@ -150,6 +160,12 @@ public:
     std::atomic<uint32_t> completedDesigns { 0 };
 
 private:
+    static ConvolverPair unconfiguredPair()
+    {
+        return { PartitionedConvolver (PartitionedConvolver::Unconfigured {}),
+                 PartitionedConvolver (PartitionedConvolver::Unconfigured {}) };
+    }
+
     // Design work owned by the engine so that a design never allocates once sized, and never
     // inside processLock. Guarded by designLock.
     MinimumPhaseWorkspace minPhaseWork;
@@ -212,7 +228,10 @@ struct GravlowEngines
     */
     GravlowEngines();
 
-    /** Prepares the stereo, then the mono engine, each only when the rate differs. */
+    /** Prepares the engine in use (stereoActive) for the rate (nothing happens when it is
+        prepared at that rate already) and releases the other one, whose analysers are prepared
+        for the rate all the same: an engine holds its convolvers and design buffers only while
+        it is the one in use. */
     void prepare (double sampleRate);
 
     std::atomic<bool> stereoActive { true }; ///< written on the audio thread, read by display requests and hosts

@@ -99,9 +99,10 @@ TEST_F (ProductProcessor, ConstructionState)
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (processor.getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
 
-    // Prepared for 44.1 kHz, nothing designed yet.
+    // The engine in use prepared for 44.1 kHz, nothing designed yet; the mono engine holds no
+    // buffers until a preparation chooses it.
     EXPECT_DOUBLE_EQ (processor.engines.stereo.sampleRate, 44100.0);
-    EXPECT_DOUBLE_EQ (processor.engines.mono.sampleRate, 44100.0);
+    EXPECT_FALSE (processor.engines.mono.isPrepared());
     EXPECT_EQ (processor.engines.stereo.completedDesigns.load(), 0u);
     EXPECT_NE (processor.engines.mono.exciterAnalyser, nullptr);
     EXPECT_EQ (processor.engines.stereo.exciterAnalyser, nullptr);
