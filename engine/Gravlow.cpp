@@ -282,20 +282,14 @@ void GravlowEngines::prepare (double fs)
     if (! (fs > 0.0 && fs <= Gravlow<double>::maxSampleRateHz))
         return;
 
-    auto idle = [fs] (auto& engine) {
-        engine.release();
-        engine.analyser.prepare (fs);
-        if (engine.exciterAnalyser != nullptr)
-            engine.exciterAnalyser->prepare (fs);
-    };
     if (stereoActive)
     {
-        idle (mono);
+        mono.release();
         stereo.prepare (fs);
     }
     else
     {
-        idle (stereo);
+        stereo.release();
         mono.prepare (fs);
     }
 }

@@ -229,9 +229,9 @@ struct GravlowEngines
     GravlowEngines();
 
     /** Prepares the engine in use (stereoActive) for the rate (nothing happens when it is
-        prepared at that rate already) and releases the other one, whose analysers are prepared
-        for the rate all the same: an engine holds its convolvers and design buffers only while
-        it is the one in use. */
+        prepared at that rate already) and releases the other one: an engine holds its convolvers
+        and design buffers only while it is the one in use, and its analysers are prepared (given
+        their window and queue) by its own preparation. */
     void prepare (double sampleRate);
 
     std::atomic<bool> stereoActive { true }; ///< written on the audio thread, read by display requests and hosts

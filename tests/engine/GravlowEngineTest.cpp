@@ -236,7 +236,10 @@ TEST (GravlowEngineThreading, EnginesOwnFiveNamedThreadsAndStopThem)
         EXPECT_TRUE (engines->stereoActive);
         EXPECT_EQ (engines->stereo.exciterAnalyser, nullptr);
         ASSERT_NE (engines->mono.exciterAnalyser, nullptr);
-        EXPECT_EQ (engines->mono.exciterAnalyser->getWindowLength(), 44100u);
+        // The engine not in use runs its threads but is not prepared, its analysers included.
+        EXPECT_EQ (engines->stereo.analyser.getWindowLength(), 44100u);
+        EXPECT_FALSE (engines->mono.isPrepared());
+        EXPECT_EQ (engines->mono.exciterAnalyser->getWindowLength(), 0u);
 
         ASSERT_TRUE (waitUntil ([&] {
             auto now = threadNames();
