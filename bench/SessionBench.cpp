@@ -9,6 +9,8 @@
 //                          preparing the N instances, divided by N
 //   heap_mb                growth of the heap in use (mallinfo2) over the same, divided by N
 //   create_prepare_ms      construction and prepareToPlay, wall clock, divided by N
+//   create_prepare_cpu_ms  the same in CPU time of the constructing thread (the memory's first
+//                          touch dominates it; on a loaded machine the wall clock adds the waits)
 //   paced_cpu_percent      audio-thread CPU of one instance's blocks while paced at real time
 //                          (thread CPU time per block / block duration x 100)
 //   back_to_back_percent   the same with the blocks run back to back, as bench/ProcessorBench does
@@ -82,7 +84,7 @@ double heapBytes()
 
 struct SessionFigures
 {
-    double residentMb = 0.0, heapMb = 0.0, createPrepareMs = 0.0;
+    double residentMb = 0.0, heapMb = 0.0, createPrepareMs = 0.0, createPrepareCpuMs = 0.0;
     double pacedPercent = 0.0, backToBackPercent = 0.0, worstCycleUs = 0.0;
 };
 
@@ -182,6 +184,7 @@ void BM_Session (benchmark::State& state)
 
         malloc_trim (0);
         const double resident0 = residentBytes(), heap0 = heapBytes();
+        const double cpu0 = threadCpuSeconds();
         const auto t0 = Clock::now();
         for (int i = 0; i < count; ++i)
         {
@@ -191,6 +194,7 @@ void BM_Session (benchmark::State& state)
             processors.push_back (std::move (processor));
         }
         const auto t1 = Clock::now();
+        f.createPrepareCpuMs = 1e3 * (threadCpuSeconds() - cpu0) / count;
         f.residentMb = (residentBytes() - resident0) / count / 1048576.0;
         f.heapMb = (heapBytes() - heap0) / count / 1048576.0;
         f.createPrepareMs = std::chrono::duration<double, std::milli> (t1 - t0).count() / count;
@@ -212,6 +216,7 @@ void BM_Session (benchmark::State& state)
     state.counters["resident_mb"] = f.residentMb;
     state.counters["heap_mb"] = f.heapMb;
     state.counters["create_prepare_ms"] = f.createPrepareMs;
+    state.counters["create_prepare_cpu_ms"] = f.createPrepareCpuMs;
     state.counters["paced_cpu_percent"] = f.pacedPercent;
     state.counters["back_to_back_percent"] = f.backToBackPercent;
     state.counters["paced_x_back_to_back"] = f.backToBackPercent > 0.0 ? f.pacedPercent / f.backToBackPercent : 0.0;
@@ -228,11 +233,11 @@ void printSummary()
     getloadavg (load, 3);
     std::printf ("\n=== Session, per instance (48 kHz stereo, 64-frame blocks; load average %.2f %.2f %.2f) ===\n",
                  load[0], load[1], load[2]);
-    std::printf ("  N    resident MB  heap MB  create+prepare ms  paced CPU %%  back to back %%  paced/b2b  "
+    std::printf ("  N    resident MB  heap MB  create+prepare ms (CPU)  paced CPU %%  back to back %%  paced/b2b  "
                  "worst cycle block us\n");
     for (const auto& [n, f] : sessionFigures())
-        std::printf ("  %-3d  %11.1f  %7.1f  %17.1f  %11.2f  %14.2f  %9.2f  %20.1f\n", n, f.residentMb, f.heapMb,
-                     f.createPrepareMs, f.pacedPercent, f.backToBackPercent,
+        std::printf ("  %-3d  %11.1f  %7.1f  %17.1f (%5.1f)  %11.2f  %14.2f  %9.2f  %20.1f\n", n, f.residentMb,
+                     f.heapMb, f.createPrepareMs, f.createPrepareCpuMs, f.pacedPercent, f.backToBackPercent,
                      f.backToBackPercent > 0.0 ? f.pacedPercent / f.backToBackPercent : 0.0, f.worstCycleUs);
 }
 } // namespace
