@@ -34,6 +34,7 @@
 // and prepare within 100 ms, paced CPU at N = 16 within 1.2 x that at N = 1, and at N = 1 within
 // 1.3 x back to back.
 
+#include "BenchMain.h"
 #include "engine/KzrHighmereAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -61,12 +62,7 @@ constexpr int warmUpBlocks = 750;    // 1 s
 constexpr int measuredBlocks = 2250; // 3 s, 17 transform cycles
 constexpr int cycleBlocks = 8192 / blockFrames;
 
-double threadCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + 1e-9 * (double) ts.tv_nsec;
-}
+using benchmain::threadCpuSeconds;
 
 double residentBytes()
 {
@@ -145,20 +141,7 @@ double structuralWorstUs (const std::vector<std::vector<double>>& cost)
 {
     double sum = 0.0;
     for (const auto& c : cost)
-    {
-        double worst = 0.0;
-        for (int k = 0; k < cycleBlocks; ++k)
-        {
-            std::vector<double> same;
-            for (size_t i = (size_t) k; i < c.size(); i += (size_t) cycleBlocks)
-                same.push_back (c[i]);
-            if (same.empty())
-                continue;
-            std::nth_element (same.begin(), same.begin() + (long) same.size() / 2, same.end());
-            worst = std::max (worst, same[same.size() / 2]);
-        }
-        sum += worst;
-    }
+        sum += benchmain::structuralWorstBlock (c, cycleBlocks);
     return cost.empty() ? 0.0 : sum / (double) cost.size();
 }
 
@@ -244,11 +227,5 @@ void printSummary()
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary();
-    return 0;
+    return benchmain::runThenSummarise (argc, argv, printSummary);
 }
