@@ -102,12 +102,13 @@ void Gravlow<T>::prepare (double fs)
     minPhaseWork.prepare (j);
     sampleRate = fs;
 
-    for (auto* pair : { &minPhaseConvolvers, &allPassConvolvers })
-        for (auto& c : *pair)
-            c.configure();
-
-    for (auto& c : minPhaseConvolvers)
-        c.tail.configure (tailLengthFor (j / 2));
+    // The mono engine runs the left convolvers only: the right ones stay without buffers.
+    for (size_t c = 0; c < usedConvolvers; ++c)
+    {
+        minPhaseConvolvers[c].configure();
+        allPassConvolvers[c].configure();
+        minPhaseConvolvers[c].tail.configure (tailLengthFor (j / 2));
+    }
 
     const uint32_t n = j / allPassDecimation;
     allPassLength = n;
@@ -115,8 +116,8 @@ void Gravlow<T>::prepare (double fs)
     for (auto* b : { &allPassSpectrum, &allPassScratch, &allPassTime })
         b->resize (j);
     allPassPhase.resize (n / 2 + 1);
-    for (auto& c : allPassConvolvers)
-        c.tail.configure (tailLengthFor (n));
+    for (size_t c = 0; c < usedConvolvers; ++c)
+        allPassConvolvers[c].tail.configure (tailLengthFor (n));
 
     const uint32_t h = n / 2;
     for (auto* line : { &firInputDelay, &minPhaseDelay, &outputDelay, &dryDelay })

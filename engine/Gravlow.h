@@ -37,7 +37,7 @@ struct GainSmoother
     double releaseB0 = 1.0, releaseB1 = 0.0, releaseA1 = 0.0; ///< releaseA1 stored negated
 };
 
-/** A left/right pair of convolvers; the mono engine runs only the left one. */
+/** A left/right pair of convolvers; the mono engine runs (and gives buffers to) only the left one. */
 using ConvolverPair = std::array<PartitionedConvolver, 2>;
 
 /** One complete filter engine over the sample type T (S_Sample stereo, double mono).
@@ -106,6 +106,9 @@ public:
     static double orderForSlope (double slope) noexcept;
 
     static constexpr double maxSampleRateHz = 1.0e6;
+
+    /** Convolvers of each pair the engine prepares, designs and runs: one per lane. */
+    static constexpr size_t usedConvolvers = (size_t) laneCount<T>;
 
     //==============================================================================
     // Members in declaration order; construction values as the processor expects them.

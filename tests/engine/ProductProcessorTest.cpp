@@ -428,6 +428,9 @@ TEST_F (ProductProcessor, OnlyTheEngineTheLayoutChoosesHoldsBuffersAndALayoutCha
         processor.prepareToPlay (48000.0, 64);
         EXPECT_EQ (holdsBuffers (processor.engines.stereo), stereo);
         EXPECT_EQ (holdsBuffers (processor.engines.mono), ! stereo);
+        // The mono engine runs its left convolvers only.
+        EXPECT_FALSE (processor.engines.mono.minPhaseConvolvers[1].isConfigured());
+        EXPECT_FALSE (processor.engines.mono.allPassConvolvers[1].isConfigured());
         EXPECT_EQ (processor.getLatencySamples(), 8192);
 
         Processor fresh;
