@@ -23,6 +23,7 @@
 // figures are thread CPU time, so preemption does not count, but a loaded machine's caches and
 // memory still slow everything down).
 
+#include "BenchMain.h"
 #include "engine/KzrHighmereAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -48,12 +49,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int warmUpSeconds = 1;
 constexpr int measuredSeconds = 10;
 
-double threadCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + 1e-9 * (double) ts.tv_nsec;
-}
+using benchmain::threadCpuSeconds;
 
 enum Config
 {
@@ -129,17 +125,7 @@ Figures measure (int channels, int blockSize, Fn&& process)
     }
     // Blocks are numbered from the start of the measurement, which begins on a whole second
     // (a whole number of cycles at 48 kHz is not needed: positions repeat every cycle).
-    const int positions = std::max (1, transformCycleFrames / blockSize);
-    for (int k = 0; k < positions; ++k)
-    {
-        std::vector<double> same;
-        for (size_t i = (size_t) k; i < blockCpuUs.size(); i += (size_t) positions)
-            same.push_back (blockCpuUs[i]);
-        if (same.empty())
-            continue;
-        std::nth_element (same.begin(), same.begin() + (long) same.size() / 2, same.end());
-        f.worstCycleMedianUs = std::max (f.worstCycleMedianUs, same[same.size() / 2]);
-    }
+    f.worstCycleMedianUs = benchmain::structuralWorstBlock (blockCpuUs, std::max (1, transformCycleFrames / blockSize));
     f.cpuPercent =
         100.0 * cpu / (double) measuredSeconds * ((double) period / (double) (period / blockSize * blockSize));
     f.meanBlockUs = blockCpuUs.empty() ? 0.0 : 1e6 * cpu / (double) blockCpuUs.size();
@@ -316,11 +302,5 @@ void printSummary()
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary();
-    return 0;
+    return benchmain::runThenSummarise (argc, argv, printSummary);
 }

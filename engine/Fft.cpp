@@ -91,11 +91,6 @@ FftSetup* fftNewSetupWith (int32_t N, int32_t kind, FftKernels kernels)
     return setup;
 }
 
-FftSharedSetup fftNewSharedSetup (int32_t N, int32_t kind, FftKernels kernels)
-{
-    return FftSharedSetup (fftNewSetupWith (N, kind, kernels), FftSetupDeleter {});
-}
-
 void fftDestroySetup (FftSetup* setup) noexcept
 {
     delete setup;

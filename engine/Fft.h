@@ -114,12 +114,15 @@ struct FftSetupDeleter
 };
 using FftSetupPtr = std::unique_ptr<FftSetup, FftSetupDeleter>;
 
-/** A setup shared by everything that copies its owner: setups are immutable, so a copy of a
-    convolver's part may transform with the same one. */
+/** A setup shared by everything that transforms with it: setups are immutable, so every
+    convolver of the process (and every copy of one) may use the same one at once. */
 using FftSharedSetup = std::shared_ptr<const FftSetup>;
 
-/** fftNewSetupWith into a shared handle (null when that gives null). Allocates. */
-FftSharedSetup fftNewSharedSetup (int32_t N, int32_t kind, FftKernels kernels);
+/** The process's setup for (N, kind, kernels), as fftNewSetupWith makes it (null when that gives
+    null): made under a lock by the first caller and handed to every later one while any handle to
+    it lives; the last handle's release frees it. Allocates when the setup is made; call it off the
+    audio thread. */
+FftSharedSetup fftSharedSetup (int32_t N, int32_t kind, FftKernels kernels);
 
 /** Transforms 2 * complexCount doubles from input to output (which may be the same array).
 

@@ -44,6 +44,15 @@ double Gravlow<T>::orderForSlope (double s) noexcept
 
 namespace
 {
+/** Taps a tail holds for a response of up to `taps` taps: whole partitions from the head's span
+    on. The design keeps at most J / 2 taps of the minimum-phase response, and the all-pass has
+    n = J / 4. */
+uint32_t tailLengthFor (uint32_t taps) noexcept
+{
+    const uint32_t span = ConvolverLayout::span, block = ConvolverLayout::tailBlockSize;
+    return taps > span ? (taps - span + block - 1u) / block * block : 0u;
+}
+
 uint32_t designSizeFor (uint32_t samplesPerSecond) noexcept
 {
     uint32_t j = 64;
@@ -87,23 +96,28 @@ void Gravlow<T>::prepare (double fs)
     const uint32_t j = designSizeFor (n1);
     designSize = j;
 
-    designFft.reset (fftNewSetup ((int32_t) j, fftKindReal));
+    designFft = fftSharedSetup ((int32_t) j, fftKindReal, FftKernels::automatic);
     for (auto* b : { &magnitudeBuffer, &impulseResponse, &minPhaseSpectrum })
         b->resize (j);
     minPhaseWork.prepare (j);
     sampleRate = fs;
 
-    for (auto& c : minPhaseConvolvers)
-        c.tail.configure (j);
+    // The mono engine runs the left convolvers only: the right ones stay without buffers.
+    for (size_t c = 0; c < usedConvolvers; ++c)
+    {
+        minPhaseConvolvers[c].configure();
+        allPassConvolvers[c].configure();
+        minPhaseConvolvers[c].tail.configure (tailLengthFor (j / 2));
+    }
 
     const uint32_t n = j / allPassDecimation;
     allPassLength = n;
-    allPassFft.reset (fftNewSetup ((int32_t) n, fftKindReal));
+    allPassFft = fftSharedSetup ((int32_t) n, fftKindReal, FftKernels::automatic);
     for (auto* b : { &allPassSpectrum, &allPassScratch, &allPassTime })
         b->resize (j);
     allPassPhase.resize (n / 2 + 1);
-    for (auto& c : allPassConvolvers)
-        c.tail.configure (n);
+    for (size_t c = 0; c < usedConvolvers; ++c)
+        allPassConvolvers[c].tail.configure (tailLengthFor (n));
 
     const uint32_t h = n / 2;
     for (auto* line : { &firInputDelay, &minPhaseDelay, &outputDelay, &dryDelay })
@@ -142,6 +156,34 @@ void Gravlow<T>::prepare (double fs)
 
     setAverageSmoother (0.01 * fs, gainSmoother.attackB0, gainSmoother.attackB1, gainSmoother.attackA1);
     setAverageSmoother (0.2 * fs, gainSmoother.releaseB0, gainSmoother.releaseB1, gainSmoother.releaseA1);
+}
+
+template <typename T>
+void Gravlow<T>::release()
+{
+    const juce::ScopedLock dl (designLock);
+    const juce::ScopedLock pl (processLock);
+
+    for (auto* pair : { &minPhaseConvolvers, &allPassConvolvers })
+        for (auto& c : *pair)
+            c.release();
+    for (auto* sets : { &minPhaseKernels, &allPassKernels })
+        for (auto& set : *sets)
+            set = PartitionedConvolver::KernelSet();
+
+    for (auto* b :
+         { &magnitudeBuffer, &impulseResponse, &minPhaseSpectrum, &allPassSpectrum, &allPassScratch, &allPassTime })
+        b->allocate (0);
+    minPhaseWork.prepare (0);
+    std::vector<double>().swap (allPassPhase);
+    designFft.reset();
+    allPassFft.reset();
+    for (auto* line : { &firInputDelay, &minPhaseDelay, &outputDelay, &dryDelay })
+        line->resize (0);
+
+    designSize = 0;
+    allPassLength = 0;
+    sampleRate = 0.0;
 }
 
 template <typename T>
@@ -238,8 +280,19 @@ GravlowEngines::GravlowEngines()
 
 void GravlowEngines::prepare (double fs)
 {
-    stereo.prepare (fs);
-    mono.prepare (fs);
+    if (! (fs > 0.0 && fs <= Gravlow<double>::maxSampleRateHz))
+        return;
+
+    if (stereoActive)
+    {
+        mono.release();
+        stereo.prepare (fs);
+    }
+    else
+    {
+        stereo.release();
+        mono.prepare (fs);
+    }
 }
 
 template class Gravlow<double>;

@@ -37,7 +37,7 @@ struct GainSmoother
     double releaseB0 = 1.0, releaseB1 = 0.0, releaseA1 = 0.0; ///< releaseA1 stored negated
 };
 
-/** A left/right pair of convolvers; the mono engine runs only the left one. */
+/** A left/right pair of convolvers; the mono engine runs (and gives buffers to) only the left one. */
 using ConvolverPair = std::array<PartitionedConvolver, 2>;
 
 /** One complete filter engine over the sample type T (S_Sample stereo, double mono).
@@ -59,7 +59,8 @@ class Gravlow
 public:
     class AsyncThread;
 
-    /** Builds an unprepared engine and starts its analyser and design threads. */
+    /** Builds an unprepared engine (its convolvers hold no buffers) and starts its analyser and
+        design threads. */
     Gravlow();
 
     /** Stops the design thread cooperatively (a running design is abandoned before it installs
@@ -76,6 +77,15 @@ public:
         thread.
     */
     void prepare (double fs);
+
+    /** Frees the convolvers and the design's buffers, which the next prepare makes again: the
+        engine is unprepared (sampleRate 0; designs do nothing) and must not process until then.
+        The analysers, the threads and the settings stay. Under designLock then processLock;
+        allocation's thread rules. */
+    void release();
+
+    /** True between prepare and release: the engine holds its buffers and may process. */
+    bool isPrepared() const noexcept { return sampleRate > 0.0; }
 
     /** Designs the filter for (cutoffHz, slope, floorGain) and hands the minimum-phase response,
         the mixed-phase all-pass (in mixed-phase mode) and the four biquads to the audio path.
@@ -97,9 +107,12 @@ public:
 
     static constexpr double maxSampleRateHz = 1.0e6;
 
+    /** Convolvers of each pair the engine prepares, designs and runs: one per lane. */
+    static constexpr size_t usedConvolvers = (size_t) laneCount<T>;
+
     //==============================================================================
     // Members in declaration order; construction values as the processor expects them.
-    ConvolverPair minPhaseConvolvers;
+    ConvolverPair minPhaseConvolvers { unconfiguredPair() };
     juce::CriticalSection designLock, processLock;
     FadeRamp bypassRamp;
     bool bypass = false;
@@ -107,7 +120,7 @@ public:
     uint32_t designSize = 0; ///< J, the design FFT size
     double sampleRate = 0.0; ///< 0 until prepared
     AlignedBlock magnitudeBuffer, impulseResponse, minPhaseSpectrum;
-    FftSetupPtr designFft;
+    FftSharedSetup designFft;
     double cutoffHz = 10.0, slope = 0.0, order = 6.0;
     std::atomic<bool> stateChanged { false };
     uint32_t allPassDecimation = 4;
@@ -124,8 +137,8 @@ public:
     }
     uint32_t allPassLength = 0; ///< n = J / 4; latency of the phase stage is n / 2
     AlignedBlock allPassSpectrum, allPassScratch, allPassTime;
-    FftSetupPtr allPassFft;
-    ConvolverPair allPassConvolvers;
+    FftSharedSetup allPassFft;
+    ConvolverPair allPassConvolvers { unconfiguredPair() };
     RingBuffer<T> firInputDelay, minPhaseDelay, outputDelay;
     bool fixedLatency = false;
     RingBuffer<T> dryDelay;
@@ -150,6 +163,12 @@ public:
     std::atomic<uint32_t> completedDesigns { 0 };
 
 private:
+    static ConvolverPair unconfiguredPair()
+    {
+        return { PartitionedConvolver (PartitionedConvolver::Unconfigured {}),
+                 PartitionedConvolver (PartitionedConvolver::Unconfigured {}) };
+    }
+
     // Design work owned by the engine so that a design never allocates once sized, and never
     // inside processLock. Guarded by designLock.
     MinimumPhaseWorkspace minPhaseWork;
@@ -212,7 +231,10 @@ struct GravlowEngines
     */
     GravlowEngines();
 
-    /** Prepares the stereo, then the mono engine, each only when the rate differs. */
+    /** Prepares the engine in use (stereoActive) for the rate (nothing happens when it is
+        prepared at that rate already) and releases the other one: an engine holds its convolvers
+        and design buffers only while it is the one in use, and its analysers are prepared (given
+        their window and queue) by its own preparation. */
     void prepare (double sampleRate);
 
     std::atomic<bool> stereoActive { true }; ///< written on the audio thread, read by display requests and hosts

@@ -127,7 +127,7 @@ void Gravlow<T>::designFilterWith (double newCutoffHz, double newSlope, double n
         }
 
         // 9. Kernel spectra outside processLock; the lock is held only for the swap.
-        for (size_t c = 0; c < 2; ++c)
+        for (size_t c = 0; c < usedConvolvers; ++c)
             minPhaseConvolvers[c].buildKernelSet (minPhaseKernels[c], h, (int32_t) length);
 
         // Last point at which a stop can abandon the design: nothing has been installed yet.
@@ -136,7 +136,7 @@ void Gravlow<T>::designFilterWith (double newCutoffHz, double newSlope, double n
 
         {
             const juce::ScopedLock pl (processLock);
-            for (size_t c = 0; c < 2; ++c)
+            for (size_t c = 0; c < usedConvolvers; ++c)
                 minPhaseConvolvers[c].installKernelSet (minPhaseKernels[c], true);
         }
 
@@ -220,11 +220,11 @@ void Gravlow<T>::designAllPass() noexcept
         rotated[(halfN + l) % n] = time[l] / (double) n;
 
     // 6. Kernel spectra outside the lock, then an immediate swap.
-    for (size_t c = 0; c < 2; ++c)
+    for (size_t c = 0; c < usedConvolvers; ++c)
         allPassConvolvers[c].buildKernelSet (allPassKernels[c], rotated, (int32_t) n);
 
     const juce::ScopedLock pl (processLock);
-    for (size_t c = 0; c < 2; ++c)
+    for (size_t c = 0; c < usedConvolvers; ++c)
         allPassConvolvers[c].installKernelSet (allPassKernels[c], false);
 }
 

@@ -147,8 +147,8 @@ void KzrHighmereAudioProcessor::prepareToPlay (double newSampleRate, int maximum
     const juce::ScopedLock sl (getCallbackLock());
     MorveltLabsAudioProcessor::prepareToPlay (newSampleRate, maximumExpectedSamplesPerBlock);
     nonRealtime = false;
-    engines.prepare (newSampleRate);
 
+    // The layout chooses the engine; only that one is given its buffers.
     const bool mono = mainInputLayout (*this) == juce::AudioChannelSet::mono();
     mainBusMono = mono;
     if (engines.stereoActive == mono)
@@ -156,6 +156,7 @@ void KzrHighmereAudioProcessor::prepareToPlay (double newSampleRate, int maximum
         engines.stereoActive = ! mono;
         markAllChangedForDsp();
     }
+    engines.prepare (newSampleRate);
 
     if (getRemoteLink() == nullptr)
     {
@@ -298,9 +299,11 @@ void KzrHighmereAudioProcessor::processBlockInternal (juce::AudioBuffer<double>&
         markAllChangedForDsp();
     }
 
-    if (stereo)
+    // A layout changed without the preparation that follows it in a host: the engine it chooses
+    // holds no buffers yet, and the buffer stays as the host gave it until prepareToPlay.
+    if (stereo && engines.stereo.isPrepared())
         processEngine (engines.stereo, input, output, outerBypass, feedAnalysers);
-    else
+    else if (! stereo && engines.mono.isPrepared())
         processEngine (engines.mono, input, output, outerBypass, feedAnalysers);
 }
 

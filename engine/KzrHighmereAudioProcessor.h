@@ -44,7 +44,8 @@ public:
     ~KzrHighmereAudioProcessor() override;
 
     //==============================================================================
-    /** Prepares both engines for the rate, picks the engine from the main input layout, hands
+    /** Picks the engine from the main input layout, prepares it for the rate (the other one
+        gives up its convolver and design buffers until a preparation chooses it), hands
         every pending parameter change to the engine in use (its filter designed at once, so that
         a render that starts now is filtered from the first sample), reports the latency and
         clears all audible history. Any host thread, under the callback lock (a block waits). */
@@ -68,7 +69,9 @@ public:
 
     //==============================================================================
     /** The audio road: engine choice from the main input layout, sub-blocks of at most 32 frames,
-        the framework's audio-thread service after each. Audio thread, under the callback lock. */
+        the framework's audio-thread service after each. An engine that the layout chose since the
+        last preparation is not prepared: the buffer then stays as the host gave it. Audio
+        thread, under the callback lock. */
     void processBlockInternal (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed) override;
 
     /** One changed parameter into engine state (designs, switches, bypass-all, latency). Runs

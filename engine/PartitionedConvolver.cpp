@@ -111,11 +111,26 @@ void PartitionedConvolver::Segment::resize (uint32_t newSize)
     if (! resizeBlock (newSize))
         return;
 
-    for (auto* block : { &spectrum, &kernelSpectrum, &stagedSpectrum })
+    for (auto* block : { &spectrum, &kernelSpectrum })
         if (block->size() != fftSize)
             block->allocate (fftSize);
+    // The spectrum a crossfade brings in arrives with the first set a crossfade installs (its
+    // buffer is swapped in, and the set is sized again when it is next built); until then, and
+    // for a convolver that never crossfades, none is held.
+    if (crossfadePending)
+        stagedSpectrum.allocate (fftSize);
+    else
+        stagedSpectrum.allocate (0);
 
     clearRunningState();
+}
+
+void PartitionedConvolver::Segment::release() noexcept
+{
+    releaseBlock();
+    for (auto* block : { &spectrum, &kernelSpectrum, &stagedSpectrum })
+        block->allocate (0);
+    crossfadePending = false;
 }
 
 void PartitionedConvolver::Segment::clearRunningState (uint32_t framesSinceReset) noexcept
@@ -236,8 +251,19 @@ bool PartitionedConvolver::StagedBlock::resizeBlock (uint32_t newSize)
         if (block->size() != fftSize)
             block->allocate (fftSize);
 
-    fft = fftNewSharedSetup (int32_t (fftSize), fftKindReal, fftKernels);
+    fft = fftSharedSetup (int32_t (fftSize), fftKindReal, fftKernels);
     return true;
+}
+
+void PartitionedConvolver::StagedBlock::releaseBlock() noexcept
+{
+    for (auto* block : { &input, &output[0], &output[1], &scratch, &accumulator, &spare, &blend })
+        block->allocate (0);
+    fft.reset();
+    size = 0;
+    fftSize = 0;
+    staged = false;
+    clearBlock (0);
 }
 
 void PartitionedConvolver::StagedBlock::setKernels (FftKernels newKernels)
@@ -247,7 +273,7 @@ void PartitionedConvolver::StagedBlock::setKernels (FftKernels newKernels)
 
     fftKernels = newKernels;
     if (fftSize != 0)
-        fft = fftNewSharedSetup (int32_t (fftSize), fftKindReal, fftKernels);
+        fft = fftSharedSetup (int32_t (fftSize), fftKindReal, fftKernels);
 }
 
 void PartitionedConvolver::StagedBlock::clearBlock (uint32_t framesSinceReset) noexcept
@@ -360,6 +386,26 @@ void PartitionedConvolver::Head::configure (FftKernels kernels)
         kernel->allocate (directTapCount);
 }
 
+void PartitionedConvolver::Head::release() noexcept
+{
+    span = 0;
+    headImpulse.allocate (0);
+    for (auto* kernel : { &current, &staged, &incoming })
+    {
+        kernel->taps.allocate (0);
+        kernel->history.allocate (0);
+        kernel->historyLength = 0;
+        kernel->writeIndex = 0;
+        kernel->tapCount = 0;
+    }
+    for (auto& segment : segments)
+        segment.release();
+    firstActiveSegment = 0; // as configured: every segment runs until a response says otherwise
+    crossfadePending = false;
+    crossfadeRemaining = 0;
+    cycleFrame = 0;
+}
+
 void PartitionedConvolver::Head::process (const double* x, double* y, uint32_t count) noexcept
 {
     cycleFrame = uint32_t ((uint64_t (cycleFrame) + count) % span);
@@ -468,11 +514,31 @@ void PartitionedConvolver::Head::reset() noexcept
 //==============================================================================
 // Tail
 
-PartitionedConvolver::Tail::Tail()
+PartitionedConvolver::Tail::Tail() = default;
+
+void PartitionedConvolver::Tail::allocateBlock()
 {
-    resizeBlock (tailBlockSize);
+    if (! resizeBlock (tailBlockSize))
+        return;
     secondSpare.allocate (fftSize);
+    cycleFrame = 0;
     clearBlock (0);
+    discardPrecomputedSum();
+}
+
+void PartitionedConvolver::Tail::release() noexcept
+{
+    releaseBlock();
+    secondSpare.allocate (0);
+    for (auto* set : { &kernels, &stagedKernels, &delayLine })
+        std::vector<AlignedBlock>().swap (*set);
+    partitionCount = 0;
+    activePartitions = 0;
+    delayLinePosition = 0;
+    crossfadePending = false;
+    cycleFrame = 0;
+    precomputedSteps = 0;
+    nextStepPosition = -1;
 }
 
 void PartitionedConvolver::Tail::configure (uint32_t length)
@@ -482,8 +548,16 @@ void PartitionedConvolver::Tail::configure (uint32_t length)
 
     partitionCount = length / tailBlockSize;
 
+    // As in Segment::resize, the crossfade's partitions come with the first set a crossfade
+    // installs.
+    if (! crossfadePending)
+        std::vector<AlignedBlock>().swap (stagedKernels);
+
     for (auto* set : { &kernels, &stagedKernels, &delayLine })
     {
+        if (set == &stagedKernels && ! crossfadePending)
+            continue;
+
         set->resize (partitionCount);
 
         for (auto& block : *set)
@@ -501,7 +575,7 @@ void PartitionedConvolver::Tail::discardPrecomputedSum() noexcept
 {
     // Up to four parts per term, as many as the block's quiet slots hold (the last period is the
     // boundary's).
-    const uint32_t groups = size / quietSlots.period - 1u;
+    const uint32_t groups = tailBlockSize / quietSlots.period - 1u;
     stepParts = std::clamp (groups / std::max (1u, activePartitions), 1u, maxStepParts);
     precomputedSteps = 0;
     nextStepPosition = activePartitions > 0 ? stepPosition (0) : -1;
@@ -725,11 +799,33 @@ void PartitionedConvolver::Tail::clearOnSchedule (uint32_t framesSinceReset) noe
 //==============================================================================
 // PartitionedConvolver
 
-PartitionedConvolver::PartitionedConvolver (FftKernels kernels)
+PartitionedConvolver::PartitionedConvolver (FftKernels kernels) : PartitionedConvolver (Unconfigured { kernels })
 {
-    head.configure (kernels);
-    tail.setKernels (kernels);
+    configure();
+}
+
+PartitionedConvolver::PartitionedConvolver (Unconfigured unconfigured) : kernelChoice (unconfigured.kernels)
+{
+    // The segments exist without buffers, so that start phases can be given before configure.
+    head.segments.resize (ConvolverLayout::segmentCount);
+}
+
+void PartitionedConvolver::configure()
+{
+    if (isConfigured())
+        return;
+    head.configure (kernelChoice);
+    tail.setKernels (kernelChoice);
+    tail.allocateBlock();
     tailOffset = head.span;
+    reset();
+}
+
+void PartitionedConvolver::release() noexcept
+{
+    head.release();
+    tail.release();
+    ownKernels = KernelSet();
 }
 
 void PartitionedConvolver::process (const double* input, double* output, uint32_t count) noexcept
@@ -906,10 +1002,11 @@ bool PartitionedConvolver::installKernelSet (KernelSet& set, bool crossfade) noe
 
 void PartitionedConvolver::setStartPhases (const StartPhases& phases) noexcept
 {
+    // The block sizes are fixed (ConvolverLayout.h), also before configure.
     for (std::size_t k = 0; k < head.segments.size() && k < phases.segments.size(); ++k)
-        head.segments[k].startPhase = phases.segments[k] % head.segments[k].size;
+        head.segments[k].startPhase = phases.segments[k] % ConvolverLayout::segmentSize (uint32_t (k));
 
-    tail.startPhase = phases.tail % tail.size;
+    tail.startPhase = phases.tail % tailBlockSize;
     reset();
 }
 
@@ -917,7 +1014,7 @@ bool PartitionedConvolver::setQuietSlots (const QuietSlots& slots) noexcept
 {
     // At least one slot before the boundary's period.
     const bool fits = slots.period >= 2 && slots.offset >= 1 && slots.offset < slots.period
-                      && tail.size % slots.period == 0 && tail.size / slots.period >= 2;
+                      && tailBlockSize % slots.period == 0 && tailBlockSize / slots.period >= 2;
     if (! fits)
         return false;
 

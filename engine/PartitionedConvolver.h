@@ -163,6 +163,8 @@ public:
         /** Sizes the block's buffers and FFT setup for K frames (returns false and changes nothing
             when K is unchanged). Allocates. */
         bool resizeBlock (uint32_t newSize);
+        /** Frees every buffer and the FFT setup (K = 0); the start phase stays. */
+        void releaseBlock() noexcept;
         /** The block's share of a clearing: both outputs and the filled part of the input block
             zeroed, no transform staged, the write position on the schedule for `framesSinceReset`
             frames after the reset: (startPhase + framesSinceReset) mod K. */
@@ -188,6 +190,9 @@ public:
     {
         /** Sizes every buffer for K taps; nothing happens when K is unchanged. Allocates. */
         void resize (uint32_t newSize);
+
+        /** Frees every buffer (K = 0); the start phase stays. */
+        void release() noexcept;
 
         /** Clears the running state as if every input so far had been silence (clearBlock), with
             a pending staged spectrum installed. */
@@ -220,6 +225,9 @@ public:
             given passes (FFT setups and the direct part's kernel). Allocates; calling it again with
             the same passes changes nothing. */
         void configure (FftKernels kernels = FftKernels::automatic);
+
+        /** Frees every buffer (span 0, no active segment); the segments keep their start phases. */
+        void release() noexcept;
 
         /** Output for the block x into y (y[i] = direct part, then plus each active segment in
             index order); x and y must not overlap. */
@@ -282,6 +290,13 @@ public:
             back to 0; activePartitions limited to the new count. Nothing happens when the count is
             already right. Called by the owner's preparation. */
         void configure (uint32_t length);
+
+        /** The block's buffers and FFT setup (8192 frames); nothing happens when they are there.
+            Allocates. */
+        void allocateBlock();
+
+        /** Frees every buffer and partition; the start phase and the quiet slots stay. */
+        void release() noexcept;
 
         /** Output for the block x into y (y[i] = the tail's output for x[i]; 0 while no partition is
             active); x and y must not overlap. */
@@ -388,6 +403,29 @@ public:
         kernel (ConvolverKernels.h); tests compare the sets, everything else takes the default. */
     explicit PartitionedConvolver (FftKernels kernels = FftKernels::automatic);
 
+    /** Tag of the constructor that allocates nothing. */
+    struct Unconfigured
+    {
+        FftKernels kernels = FftKernels::automatic;
+    };
+
+    /** A convolver that holds no buffers until configure (an owner that may never use it). Start
+        phases and quiet slots may be set at once; nothing else may run before configure. */
+    explicit PartitionedConvolver (Unconfigured unconfigured);
+
+    /** What the first constructor does: the head configured, the tail's block allocated (no
+        partitions until Tail::configure), the running state cleared on the start phases. Nothing
+        happens when configured. Allocates. */
+    void configure();
+
+    /** Back to the state of the Unconfigured constructor: every buffer, kernel and FFT setup
+        freed; the start phases and the quiet slots stay. Call it under the owner's locks, never
+        on the audio thread. */
+    void release() noexcept;
+
+    /** True between configure (or the first constructor) and release. */
+    bool isConfigured() const noexcept { return tail.size != 0; }
+
     /** Transforms a response of `length` taps into `set` (sized here when needed). Reads only the
         convolver's configuration; see the class comment for the threads it may run on. */
     void buildKernelSet (KernelSet& set, const double* response, int32_t length) const;
@@ -453,4 +491,5 @@ public:
 
 private:
     KernelSet ownKernels;
+    FftKernels kernelChoice = FftKernels::automatic;
 };

@@ -7,7 +7,7 @@
 #include <cstring>
 
 template <typename T>
-SDFTAnalyzer<T>::SDFTAnalyzer() : slots (new FrameBlock<T>[queueCapacity]())
+SDFTAnalyzer<T>::SDFTAnalyzer()
 {
     thread = std::make_unique<WorkerThread> ("SDFTAnalyzer", [this] { drainQueue(); });
     thread->startThread();
@@ -37,6 +37,11 @@ void SDFTAnalyzer<T>::prepare (double fs)
 
     const juce::ScopedLock sl (lock);
 
+    // The queue comes with the first preparation: an analyser that is never prepared (the engine
+    // the layout does not use) holds none.
+    if (slots == nullptr)
+        slots.reset (new FrameBlock<T>[queueCapacity]());
+
     const auto n = (uint32_t) std::floor (fs + 0.5);
     const bool windowChanged = n != windowLength;
     const bool rangeChanged = rangeMinHz != minHz || rangeMaxHz != maxHz;
@@ -63,13 +68,8 @@ void SDFTAnalyzer<T>::prepare (double fs)
             binFrequencies[k - firstBin] = (double) k / (double) n * fs;
 
         dcEnabled = true;
-        if (dcWindow.size() != n)
-        {
-            dcWindow.resize (n, T {});
+        if (windowChanged)
             dcScale = broadcastSample<T> (n > 0 ? 1.0 / (double) n : 1.0);
-            if (dcIndex >= n)
-                dcIndex = 0;
-        }
     }
 
     if (windowChanged || rangeChanged)
@@ -100,8 +100,6 @@ void SDFTAnalyzer<T>::reset()
 
     if (dcEnabled)
     {
-        std::fill (dcWindow.begin(), dcWindow.end(), T {});
-        dcIndex = 0;
         dcSumNew = dcSumOld = T {};
         dcCounter = 0;
     }
@@ -113,7 +111,7 @@ bool SDFTAnalyzer<T>::pushBlock (const FrameBlock<T>& block) noexcept
     const uint64_t w = writeIndex.load();
     const uint64_t next = (w + 1) % queueCapacity;
     // Stopping one slot short of the reader keeps a slot from being written while it is read.
-    const bool accepted = next != readIndex.load();
+    const bool accepted = next != readIndex.load() && slots != nullptr;
 
     if (accepted)
     {
@@ -162,17 +160,26 @@ void SDFTAnalyzer<T>::analyseBlock (const FrameBlock<T>& block) noexcept
     if (m == 0)
         return;
 
-    // Scaled input and, through the history, the scaled input of N frames earlier.
+    // Scaled input and, through the history, the scaled input of N frames earlier. The history
+    // holds the input as it came, which the DC record's window needs too: one copy serves both.
     T a[FrameBlock<T>::capacity];
     T b[FrameBlock<T>::capacity];
+    T earlier[FrameBlock<T>::capacity];
     for (int i = 0; i < m; ++i)
         a[i] = block.samples[i] * scale;
 
     if (windowLength > 0)
+    {
         for (int i = 0; i < m; ++i)
-            b[i] = history.swapSample (a[i]);
+        {
+            earlier[i] = history.swapSample (block.samples[i]);
+            b[i] = earlier[i] * scale;
+        }
+    }
     else
+    {
         std::copy (a, a + m, b);
+    }
 
     // Resonators: s = 2 cos w * s1 - s2 + (a - b), per lane. Looping over bins innermost keeps
     // the independent bins in one vectorisable pass; each bin sees the same operations in the
@@ -212,17 +219,13 @@ void SDFTAnalyzer<T>::analyseBlock (const FrameBlock<T>& block) noexcept
         newer = 1 - newer;
 
     // Mean of the last N frames, rebuilt from fresh sums once per window so errors cannot pile up.
-    if (dcEnabled && ! dcWindow.empty())
+    if (dcEnabled && windowLength > 0)
     {
-        const auto length = (uint32_t) dcWindow.size();
+        const uint32_t length = windowLength;
         for (int i = 0; i < m; ++i)
         {
-            const T x = block.samples[i];
-            dcSumNew += x;
-            dcSumOld -= dcWindow[dcIndex];
-            dcWindow[dcIndex] = x;
-            if (++dcIndex >= length)
-                dcIndex = 0;
+            dcSumNew += block.samples[i];
+            dcSumOld -= earlier[i];
             if (++dcCounter >= length)
             {
                 dcCounter = 0;

@@ -35,7 +35,7 @@ public:
     static constexpr int minHz = 2, maxHz = 250;
     static constexpr uint32_t firstBin = 1, lastBin = 251, binCount = 251;
 
-    /** Builds an unprepared analyser (no bins, no DC record) and starts its thread. */
+    /** Builds an unprepared analyser (no bins, no DC record, no queue) and starts its thread. */
     SDFTAnalyzer();
 
     /** Stops the thread (it is woken and joined, never killed) and releases everything. */
@@ -54,8 +54,8 @@ public:
     void reset();
 
     /** Audio thread, lock-free and allocation-free: copies the block into the queue and wakes the
-        analyser thread. Returns false when the queue was full and the block was dropped (the
-        thread is woken all the same).
+        analyser thread. Returns false when the queue was full (or, before the first prepare, is
+        not there yet) and the block was dropped (the thread is woken all the same).
     */
     bool pushBlock (const FrameBlock<T>& block) noexcept;
 
@@ -103,6 +103,7 @@ private:
     int fillSnapshot (double* dest) const noexcept;
     void zeroStates() noexcept;
 
+    /** The last N input frames, unscaled: the comb's delayed input and the DC record's window. */
     RingBuffer<T> history;
     // Bin states per lane, ping-ponged: the newer value of each pair lives in states[lane][newer].
     std::vector<double> states[lanes][2];
@@ -117,8 +118,6 @@ private:
     std::vector<double> binFrequencies;
 
     bool dcEnabled = false;
-    std::vector<T> dcWindow;
-    uint32_t dcIndex = 0;
     T dcScale = broadcastSample<T> (1.0);
     T dcSumNew {}, dcSumOld {};
     uint32_t dcCounter = 0;

@@ -62,9 +62,9 @@ TEST (GravlowEngine, SizesRampsAndDelaysFollowTheSampleRate)
     };
     const Case cases[] = {
         // clang-format off
-        { 32.0, 64, 16, 0, 0 },           { 22050.0, 32768, 8192, 4, 1 },   { 44100.0, 65536, 16384, 8, 2 },
-        { 48000.0, 65536, 16384, 8, 2 },  { 88200.0, 131072, 32768, 16, 4 }, { 96000.0, 131072, 32768, 16, 4 },
-        { 176400.0, 262144, 65536, 32, 8 }, { 192000.0, 262144, 65536, 32, 8 },
+        { 32.0, 64, 16, 0, 0 },           { 22050.0, 32768, 8192, 1, 0 },   { 44100.0, 65536, 16384, 3, 1 },
+        { 48000.0, 65536, 16384, 3, 1 },  { 88200.0, 131072, 32768, 7, 3 }, { 96000.0, 131072, 32768, 7, 3 },
+        { 176400.0, 262144, 65536, 15, 7 }, { 192000.0, 262144, 65536, 15, 7 },
         // clang-format on
     };
     for (const auto& c : cases)
@@ -236,7 +236,10 @@ TEST (GravlowEngineThreading, EnginesOwnFiveNamedThreadsAndStopThem)
         EXPECT_TRUE (engines->stereoActive);
         EXPECT_EQ (engines->stereo.exciterAnalyser, nullptr);
         ASSERT_NE (engines->mono.exciterAnalyser, nullptr);
-        EXPECT_EQ (engines->mono.exciterAnalyser->getWindowLength(), 44100u);
+        // The engine not in use runs its threads but is not prepared, its analysers included.
+        EXPECT_EQ (engines->stereo.analyser.getWindowLength(), 44100u);
+        EXPECT_FALSE (engines->mono.isPrepared());
+        EXPECT_EQ (engines->mono.exciterAnalyser->getWindowLength(), 0u);
 
         ASSERT_TRUE (waitUntil ([&] {
             auto now = threadNames();

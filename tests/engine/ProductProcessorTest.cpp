@@ -101,9 +101,10 @@ TEST_F (ProductProcessor, ConstructionState)
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (processor.getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
 
-    // Prepared for 44.1 kHz, nothing designed yet.
+    // The engine in use prepared for 44.1 kHz, nothing designed yet; the mono engine holds no
+    // buffers until a preparation chooses it.
     EXPECT_DOUBLE_EQ (processor.engines.stereo.sampleRate, 44100.0);
-    EXPECT_DOUBLE_EQ (processor.engines.mono.sampleRate, 44100.0);
+    EXPECT_FALSE (processor.engines.mono.isPrepared());
     EXPECT_EQ (processor.engines.stereo.completedDesigns.load(), 0u);
     EXPECT_NE (processor.engines.mono.exciterAnalyser, nullptr);
     EXPECT_EQ (processor.engines.stereo.exciterAnalyser, nullptr);
@@ -365,6 +366,97 @@ TEST_F (ProductProcessor, EngineChoiceByLayout)
     EXPECT_FALSE (processor.engines.mono.dynamicRamp.off);
     for (int i = 0; i < 15; ++i)
         EXPECT_FALSE (processor.getProductParameter (i).hasChanged (Parameter::dsp)) << i;
+}
+
+namespace
+{
+/** What an engine holds that its preparation sizes: convolver, design and delay buffers. */
+template <typename T>
+bool holdsBuffers (const Gravlow<T>& engine)
+{
+    bool any = engine.magnitudeBuffer.size() + engine.impulseResponse.size() + engine.allPassTime.size() != 0
+               || engine.designFft != nullptr || engine.allPassFft != nullptr || engine.dryDelay.getLength() != 0;
+    for (const auto* pair : { &engine.minPhaseConvolvers, &engine.allPassConvolvers })
+        for (const auto& convolver : *pair)
+            any = any || convolver.isConfigured() || convolver.tail.partitionCount != 0
+                  || convolver.head.segments.front().kernelSpectrum.size() != 0;
+    return any;
+}
+
+juce::AudioBuffer<double> layoutNoise (int channels)
+{
+    juce::AudioBuffer<double> buffer (channels, 24000);
+    juce::Random random (7);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, random.nextDouble() - 0.5);
+    return buffer;
+}
+
+/** The processor's output for the noise, in host blocks of 64 frames. */
+juce::AudioBuffer<double> renderNoise (Processor& processor, int channels)
+{
+    auto buffer = layoutNoise (channels);
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < buffer.getNumSamples(); pos += 64)
+    {
+        juce::AudioBuffer<double> block (buffer.getArrayOfWritePointers(), channels, pos, 64);
+        processor.processBlock (block, midi);
+    }
+    return buffer;
+}
+
+juce::AudioChannelSet layoutSet (bool stereo)
+{
+    return stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
+}
+} // namespace
+
+TEST_F (ProductProcessor, OnlyTheEngineTheLayoutChoosesHoldsBuffersAndALayoutChangeRendersAsAFreshInstance)
+{
+    // Mixed phase, so that all four convolvers and the all-pass design run.
+    Processor processor;
+    setValue (processor, P::phase, 1.0);
+    EXPECT_TRUE (holdsBuffers (processor.engines.stereo));
+    EXPECT_FALSE (holdsBuffers (processor.engines.mono));
+
+    // Stereo, mono, stereo, each prepared after the change as hosts do; every rendering matches a
+    // fresh instance prepared for that layout, to the last bit.
+    for (bool stereo : { true, false, true })
+    {
+        SCOPED_TRACE (stereo ? "stereo" : "mono");
+        const int channels = stereo ? 2 : 1;
+        ASSERT_TRUE (processor.setBusesLayout ({ { layoutSet (stereo) }, { layoutSet (stereo) } }));
+        processor.prepareToPlay (48000.0, 64);
+        EXPECT_EQ (holdsBuffers (processor.engines.stereo), stereo);
+        EXPECT_EQ (holdsBuffers (processor.engines.mono), ! stereo);
+        // The mono engine runs its left convolvers only.
+        EXPECT_FALSE (processor.engines.mono.minPhaseConvolvers[1].isConfigured());
+        EXPECT_FALSE (processor.engines.mono.allPassConvolvers[1].isConfigured());
+        EXPECT_EQ (processor.getLatencySamples(), 8192);
+
+        Processor fresh;
+        setValue (fresh, P::phase, 1.0);
+        ASSERT_TRUE (fresh.setBusesLayout ({ { layoutSet (stereo) }, { layoutSet (stereo) } }));
+        fresh.prepareToPlay (48000.0, 64);
+
+        const auto ours = renderNoise (processor, channels);
+        const auto expected = renderNoise (fresh, channels);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < ours.getNumSamples(); ++i)
+                ASSERT_EQ (ours.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " frame " << i;
+    }
+
+    // A layout changed without the preparation: the chosen engine has no buffers yet, so the block
+    // passes unchanged (and nothing is allocated on the audio thread) until prepareToPlay.
+    ASSERT_TRUE (processor.setBusesLayout ({ { layoutSet (false) }, { layoutSet (false) } }));
+    const auto input = layoutNoise (1);
+    auto block = input;
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+    EXPECT_FALSE (processor.isStereoEngineActive());
+    for (int i = 0; i < block.getNumSamples(); ++i)
+        ASSERT_EQ (block.getSample (0, i), input.getSample (0, i)) << i;
 }
 
 TEST_F (ProductProcessor, BlockProcessingSwitchesEngineByLayout)
