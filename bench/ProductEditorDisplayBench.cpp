@@ -54,6 +54,8 @@ constexpr int clicks = 20;
 void runMessageLoop (double seconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds;
+    // The loop waits for the next message; one comes at the end at the latest.
+    juce::Timer::callAfterDelay ((int) (1000.0 * seconds) + 1, [] {});
     while (juce::Time::getMillisecondCounterHiRes() < end)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
