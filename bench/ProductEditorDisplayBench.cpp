@@ -50,14 +50,13 @@ constexpr int block = 480; // 10 ms
 constexpr double displaySeconds = 6.0;
 constexpr int clicks = 20;
 
-/** The message loop as an application runs it, for a while. */
+/** The message loop for a while: each message as it comes, a short sleep when there is none. */
 void runMessageLoop (double seconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds;
-    // The loop waits for the next message; one comes at the end at the latest.
-    juce::Timer::callAfterDelay ((int) (1000.0 * seconds) + 1, [] {});
     while (juce::Time::getMillisecondCounterHiRes() < end)
-        juce::dispatchNextMessageOnSystemQueue (false);
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 double processCpuSeconds()
