@@ -285,7 +285,7 @@ void clickToEffectBusyCores (benchmark::State& state)
                 const auto start = juce::Time::getMillisecondCounterHiRes();
                 gravlow::test::clickOnScreen (button.getScreenBounds().getCentre());
                 while (button.getToggleState() == before && juce::Time::getMillisecondCounterHiRes() - start < 120000.0)
-                    juce::dispatchNextMessageOnSystemQueue (false);
+                    runMessageLoop (0.001);
                 if (button.getToggleState() == before)
                     ++missed;
                 delays.push_back (juce::Time::getMillisecondCounterHiRes() - start);
