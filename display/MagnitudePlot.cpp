@@ -117,6 +117,11 @@ void MagnitudePlot::updateLayerData (PlotLayer* layer)
         const auto n = (int) values.size();
         usedWidth = std::min (n, textureWidth);
 
+        // A row and bounds that come out as they were need no new frame.
+        const auto boundsBefore = layer->curveBounds;
+        const auto usedWidthBefore = usedWidth;
+        bool rowChanged = false;
+
         auto& bounds = layer->curveBounds; // {minY, maxY, minX, maxX}
         bounds = { 9999999, -9999999, 0, 0 };
 
@@ -131,9 +136,11 @@ void MagnitudePlot::updateLayerData (PlotLayer* layer)
             if (j < textureWidth)
             {
                 const auto code = encodeValue (value);
-                reinterpret_cast<juce::PixelARGB*> (row.getPixelPointer (j, 0))
-                    ->setARGB (255, (juce::uint8) (code >> 16), (juce::uint8) ((code >> 8) & 255),
-                               (juce::uint8) (code & 255));
+                auto* pixel = reinterpret_cast<juce::PixelARGB*> (row.getPixelPointer (j, 0));
+                const auto before = pixel->getNativeARGB();
+                pixel->setARGB (255, (juce::uint8) (code >> 16), (juce::uint8) ((code >> 8) & 255),
+                                (juce::uint8) (code & 255));
+                rowChanged = rowChanged || pixel->getNativeARGB() != before;
             }
 
             // Bounds in whole pixels; a non-finite value is kept out of the integer conversion.
@@ -168,11 +175,12 @@ void MagnitudePlot::updateLayerData (PlotLayer* layer)
                 bounds[0] = bounds[1] = 0;
         }
 
-        textureDirty = true;
+        if (rowChanged || bounds != boundsBefore || usedWidth != usedWidthBefore)
+        {
+            textureDirty = true;
+            openGLContext.triggerRepaint();
+        }
     }
-
-    if (textureDirty)
-        openGLContext.triggerRepaint();
 }
 
 //==============================================================================
@@ -245,6 +253,15 @@ void MagnitudePlot::updateGridLines()
 
 //==============================================================================
 void MagnitudePlot::render()
+{
+    drawFrame();
+
+    // The frame is drawn here, outside every lock, rather than in the buffer swap that follows,
+    // which holds the window system's lock (a software renderer does all of its work there).
+    glFinish();
+}
+
+void MagnitudePlot::drawFrame()
 {
     const juce::ScopedLock sl (lock);
 

@@ -72,6 +72,9 @@ private:
         MagnitudePlot& plot;
     };
 
+    /** The frame's drawing, under the lock. */
+    void drawFrame();
+
     PlotLayer* layerAt (int index) const noexcept { return index < layers.size() ? layers[index] : nullptr; }
     float dcBarPosition (const PlotLayer* layer) const noexcept;
 

@@ -280,6 +280,15 @@ TEST (MagnitudePlotGui, DrawsOnlyOnRequest)
     ASSERT_GT (screen.plot.renderCount.load(), 0);
     screen.waitUntilSettled();
 
+    // Frames drawn apart from the message thread may still be due to requests made while the one
+    // before them was drawn: the count starts once they are done.
+    int lastCount = -1;
+    EXPECT_TRUE (waitUntil ([&] { return screen.plot.renderCount.load() == lastCount; }, generousTimeoutMs,
+                            [&] {
+                                lastCount = screen.plot.renderCount.load();
+                                pumpMessages (200);
+                            }));
+
     const auto count = screen.plot.renderCount.load();
     pumpMessages (800);
     EXPECT_EQ (screen.plot.renderCount.load(), count) << "no frame without a request";
