@@ -7,6 +7,8 @@ using namespace juce::gl;
 namespace
 {
 constexpr int layerCount = 3;
+constexpr double frameIntervalSeconds = 0.010; // the editor's 100 frames per second
+constexpr int maxStepsPerFrame = 100;          // a second of frames
 
 void setUniform (const std::unique_ptr<juce::OpenGLShaderProgram::Uniform>& u, float a, float b)
 {
@@ -296,8 +298,15 @@ void MagnitudePlot::drawFrame()
     const auto dt = lastFrameMs != 0 ? (now - lastFrameMs) / 1000.0 : 0.0;
     lastFrameMs = now;
 
+    // A frame that took longer than the frame interval stands for the frames skipped meanwhile:
+    // the animations take one step per interval that passed, as if those frames had been drawn,
+    // so a slow renderer shows them where they would be and they still settle in time.
+    const int steps = dt > frameIntervalSeconds ? std::min (maxStepsPerFrame, (int) (dt / frameIntervalSeconds)) : 1;
+    const auto stepDt = steps > 1 ? frameIntervalSeconds : dt;
+
     for (auto* value : { &lineAlpha0, &lineAlpha1, &lineAlpha2, &hoverAlpha })
-        value->step (dt);
+        for (int i = 0; i < steps; ++i)
+            value->step (stepDt);
 
     if (textureDirty && dataTexture != nullptr && dataImage.isValid())
     {
