@@ -19,7 +19,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include <X11/Xlib.h>
+#include "EditorBenchMain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -311,37 +311,11 @@ BENCHMARK (editorCpuIdle)->Unit (benchmark::kSecond)->UseManualTime()->Iteration
 BENCHMARK (editorCpuWithAudio)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (1);
 BENCHMARK (clickToEffectBusyCores)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
 
-/** A bare Xvfb reports errors (missing extensions, GLX quirks) that Xlib's default handler
-    would end the process for. */
-int ignoreXError (Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 int main (int argc, char** argv)
 {
-    // The processor reads and writes the maker's settings folder: a private home keeps the
-    // user's settings out of it.
-    char pattern[] = "/tmp/gravlow-bench-home-XXXXXX";
-    if (const char* home = mkdtemp (pattern))
-    {
-        setenv ("HOME", home, 1);
-        setenv ("XDG_CONFIG_HOME", (std::string (home) + "/.config").c_str(), 1);
-    }
-
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        XSetErrorHandler (ignoreXError);
-        benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-
-    std::printf ("\n");
-    for (const auto& line : summary)
-        std::printf ("%s\n", line.c_str());
-    juce::File (pattern).deleteRecursively();
-    return 0;
+    return runEditorBenchmarks (argc, argv, [] {
+        std::printf ("\n");
+        for (const auto& line : summary)
+            std::printf ("%s\n", line.c_str());
+    });
 }
