@@ -1,8 +1,9 @@
 #pragma once
 
-// The main of the editor benchmarks: a private home for the maker's settings folder, the
-// framework's GUI, and an X error handler for a bare Xvfb. Included after the framework's headers
-// (Xlib's macros would clash with its names).
+// What the editor benchmarks share: the processor made ready for an editor with both analysers
+// on, and the main (a private home for the maker's settings folder, the framework's GUI, and an
+// X error handler for a bare Xvfb). Included after the framework's headers (Xlib's macros would
+// clash with its names).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,15 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+
+/** The processor prepared for blocks of the given size, both analysers shown. */
+template <typename Processor>
+void prepareWithBothAnalysers (Processor& processor, double sampleRate, int blockSize)
+{
+    processor.prepareToPlay (sampleRate, blockSize);
+    processor.setParameterWithHistory (Processor::analyserIn, 1.0f);
+    processor.setParameterWithHistory (Processor::analyserOut, 1.0f);
+}
 
 /** A bare Xvfb reports errors (missing extensions, GLX quirks) that Xlib's default handler
     would end the process for. */

@@ -8,9 +8,10 @@
 // that took the most are printed beside it ("OpenGL Renderer" is the framework's render thread,
 // "llvmpipe-N" the software renderer's own).
 //
-// clickToEffectBusyCores: with one busy process per core of the machine beside this one (stopped
-// at the end), clicks through the X server on the Bypass switch (a child of the plot, painted by
-// its context), each timed from the click until the switch has toggled; the median and the worst.
+// clickToEffectBusyCores: with one busy process on each core of the machine beside this one
+// (stopped at the end; run under "taskset -c 0" to keep this process to one of those cores),
+// clicks through the X server on the Bypass switch (a child of the plot, painted by its context),
+// each timed from the click until the switch has toggled; the median and the worst.
 
 #include "editor/KzrHighmereAudioProcessorEditor.h"
 #include "support/ScreenInput.h"
@@ -31,6 +32,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -139,9 +141,7 @@ struct Rig
 {
     Rig()
     {
-        processor.prepareToPlay (rate, block);
-        processor.setParameterWithHistory (P::analyserIn, 1.0f);
-        processor.setParameterWithHistory (P::analyserOut, 1.0f);
+        prepareWithBothAnalysers (processor, rate, block);
         editor = std::make_unique<KzrHighmereAudioProcessorEditor> (processor);
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
@@ -241,6 +241,11 @@ struct BusyCores
             const pid_t pid = fork();
             if (pid == 0)
             {
+                // Each on a core of its own, whatever cores this process is kept to.
+                cpu_set_t core;
+                CPU_ZERO (&core);
+                CPU_SET (i, &core);
+                sched_setaffinity (0, sizeof (core), &core);
                 volatile unsigned long spin = 0;
                 for (;;)
                     spin = spin + 1;

@@ -60,9 +60,7 @@ struct Rig
 {
     Rig()
     {
-        processor.prepareToPlay (rate, block);
-        processor.setParameterWithHistory (P::analyserIn, 1.0f);
-        processor.setParameterWithHistory (P::analyserOut, 1.0f);
+        prepareWithBothAnalysers (processor, rate, block);
         editor = std::make_unique<KzrHighmereAudioProcessorEditor> (processor);
         // The frames are driven here, not by the clock.
         editor->timerThread.stopThread (5000);
