@@ -259,8 +259,12 @@ void MagnitudePlot::render()
     drawFrame();
 
     // The frame is drawn here, outside every lock, rather than in the buffer swap that follows,
-    // which holds the window system's lock (a software renderer does all of its work there).
-    glFinish();
+    // which holds the window system's lock (a software renderer does all of its work there). In a
+    // frame that paints the child components the context holds the message manager's lock around
+    // this call: that frame lets it go first and draws in the swap.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        mm == nullptr || ! mm->currentThreadHasLockedMessageManager())
+        glFinish();
 }
 
 void MagnitudePlot::drawFrame()

@@ -35,8 +35,8 @@ class SettingsFolderAccess;
     Frame clock: a thread per editor posts one frame message per interval to the message thread
     and waits for it (at most 500 ms) before the next interval starts, and posts none while one is
     still waiting to run, so a busy message thread lowers the frame rate instead of filling the
-    queue. The message runs timerThreadCallback, one
-    frame of upkeep, which products override (doing their own work first, then calling the base).
+    queue. The message runs timerThreadCallback, one frame of upkeep, which products override
+    (doing their own work first, then calling the base).
     A process-wide registry of live editors lets a message that arrives after its editor has gone
     find that out and do nothing.
 
