@@ -20,7 +20,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include <X11/Xlib.h>
+#include "EditorBenchMain.h"
 
 #include <atomic>
 #include <chrono>
@@ -60,9 +60,7 @@ struct Rig
 {
     Rig()
     {
-        processor.prepareToPlay (rate, block);
-        processor.setParameterWithHistory (P::analyserIn, 1.0f);
-        processor.setParameterWithHistory (P::analyserOut, 1.0f);
+        prepareWithBothAnalysers (processor, rate, block);
         editor = std::make_unique<KzrHighmereAudioProcessorEditor> (processor);
         // The frames are driven here, not by the clock.
         editor->timerThread.stopThread (5000);
@@ -199,41 +197,15 @@ void productFrameRender (benchmark::State& state)
 BENCHMARK (productFrame)->Unit (benchmark::kMicrosecond)->MinTime (3.0);
 BENCHMARK (productFrameRender)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (200);
 
-/** A bare Xvfb reports errors (missing extensions, GLX quirks) that Xlib's default handler
-    would end the process for. */
-int ignoreXError (Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 int main (int argc, char** argv)
 {
-    // The processor reads and writes the maker's settings folder: a private home keeps the
-    // user's settings out of it.
-    char pattern[] = "/tmp/gravlow-bench-home-XXXXXX";
-    if (const char* home = mkdtemp (pattern))
-    {
-        setenv ("HOME", home, 1);
-        setenv ("XDG_CONFIG_HOME", (std::string (home) + "/.config").c_str(), 1);
-    }
-
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        XSetErrorHandler (ignoreXError);
-        benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-
-    if (framesTimed > 0)
-    {
-        const double perFrameUs = 1.0e6 * frameCpuSeconds / (double) framesTimed;
-        std::printf ("\nOne product frame (both analysers on): %.1f us of message-thread CPU, %.2f %% of one core at "
-                     "100 frames per second (goal: at most 2 %%)\n",
-                     perFrameUs, perFrameUs / 100.0);
-    }
-    juce::File (pattern).deleteRecursively();
-    return 0;
+    return runEditorBenchmarks (argc, argv, [] {
+        if (framesTimed > 0)
+        {
+            const double perFrameUs = 1.0e6 * frameCpuSeconds / (double) framesTimed;
+            std::printf ("\nOne product frame (both analysers on): %.1f us of message-thread CPU, %.2f %% of one core "
+                         "at 100 frames per second (goal: at most 2 %%)\n",
+                         perFrameUs, perFrameUs / 100.0);
+        }
+    });
 }

@@ -7,6 +7,8 @@ using namespace juce::gl;
 namespace
 {
 constexpr int layerCount = 3;
+constexpr double frameIntervalSeconds = 0.010; // the editor's 100 frames per second
+constexpr int maxStepsPerFrame = 100;          // a second of frames
 
 void setUniform (const std::unique_ptr<juce::OpenGLShaderProgram::Uniform>& u, float a, float b)
 {
@@ -117,6 +119,11 @@ void MagnitudePlot::updateLayerData (PlotLayer* layer)
         const auto n = (int) values.size();
         usedWidth = std::min (n, textureWidth);
 
+        // A row and bounds that come out as they were need no new frame.
+        const auto boundsBefore = layer->curveBounds;
+        const auto usedWidthBefore = usedWidth;
+        bool rowChanged = false;
+
         auto& bounds = layer->curveBounds; // {minY, maxY, minX, maxX}
         bounds = { 9999999, -9999999, 0, 0 };
 
@@ -131,9 +138,11 @@ void MagnitudePlot::updateLayerData (PlotLayer* layer)
             if (j < textureWidth)
             {
                 const auto code = encodeValue (value);
-                reinterpret_cast<juce::PixelARGB*> (row.getPixelPointer (j, 0))
-                    ->setARGB (255, (juce::uint8) (code >> 16), (juce::uint8) ((code >> 8) & 255),
-                               (juce::uint8) (code & 255));
+                auto* pixel = reinterpret_cast<juce::PixelARGB*> (row.getPixelPointer (j, 0));
+                const auto before = pixel->getNativeARGB();
+                pixel->setARGB (255, (juce::uint8) (code >> 16), (juce::uint8) ((code >> 8) & 255),
+                                (juce::uint8) (code & 255));
+                rowChanged = rowChanged || pixel->getNativeARGB() != before;
             }
 
             // Bounds in whole pixels; a non-finite value is kept out of the integer conversion.
@@ -168,11 +177,12 @@ void MagnitudePlot::updateLayerData (PlotLayer* layer)
                 bounds[0] = bounds[1] = 0;
         }
 
-        textureDirty = true;
+        if (rowChanged || bounds != boundsBefore || usedWidth != usedWidthBefore)
+        {
+            textureDirty = true;
+            openGLContext.triggerRepaint();
+        }
     }
-
-    if (textureDirty)
-        openGLContext.triggerRepaint();
 }
 
 //==============================================================================
@@ -246,6 +256,19 @@ void MagnitudePlot::updateGridLines()
 //==============================================================================
 void MagnitudePlot::render()
 {
+    drawFrame();
+
+    // The frame is drawn here, outside every lock, rather than in the buffer swap that follows,
+    // which holds the window system's lock (a software renderer does all of its work there). In a
+    // frame that paints the child components the context holds the message manager's lock around
+    // this call: that frame lets it go first and draws in the swap.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        mm == nullptr || ! mm->currentThreadHasLockedMessageManager())
+        glFinish();
+}
+
+void MagnitudePlot::drawFrame()
+{
     const juce::ScopedLock sl (lock);
 
     const auto W = (float) plotWidth, H = (float) plotHeight;
@@ -279,8 +302,15 @@ void MagnitudePlot::render()
     const auto dt = lastFrameMs != 0 ? (now - lastFrameMs) / 1000.0 : 0.0;
     lastFrameMs = now;
 
+    // A frame that took longer than the frame interval stands for the frames skipped meanwhile:
+    // the animations take one step per interval that passed, as if those frames had been drawn,
+    // so a slow renderer shows them where they would be and they still settle in time.
+    const int steps = dt > frameIntervalSeconds ? std::min (maxStepsPerFrame, (int) (dt / frameIntervalSeconds)) : 1;
+    const auto stepDt = steps > 1 ? frameIntervalSeconds : dt;
+
     for (auto* value : { &lineAlpha0, &lineAlpha1, &lineAlpha2, &hoverAlpha })
-        value->step (dt);
+        for (int i = 0; i < steps; ++i)
+            value->step (stepDt);
 
     if (textureDirty && dataTexture != nullptr && dataImage.isValid())
     {

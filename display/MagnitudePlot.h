@@ -11,7 +11,9 @@
 
     The render thread reads nothing of the GUI: the mouse position is sampled on the message
     thread (a global mouse listener) and stored under the plot's lock like every other member the
-    frame reads.
+    frame reads. A frame is drawn to the end (glFinish) after the lock is let go, so that neither
+    the lock nor the buffer swap after it waits for a software renderer. A frame later than the
+    100-per-second interval steps the fades once per interval it stands for.
 */
 class MagnitudePlot : public OpenGLPlot
 {
@@ -71,6 +73,9 @@ private:
         void mouseExit (const juce::MouseEvent&) override { plot.updateMousePosition(); }
         MagnitudePlot& plot;
     };
+
+    /** The frame's drawing, under the lock. */
+    void drawFrame();
 
     PlotLayer* layerAt (int index) const noexcept { return index < layers.size() ? layers[index] : nullptr; }
     float dcBarPosition (const PlotLayer* layer) const noexcept;

@@ -31,11 +31,30 @@ MorveltLabsEditor::TimerThread::TimerThread() : juce::Thread ({})
 
 void MorveltLabsEditor::TimerThread::run()
 {
+    // The frame message last posted while it has not run yet (nor been dropped by a message
+    // manager that is quitting).
+    juce::MessageManager::MessageBase::Ptr pending;
+
     while (! threadShouldExit())
     {
         wait (intervalMs);
         if (threadShouldExit())
             return;
+
+        // A frame the message thread has not come to yet is not joined by another: the frames of
+        // the intervals it takes are skipped, so that a busy message thread finds one frame
+        // waiting, not a queue of them to run back to back.
+        if (pending != nullptr)
+        {
+            auto* frame = static_cast<TimerThreadMessage*> (pending.get());
+            if (! frame->done.wait (0) && pending->getReferenceCount() > 1)
+            {
+                ++framesSkipped;
+                continue;
+            }
+            pending = nullptr;
+            lastFrameEndMs.store (juce::Time::getMillisecondCounter());
+        }
 
         // Frames of several editors in one process are kept from running back to back.
         const auto now = juce::Time::getMillisecondCounter();
@@ -53,16 +72,23 @@ void MorveltLabsEditor::TimerThread::run()
         auto* frame = static_cast<TimerThreadMessage*> (message.get());
         frame->post();
 
-        for (int slice = 0; slice < frameWaitSlices; ++slice)
+        bool done = false;
+        for (int slice = 0; slice < frameWaitSlices && ! done; ++slice)
         {
             if (threadShouldExit())
                 return;
-            if (frame->done.wait (frameWaitSliceMs))
-                break;
+            done = frame->done.wait (frameWaitSliceMs);
         }
 
         if (threadShouldExit())
             return;
+
+        if (! done)
+        {
+            // Still queued or running: the next intervals look at it again.
+            pending = message;
+            continue;
+        }
 
         lastFrameEndMs.store (juce::Time::getMillisecondCounter());
     }

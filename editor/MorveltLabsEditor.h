@@ -33,9 +33,10 @@ class SettingsFolderAccess;
     clock.
 
     Frame clock: a thread per editor posts one frame message per interval to the message thread
-    and waits for it (at most 500 ms) before the next interval starts, so a busy message thread
-    lowers the frame rate instead of filling the queue. The message runs timerThreadCallback, one
-    frame of upkeep, which products override (doing their own work first, then calling the base).
+    and waits for it (at most 500 ms) before the next interval starts, and posts none while one is
+    still waiting to run, so a busy message thread lowers the frame rate instead of filling the
+    queue. The message runs timerThreadCallback, one frame of upkeep, which products override
+    (doing their own work first, then calling the base).
     A process-wide registry of live editors lets a message that arrives after its editor has gone
     find that out and do nothing.
 
@@ -253,16 +254,18 @@ public:
     int scaled (float designSize) const noexcept;
 
     //==============================================================================
-    /** The frame clock: one frame message per interval, each waited for at most 500 ms. */
+    /** The frame clock: one frame message per interval, each waited for at most 500 ms; while one
+        is still waiting to run, the intervals pass without another. */
     class TimerThread : public juce::Thread
     {
     public:
         TimerThread();
         void run() override;
 
-        MorveltLabsEditor* editor = nullptr; ///< written only while the thread is stopped
-        uint64_t serial = 0;                 ///< the editor's registry serial, likewise
-        int intervalMs = 0;                  ///< written only while the thread is stopped
+        MorveltLabsEditor* editor = nullptr;  ///< written only while the thread is stopped
+        uint64_t serial = 0;                  ///< the editor's registry serial, likewise
+        int intervalMs = 0;                   ///< written only while the thread is stopped
+        std::atomic<int> framesSkipped { 0 }; ///< intervals passed while a frame was still waiting to run
     };
 
     /** One frame: posted by the frame clock, run on the message thread, waited for by the clock. */

@@ -141,3 +141,53 @@ TEST (MagnitudePlotColours, LinearisedWithGamma22)
     EXPECT_EQ (c[2], 0.0f);
     EXPECT_NEAR (c[3], 128.0f / 255.0f, 1e-6);
 }
+
+TEST (MagnitudePlotTexture, OnlyARowThatChangedAsksForANewFrame)
+{
+    MagnitudePlot plot;
+    PlotLayer layer;
+    layer.setRange (-160.0f, 10.0f, 2.0f, 250.0f);
+    layer.setBufferedToImage (false);
+    plot.addLayer (&layer);
+    plot.setBounds (0, 0, 400, 300);
+    {
+        const juce::ScopedLock sl (plot.lock);
+        plot.plotArea = { 0, 0, 400, 300 };
+    }
+    plot.resized();
+
+    std::vector<double> x, flat, raised;
+    for (int f = 2; f <= 250; ++f)
+    {
+        x.push_back (f);
+        flat.push_back (-40.0);
+        raised.push_back (-30.0);
+    }
+
+    // The render thread uploads the image and clears the flag.
+    const auto uploaded = [&plot] {
+        const juce::ScopedLock sl (plot.lock);
+        plot.textureDirty = false;
+    };
+    const auto dirty = [&plot] {
+        const juce::ScopedLock sl (plot.lock);
+        return plot.textureDirty;
+    };
+
+    // clang-format off
+    struct Case { const char* what; const std::vector<double>* curve; bool newFrame; };
+    const Case cases[] = {
+        { "a first curve",        &flat,   true  },
+        { "the same curve again", &flat,   false },
+        { "a changed curve",      &raised, true  },
+        { "that again",           &raised, false },
+        { "back to the first",    &flat,   true  },
+    };
+    // clang-format on
+    for (const auto& c : cases)
+    {
+        uploaded();
+        layer.setCurveData (x.data(), c.curve->data(), (int) x.size());
+        EXPECT_EQ (dirty(), c.newFrame) << c.what;
+    }
+}

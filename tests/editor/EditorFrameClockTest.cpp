@@ -63,6 +63,35 @@ TEST_F (EditorFrameClock, SetFrameRateClampsAndRestartsTheClock)
     EXPECT_GE (editor.framesRun, before + 3);
 }
 
+TEST_F (EditorFrameClock, AFrameThatOutlastsTheWaitLeavesOneFrameBehindItNotAQueue)
+{
+    TestProcessor processor;
+    processor.stateManager.setSetting ("refreshRate", "fps", "100");
+    TestEditor editor (processor);
+
+    // One slow frame, three times the clock's wait for it, as a loaded core makes one; the clock
+    // goes on ticking meanwhile.
+    bool slowFrameRun = false;
+    int framesAfterSlowFrame = 0;
+    editor.onFrame = [&] {
+        if (slowFrameRun)
+            return;
+        slowFrameRun = true;
+        juce::Thread::sleep (1500);
+        framesAfterSlowFrame = editor.framesRun;
+    };
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return slowFrameRun; }));
+
+    // Whatever the clock posted while that frame ran is in the queue now, before this marker.
+    ASSERT_TRUE (deliverPostedMessages());
+    EXPECT_LE (editor.framesRun - framesAfterSlowFrame, 1);
+    EXPECT_GT (editor.timerThread.framesSkipped.load(), 0);
+
+    // And the clock goes on at its rate afterwards.
+    const int before = editor.framesRun;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.framesRun >= before + 5; }));
+}
+
 TEST_F (EditorFrameClock, AFrameMessageQueuedWhenTheEditorClosesRunsNoCallback)
 {
     TestProcessor processor;

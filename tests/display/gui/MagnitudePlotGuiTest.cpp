@@ -280,6 +280,15 @@ TEST (MagnitudePlotGui, DrawsOnlyOnRequest)
     ASSERT_GT (screen.plot.renderCount.load(), 0);
     screen.waitUntilSettled();
 
+    // Frames drawn apart from the message thread may still be due to requests made while the one
+    // before them was drawn: the count starts once they are done.
+    int lastCount = -1;
+    EXPECT_TRUE (waitUntil ([&] { return screen.plot.renderCount.load() == lastCount; }, generousTimeoutMs,
+                            [&] {
+                                lastCount = screen.plot.renderCount.load();
+                                pumpMessages (200);
+                            }));
+
     const auto count = screen.plot.renderCount.load();
     pumpMessages (800);
     EXPECT_EQ (screen.plot.renderCount.load(), count) << "no frame without a request";
@@ -390,4 +399,27 @@ TEST (MagnitudePlotGui, ContrastAndAnimationSettings)
     plot.setAnimationsFast (false);
     EXPECT_EQ (plot.lineAlpha2.rate, MagnitudePlot::slowLineRate);
     EXPECT_EQ (plot.hoverAlpha.rate, MagnitudePlot::slowHoverRate);
+}
+
+TEST (MagnitudePlotGui, AFrameDrawnLateMovesTheFadesAsFarAsTheFramesItStandsFor)
+{
+    SKIP_WITHOUT_DISPLAY();
+    PlotOnScreen screen;
+    ASSERT_GT (screen.plot.renderCount.load(), 0);
+    screen.waitUntilSettled();
+
+    // The filter curve fades out; the next frame comes a second after the last one, as on a
+    // renderer too slow for the frame rate. A second of frames covers the whole fade.
+    const int count = screen.plot.renderCount;
+    {
+        const juce::ScopedLock sl (screen.plot.lock);
+        ASSERT_GT (screen.plot.lineAlpha0.current, 0.5);
+        screen.filter.shown = false;
+        screen.plot.lastFrameMs = (int) juce::Time::getMillisecondCounter() - 1000;
+    }
+    screen.plot.openGLContext.triggerRepaint();
+    pumpMessages (generousTimeoutMs, [&] { return screen.plot.renderCount > count; });
+
+    const juce::ScopedLock sl (screen.plot.lock);
+    EXPECT_EQ (screen.plot.lineAlpha0.current, 0.0) << "the fade is over after that one frame";
 }
