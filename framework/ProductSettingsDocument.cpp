@@ -7,7 +7,6 @@
 std::unique_ptr<juce::XmlElement> productSettingsDocument;
 juce::CriticalSection settingsFileLock;
 juce::CriticalSection settingsDocumentLock;
-juce::int64 settingsLoadedModifiedMs = 0;
 FileReplace::FileStamp settingsLoadedStamp;
 std::atomic<int32_t> settingsGeneration { 0 };
 const juce::String snapSectionName { "snap" };
@@ -40,7 +39,6 @@ bool writeDocument (const juce::String& settingsFilePath)
         return false;
     // The document is what the file now holds: this write is no reason to load it again.
     settingsLoadedStamp = written;
-    settingsLoadedModifiedMs = written.modifiedMs();
     return true;
 }
 
@@ -56,8 +54,7 @@ void refreshSettingsDocument (const juce::String& settingsFileName, juce::String
             // The whole stamp, not only the time: another process's rename or a rewrite within
             // one clock tick changes the inode or the size and change time.
             const auto stamp = FileReplace::stampOf (settingsFilePath);
-            mustLoad = ! stamp.target.present || S_ISDIR (stamp.target.mode) || stamp != settingsLoadedStamp
-                       || stamp.modifiedMs() != settingsLoadedModifiedMs;
+            mustLoad = ! stamp.target.present || S_ISDIR (stamp.target.mode) || stamp != settingsLoadedStamp;
         }
     }
     if (! mustLoad)
@@ -94,7 +91,6 @@ void refreshSettingsDocument (const juce::String& settingsFileName, juce::String
     if (loaded)
     {
         settingsLoadedStamp = stamp;
-        settingsLoadedModifiedMs = stamp.modifiedMs();
         raiseGeneration();
     }
 }

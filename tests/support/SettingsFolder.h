@@ -29,7 +29,6 @@ inline void resetMakerFolder()
 {
     juce::File (getMakerFolderPath()).deleteRecursively();
     ProductSettings::releaseSettingsDocument();
-    settingsLoadedModifiedMs = 0;
     settingsLoadedStamp = {};
     ASSERT_TRUE (ensureMakerFolderExists());
 }

@@ -18,6 +18,12 @@ for tool in openbox xprop; do
     fi
 done
 
+# A screen that has a window manager already (a user's desktop) is not the tests' own.
+own_screen=1
+if xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"; then
+    own_screen=0
+fi
+
 # Openbox's own configuration only (the defaults in /etc/xdg), nothing of the user's.
 wm_config="$(mktemp -d /tmp/gravlow-openbox-XXXXXX)"
 XDG_CONFIG_HOME="$wm_config" XDG_DATA_HOME="$wm_config" openbox --sm-disable > "$wm_config/openbox.log" 2>&1 &
@@ -49,6 +55,11 @@ if [[ "$ready" != 1 ]]; then
     exit 2
 fi
 
+# Openbox took a screen that had no window manager, as a user's desktop has one: this is the
+# tests' own X server, whose settings they may change for the run (and put back at its end).
+if [[ "$own_screen" == 1 ]] && kill -0 "$wm_pid" 2> /dev/null; then
+    export GRAVLOW_TESTS_OWN_DISPLAY="$DISPLAY"
+fi
 status=0
 "$@" || status=$?
 exit "$status"
