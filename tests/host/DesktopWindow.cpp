@@ -17,6 +17,13 @@
 
 namespace
 {
+/** Windows come and go while the tree is read: a request about one that has just gone fails, and
+    Xlib's own handler would end the program. Such a window is passed over instead. */
+int ignoreError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 bool hasTitle (Display* display, Window window, const std::string& title)
 {
     XTextProperty name;
@@ -94,6 +101,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    XSetErrorHandler (ignoreError);
     int status = 0;
     // Root, the window manager's frame, the frame's inner window, the program's window.
     const Window window = findWindow (display, DefaultRootWindow (display), argv[2], 4);
