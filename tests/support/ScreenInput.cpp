@@ -26,10 +26,10 @@ namespace gravlow::test
 {
 namespace
 {
-/** Whether the X server is the tests' own, started for this run: the GUI test launcher names its
-    display in GRAVLOW_TESTS_OWN_DISPLAY (tests/support/with-window-manager.sh, which runs the tests
-    only on a server that had no window manager of its own, as a user's desktop has). Only there
-    do the tests change the server's settings. */
+/** Whether the X server is the tests' own, started for this run: the GUI test launcher
+    (tests/support/with-window-manager.sh) names its display in GRAVLOW_TESTS_OWN_DISPLAY when the
+    server had no window manager before it, unlike a user's desktop. Only there do the tests
+    change the server's settings. */
 bool isTheTestsOwnServer()
 {
     const char* own = std::getenv ("GRAVLOW_TESTS_OWN_DISPLAY");
