@@ -18,6 +18,23 @@ for tool in openbox xprop; do
     fi
 done
 
+# The X server answers first. The server of an earlier run on the same display number, still
+# shutting down on a loaded machine, can hold the display's socket in the abstract namespace for a
+# while, and connections then reach it and are refused: they are tried again until this run's
+# server answers (within a minute).
+answered=0
+for _ in $(seq 1200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK > /dev/null 2>&1; then
+        answered=1
+        break
+    fi
+    sleep 0.05
+done
+if [[ "$answered" != 1 ]]; then
+    echo "with-window-manager: the X server of $DISPLAY did not answer within a minute" >&2
+    exit 2
+fi
+
 # A screen that has a window manager already (a user's desktop) is not the tests' own.
 own_screen=1
 if xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"; then
