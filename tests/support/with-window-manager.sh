@@ -18,29 +18,6 @@ for tool in openbox xprop; do
     fi
 done
 
-# The X server answers first. The server of an earlier run on the same display number, still
-# shutting down on a loaded machine, can hold the display's socket in the abstract namespace for a
-# while, and connections then reach it and are refused: they are tried again until this run's
-# server answers (within a minute).
-answered=0
-for _ in $(seq 1200); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK > /dev/null 2>&1; then
-        answered=1
-        break
-    fi
-    sleep 0.05
-done
-if [[ "$answered" != 1 ]]; then
-    echo "with-window-manager: the X server of $DISPLAY did not answer within a minute" >&2
-    exit 2
-fi
-
-# A screen that has a window manager already (a user's desktop) is not the tests' own.
-own_screen=1
-if xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"; then
-    own_screen=0
-fi
-
 # Openbox's own configuration only (the defaults in /etc/xdg), nothing of the user's.
 wm_config="$(mktemp -d /tmp/gravlow-openbox-XXXXXX)"
 XDG_CONFIG_HOME="$wm_config" XDG_DATA_HOME="$wm_config" openbox --sm-disable > "$wm_config/openbox.log" 2>&1 &
@@ -72,11 +49,21 @@ if [[ "$ready" != 1 ]]; then
     exit 2
 fi
 
-# Openbox took a screen that had no window manager, as a user's desktop has one: this is the
-# tests' own X server, whose settings they may change for the run (and put back at its end).
-if [[ "$own_screen" == 1 ]] && kill -0 "$wm_pid" 2> /dev/null; then
-    export GRAVLOW_TESTS_OWN_DISPLAY="$DISPLAY"
-fi
+# This openbox manages the screen (it names itself on the root window) only when the screen had no
+# window manager before, unlike a user's desktop, where it gives up: then this is the tests' own X
+# server, whose settings they may change for the run (and put back at its end). Nothing connects
+# to the server before openbox: the server resets itself when its last client goes, and a
+# connection made meanwhile fails.
+for _ in $(seq 600); do
+    if xprop -root _OPENBOX_PID 2> /dev/null | grep -q "= $wm_pid\$"; then
+        export GRAVLOW_TESTS_OWN_DISPLAY="$DISPLAY"
+        break
+    fi
+    if ! kill -0 "$wm_pid" 2> /dev/null; then
+        break
+    fi
+    sleep 0.05
+done
 status=0
 "$@" || status=$?
 exit "$status"
