@@ -372,7 +372,7 @@ void productSettingsSave (benchmark::State& state)
         state.PauseTiming();
         writeFile (file, text);
         ProductSettings::releaseSettingsDocument();
-        settingsLoadedModifiedMs = 0;
+        settingsLoadedStamp = {};
         state.ResumeTiming();
         saved = ProductSettings::setSetting (name, path, "rendering", "bench", juce::String (++round));
     }

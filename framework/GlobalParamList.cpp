@@ -32,21 +32,28 @@ void replaceText (juce::XmlElement& element, const juce::String& text)
 GlobalParamList::GlobalParamList (int countToUse) : ParamList (countToUse)
 {}
 
+void GlobalParamList::loadMakerWideSettings()
+{
+    jassert (getNumParameters() == makerWideSettingCount);
+    setParameter (0, new DiscreteParameter ("sliderMode", {}, {}, 0, 1, 0, "velocity|linear"));
+    setParameter (1, new DiscreteParameter ("mouseSensitivity", {}, {}, 1, 200, 100, {}));
+    setParameter (2, new DiscreteParameter ("useOpenGL", {}, {}, 0, 1, 0, "no|yes"));
+    setParameter (3, new DiscreteParameter ("checkForUpdate", {}, {}, 0, 1, 0, "no|yes"));
+    setParameter (4, new DiscreteParameter ("showUpdateNotifications", {}, {}, 0, 1, 0, "no|yes"));
+    setParameter (5, new DiscreteParameter ("cacheAnalyzedAudioFiles", {}, {}, 0, 1, 0, "no|yes"));
+    // Read back from the file after the first run.
+    juce::Random random; // seeded randomly at construction
+    setParameter (6, new DiscreteParameter ("id", {}, {}, 0, 100000000, random.nextInt (100000000), {}));
+
+    fileName = "global.conf";
+    readFile (fileName);
+    fullPath = getMakerFolderPath (fileName);
+}
+
 std::unique_ptr<GlobalParamList> GlobalParamList::createMakerWideSettings()
 {
-    auto list = std::make_unique<GlobalParamList> (7);
-    list->setParameter (0, new DiscreteParameter ("sliderMode", {}, {}, 0, 1, 0, "velocity|linear"));
-    list->setParameter (1, new DiscreteParameter ("mouseSensitivity", {}, {}, 1, 200, 100, {}));
-    list->setParameter (2, new DiscreteParameter ("useOpenGL", {}, {}, 0, 1, 0, "no|yes"));
-    list->setParameter (3, new DiscreteParameter ("checkForUpdate", {}, {}, 0, 1, 0, "no|yes"));
-    list->setParameter (4, new DiscreteParameter ("showUpdateNotifications", {}, {}, 0, 1, 0, "no|yes"));
-    list->setParameter (5, new DiscreteParameter ("cacheAnalyzedAudioFiles", {}, {}, 0, 1, 0, "no|yes"));
-    juce::Random random; // seeded randomly at construction
-    list->setParameter (6, new DiscreteParameter ("id", {}, {}, 0, 100000000, random.nextInt (100000000), {}));
-
-    list->fileName = "global.conf";
-    list->readFile (list->fileName);
-    list->fullPath = getMakerFolderPath (list->fileName);
+    auto list = std::make_unique<GlobalParamList> (makerWideSettingCount);
+    list->loadMakerWideSettings();
     return list;
 }
 
@@ -180,7 +187,6 @@ void GlobalParamList::rememberValues()
 void GlobalParamList::rememberStamp (const FileReplace::FileStamp& stamp)
 {
     lastStamp = stamp;
-    lastModifiedMs = stamp.modifiedMs();
 }
 
 void GlobalParamList::rememberWritten (const FileReplace::FileStamp& stamp)

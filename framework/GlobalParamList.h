@@ -24,11 +24,18 @@
 class GlobalParamList : public ParamList
 {
 public:
+    /** How many maker-wide settings there are. */
+    static constexpr int makerWideSettingCount = 7;
+
     /** count empty slots; no file name or path yet. */
     explicit GlobalParamList (int count);
 
-    /** The seven maker-wide settings, read from "global.conf" (written with the defaults on a first
-        run), with fullPath and lastModifiedMs taken from the file. */
+    /** Fills the makerWideSettingCount empty slots with the maker-wide settings ("id" drawn at
+        random, for a first run) and reads them from "global.conf" (written with the defaults on a
+        first run); fullPath names the file. */
+    void loadMakerWideSettings();
+
+    /** A list of its own with the maker-wide settings, loaded as loadMakerWideSettings does. */
     static std::unique_ptr<GlobalParamList> createMakerWideSettings();
 
     /** Loads the settings from the file in the maker folder. A missing file is written with the
@@ -65,7 +72,6 @@ public:
 
     juce::String fileName;            ///< "global.conf"
     juce::String fullPath;            ///< full path of the file in the maker folder
-    juce::int64 lastModifiedMs = 0;   ///< file time (ms) of lastStamp; 0 when unknown
     juce::int64 lastCheckMs = 0;      ///< wall-clock time (ms) of the last modification check
     FileReplace::FileStamp lastStamp; ///< the file's version when last read or written here
 

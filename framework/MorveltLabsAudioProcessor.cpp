@@ -1,22 +1,16 @@
 #include "framework/MorveltLabsAudioProcessor.h"
-#include "framework/DiscreteParameter.h"
 #include "framework/ProcessorRegistry.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
 
 #include <algorithm>
 
-namespace
-{
-constexpr int numGlobalSettings = 7;
-} // namespace
-
 MorveltLabsAudioProcessor::MorveltLabsAudioProcessor (ParamManager* paramManager, const BusesProperties& buses,
                                                       std::vector<int32_t> hostParameterOrder)
     : juce::AudioProcessor (buses),
       DataInterface (getCallbackLock(), numDataItems),
       stateManager (paramManager),
-      globalSettings (numGlobalSettings)
+      globalSettings (GlobalParamList::makerWideSettingCount)
 {
     stateManager.settingsFilePath = getMakerFolderPath (stateManager.settingsFileName);
 
@@ -51,22 +45,7 @@ MorveltLabsAudioProcessor::MorveltLabsAudioProcessor (ParamManager* paramManager
     sampleRate = 44100.0;
     prepared = false;
 
-    // The maker-wide settings; "id" is drawn anew for a first run and read back from the file later.
-    juce::Random random;
-    random.setSeedRandomly();
-    const int id = random.nextInt (100000000);
-    globalSettings.setParameter (0, new DiscreteParameter ("sliderMode", {}, {}, 0, 1, 0, "velocity|linear"));
-    globalSettings.setParameter (1, new DiscreteParameter ("mouseSensitivity", {}, {}, 1, 200, 100, {}));
-    globalSettings.setParameter (2, new DiscreteParameter ("useOpenGL", {}, {}, 0, 1, 0, "no|yes"));
-    globalSettings.setParameter (3, new DiscreteParameter ("checkForUpdate", {}, {}, 0, 1, 0, "no|yes"));
-    globalSettings.setParameter (4, new DiscreteParameter ("showUpdateNotifications", {}, {}, 0, 1, 0, "no|yes"));
-    globalSettings.setParameter (5, new DiscreteParameter ("cacheAnalyzedAudioFiles", {}, {}, 0, 1, 0, "no|yes"));
-    globalSettings.setParameter (6, new DiscreteParameter ("id", {}, {}, 0, 100000000, id, {}));
-
-    globalSettings.fileName = "global.conf";
-    globalSettings.readFile ("global.conf");
-    globalSettings.fullPath = getMakerFolderPath ("global.conf");
-    globalSettings.lastModifiedMs = getFileModificationTimeMs (globalSettings.fullPath);
+    globalSettings.loadMakerWideSettings();
 
     juce::String quality;
     if (stateManager.getSetting ("rendering", "always_highest_quality", {}, quality) && quality.isNotEmpty())

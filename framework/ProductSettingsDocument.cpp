@@ -7,7 +7,6 @@
 std::unique_ptr<juce::XmlElement> productSettingsDocument;
 juce::CriticalSection settingsFileLock;
 juce::CriticalSection settingsDocumentLock;
-juce::int64 settingsLoadedModifiedMs = 0;
 FileReplace::FileStamp settingsLoadedStamp;
 std::atomic<int32_t> settingsGeneration { 0 };
 const juce::String snapSectionName { "snap" };
@@ -43,12 +42,10 @@ bool writeDocument (const juce::String& settingsFilePath, juce::String* problem)
     {
         // The document now holds what the file does not: the next refresh loads the file again.
         settingsLoadedStamp = {};
-        settingsLoadedModifiedMs = 0;
         return false;
     }
     // The document is what the file now holds: this write is no reason to load it again.
     settingsLoadedStamp = written;
-    settingsLoadedModifiedMs = written.modifiedMs();
     return true;
 }
 
@@ -64,8 +61,7 @@ void refreshSettingsDocument (const juce::String& settingsFileName, juce::String
             // The whole stamp, not only the time: another process's rename or a rewrite within
             // one clock tick changes the inode or the size and change time.
             const auto stamp = FileReplace::stampOf (settingsFilePath);
-            mustLoad = ! stamp.target.present || S_ISDIR (stamp.target.mode) || stamp != settingsLoadedStamp
-                       || stamp.modifiedMs() != settingsLoadedModifiedMs;
+            mustLoad = ! stamp.target.present || S_ISDIR (stamp.target.mode) || stamp != settingsLoadedStamp;
         }
     }
     if (! mustLoad)
@@ -102,7 +98,6 @@ void refreshSettingsDocument (const juce::String& settingsFileName, juce::String
     if (loaded)
     {
         settingsLoadedStamp = stamp;
-        settingsLoadedModifiedMs = stamp.modifiedMs();
         raiseGeneration();
     }
 }

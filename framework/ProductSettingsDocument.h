@@ -27,7 +27,6 @@
 extern std::unique_ptr<juce::XmlElement> productSettingsDocument; ///< null until first use and after the last processor
 extern juce::CriticalSection settingsFileLock;
 extern juce::CriticalSection settingsDocumentLock;
-extern juce::int64 settingsLoadedModifiedMs;       ///< file time (ms) of the last successful load
 extern FileReplace::FileStamp settingsLoadedStamp; ///< the file's version at the last load or write
 extern std::atomic<int32_t> settingsGeneration;    ///< raised by every load and write; editors compare it
 extern const juce::String snapSectionName;         ///< "snap"
@@ -35,8 +34,8 @@ extern const juce::String snapSectionName;         ///< "snap"
 namespace ProductSettings
 {
 /** Loads productSettingsDocument when it is missing, the path is unset or gone, or the file's
-    stamp (inode, size, times in nanoseconds) or modification time (ms) differs from the last
-    load or write. A missing file starts a new empty document;
+    stamp (inode, size, times in nanoseconds) differs from the last load or write. A missing
+    file starts a new empty document;
     a file that does not parse leaves a null document (tried again on the next call). Sets
     settingsFilePath to the file's path in the maker folder. Takes settingsFileLock (and the
     document lock while it swaps the document). */

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the tests:
 #   1. the optimised build: unit tests, GUI tests under xvfb-run and a window manager (openbox,
-#      tests/support/with-window-manager.sh), real-host plug-in tests, and the built VST3 and LV2
-#      in a headless Ardour (tests/ardour/; GRAVLOW_ARDOUR=0 skips it);
+#      tests/support/with-window-manager.sh), real-host plug-in tests, each test executable once
+#      more with its cases in a shuffled order, and the built VST3 and LV2 in a headless Ardour
+#      (tests/ardour/; GRAVLOW_ARDOUR=0 skips it);
 #   2. the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer, linked against
 #      the JUCE modules of the optimised build (only our code is instrumented);
 #   3. the framework's, the engine's and the editor's threading tests (named *Threading*) with
@@ -66,7 +67,7 @@ stop_background_builds() {
 }
 trap stop_background_builds EXIT
 
-(cd build/release && ctest --output-on-failure -j "$jobs" -E '\.gui($|\.)')
+(cd build/release && ctest --output-on-failure -j "$jobs" -E '\.gui($|\.)' -LE shuffled)
 # The engine's kernel sets: no code shared between their instruction-set objects (compiled
 # without optimisation), and the engine's tests on emulated processors without AVX-512.
 echo "== kernel sets: symbols of the instruction-set objects, and emulated processors"
@@ -75,7 +76,18 @@ bash scripts/test-emulated-cpus.sh build/release/tests/gravlow_engine_tests
 # The GUI tests (the "*.gui" executables and the real-host editor sessions "plugin.gui.*") drive
 # real windows on an X server under a window manager (openbox, started beside it by
 # tests/support/with-window-manager.sh), one at a time; each runs once, and a failure fails the stage.
-(cd build/release && ctest --output-on-failure -R '\.gui($|\.)')
+(cd build/release && ctest --output-on-failure -R '\.gui($|\.)' -LE shuffled)
+
+# Each test executable once more ("*.shuffled"), all its cases in one process in a shuffled order:
+# a case that passes or fails only after another one shows here. The seed (GRAVLOW_SHUFFLE_SEED,
+# else a random one) is printed; GTEST_RANDOM_SEED=<seed> ctest -L shuffled replays the orders.
+seed="${GRAVLOW_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}"
+echo "== shuffled order: every test executable again, its cases shuffled with the seed $seed"
+if ! (cd build/release && GTEST_RANDOM_SEED="$seed" ctest --output-on-failure -j "$jobs" -L shuffled); then
+    echo "== FAILED: a case in a shuffled order (seed $seed); in build/release,"
+    echo "   GTEST_RANDOM_SEED=$seed ctest --output-on-failure -L shuffled -R <name> replays it"
+    exit 1
+fi
 
 # The built VST3 and LV2 in a real DAW (headless Ardour, a few minutes). GRAVLOW_ARDOUR=0 skips it.
 if [[ "${GRAVLOW_ARDOUR:-1}" == 1 ]]; then

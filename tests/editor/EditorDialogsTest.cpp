@@ -155,11 +155,12 @@ TEST_F (EditorDialogs, ABannerClosesOnlyItselfAndADialogOnlyItself)
     EXPECT_EQ (rig.nameDialog()->nameEditor.getText(), "Half");
 
     // A second banner replaces the first at once; the first one's timer can no longer close it.
-    e.showInfoBanner (juce::Colours::white, "first", {}, 30);
+    constexpr int firstTimeoutMs = 30;
+    e.showInfoBanner (juce::Colours::white, "first", {}, firstTimeoutMs);
     const juce::Component::SafePointer<InfoBanner> first (e.infoBanner);
     e.showInfoBanner (juce::Colours::white, "second", {}, 0);
     EXPECT_EQ (first.getComponent(), nullptr);
-    pumpMessages (200);
+    EXPECT_TRUE (runTimersDueWithin (firstTimeoutMs)) << "the first banner's time-out did not come";
     ASSERT_NE (e.infoBanner, nullptr);
     EXPECT_EQ (e.infoBanner->text, "second");
 
@@ -314,7 +315,8 @@ TEST_F (EditorDialogs, ClosingTheEditorWithADialogAndATimedBannerOpen)
     auto& e = rig.e();
     e.menuItemChosen (saveAsNewUserPreset, &e);
     typeInto (rig.nameDialog()->nameEditor, "Gone");
-    e.showInfoBanner (juce::Colours::white, "note", {}, 20);
+    constexpr int bannerTimeoutMs = 20;
+    e.showInfoBanner (juce::Colours::white, "note", {}, bannerTimeoutMs);
     const juce::Component::SafePointer<WindowOverlay> dialog (e.dialogOverlay);
     const juce::Component::SafePointer<InfoBanner> banner (e.infoBanner);
 
@@ -322,7 +324,9 @@ TEST_F (EditorDialogs, ClosingTheEditorWithADialogAndATimedBannerOpen)
     EXPECT_EQ (dialog.getComponent(), nullptr);
     EXPECT_EQ (banner.getComponent(), nullptr);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
-    pumpMessages (200); // the banner's time-out would have fired by now
+    // The time the banner's time-out would have come, and what it would have posted.
+    EXPECT_TRUE (runTimersDueWithin (bannerTimeoutMs)) << "the banner's time-out did not come";
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 TEST_F (EditorDialogs, ClosingTheEditorWhileAConfirmationIsOnItsWayDropsIt)

@@ -185,7 +185,7 @@ public:
     {
         juce::File (getMakerFolderPath()).deleteRecursively();
         ProductSettings::releaseSettingsDocument();
-        settingsLoadedModifiedMs = 0;
+        settingsLoadedStamp = {};
     }
 
 protected:

@@ -699,7 +699,8 @@ TEST (Processor, MakerWideSettingsComeFromGlobalConf)
         EXPECT_LT (firstId, 100000000.0);
         EXPECT_TRUE (file.existsAsFile()) << "a first run writes the defaults";
         EXPECT_EQ (settings.fullPath, file.getFullPathName());
-        EXPECT_NE (settings.lastModifiedMs, 0);
+        EXPECT_EQ (settings.lastStamp, FileReplace::stampOf (file.getFullPathName()));
+        EXPECT_FALSE (settings.lastStamp.isMissing());
     }
 
     // A later instance reads the file back: the same id, a changed sensitivity.

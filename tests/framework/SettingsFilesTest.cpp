@@ -24,7 +24,7 @@ protected:
     {
         makerFolder().deleteRecursively();
         ProductSettings::releaseSettingsDocument();
-        settingsLoadedModifiedMs = 0;
+        settingsLoadedStamp = {};
     }
     // Nothing is left for the tests of other suites: some cases leave files that cannot be read.
     void TearDown() override
@@ -57,8 +57,8 @@ TEST_F (SettingsFiles, FirstRunCreatesFolderAndGlobalFileWithDefaults)
     const auto file = makerFile ("global.conf");
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (settings->fullPath, file.getFullPathName());
-    EXPECT_EQ (settings->lastModifiedMs, getFileModificationTimeMs (file.getFullPathName()));
-    EXPECT_NE (settings->lastModifiedMs, 0);
+    EXPECT_FALSE (settings->lastStamp.isMissing());
+    EXPECT_EQ (settings->lastStamp, FileReplace::stampOf (file.getFullPathName()));
 
     const auto root = juce::parseXML (file);
     ASSERT_NE (root, nullptr);

@@ -71,7 +71,6 @@ protected:
     static void releaseDocument()
     {
         ProductSettings::releaseSettingsDocument();
-        settingsLoadedModifiedMs = 0;
         settingsLoadedStamp = {};
     }
 };

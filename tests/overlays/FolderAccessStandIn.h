@@ -53,18 +53,21 @@ private:
     const std::function<bool()> repaired;
 };
 
-/** An executable stand-in for pkexec in folder: it writes its arguments, one a line, to
-    getRecord(), then waits until getGate() exists (made at once unless holdAtPrompt), as the real
-    tool waits at its password prompt, and ends with status 0. It runs nothing it is given. */
+/** An executable stand-in for pkexec in folder: it writes its arguments, one a line, to record,
+    then waits until gate exists (made at once unless holdAtPrompt), as the real tool waits at its
+    password prompt, makes ended as its last step and ends with status 0. It runs nothing it is
+    given. */
 struct StandInElevationTool
 {
     StandInElevationTool (const juce::File& folder, bool holdAtPrompt = false)
         : tool (folder.getChildFile ("pkexec")),
           record (folder.getChildFile ("asked")),
-          gate (folder.getChildFile ("gate"))
+          gate (folder.getChildFile ("gate")),
+          ended (folder.getChildFile ("ended"))
     {
         tool.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.getFullPathName() + "'\nwhile [ ! -e '"
-                                  + gate.getFullPathName() + "' ]; do sleep 0.02; done\n",
+                                  + gate.getFullPathName() + "' ]; do sleep 0.02; done\n: > '" + ended.getFullPathName()
+                                  + "'\n",
                               false, false, nullptr);
         tool.setExecutePermission (true);
         if (! holdAtPrompt)
@@ -85,7 +88,7 @@ struct StandInElevationTool
         return lines;
     }
 
-    juce::File tool, record, gate;
+    juce::File tool, record, gate, ended;
 };
 
 /** Opens nothing while it exists (the unwritable warning shows the folder in the file manager):

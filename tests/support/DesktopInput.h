@@ -27,8 +27,17 @@ namespace gravlow::test
 /** One mouse event at a position in the top-level component's coordinates. */
 inline void sendMouseEvent (juce::Component& topLevel, juce::Point<float> position, juce::ModifierKeys buttons)
 {
-    static juce::int64 time = juce::Time::currentTimeMillis();
-    time += 30; // far enough apart that no two clicks count as a double click
+    // The framework counts presses of a button on one spot, each within its double-click time
+    // of the one before, as one double (or triple) click. Each press here comes later than that
+    // after the last event, so every click is a single one, wherever it lands; the other events
+    // follow each other 30 ms apart. The times never fall behind the clock, which the window
+    // system's own events (those through the X server) carry.
+    static juce::int64 time = 0;
+    static bool buttonWasDown = false;
+    const bool pressed = buttons.isAnyMouseButtonDown() && ! buttonWasDown;
+    buttonWasDown = buttons.isAnyMouseButtonDown();
+    time = juce::jmax (time + (pressed ? juce::MouseEvent::getDoubleClickTimeout() + 1 : 30),
+                       juce::Time::currentTimeMillis());
 
     // The pointer itself goes there too: popup menus and velocity drags read its real position.
     juce::Desktop::setMousePosition (topLevel.localPointToGlobal (position).roundToInt());
@@ -77,14 +86,15 @@ inline void focusWindowOf (juce::Component& c)
 }
 
 /** Waits until the keyboard focus is in the window that holds c (the window manager gives it
-    asynchronously) and the framework has taken it in; true when it has, within 15 seconds. */
+    asynchronously) and the framework has taken it in; true when it has, within the generous
+    deadline. */
 inline bool waitForFocusIn (juce::Component& c)
 {
     const auto focused = [&c] {
         auto* peer = c.getTopLevelComponent()->getPeer();
         return peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess();
     };
-    const auto end = juce::Time::getMillisecondCounter() + 15000;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
     while (! focused() && juce::Time::getMillisecondCounter() < end)
         deliverPendingWindowEvents (*c.getTopLevelComponent());
     return focused();
@@ -193,22 +203,22 @@ inline juce::Component* waitForDesktopWindow (const juce::String& name, int time
 }
 
 /** A right click through the X server at a position in the top-level component's coordinates;
-    the menu window it opens (null when none has within five seconds). */
+    the menu window it opens (null when none has within the generous deadline). */
 inline juce::Component* rightClickForMenu (juce::Component& topLevel, juce::Point<float> position)
 {
     EXPECT_TRUE (waitUntilOnScreen (topLevel)) << "the window to click into is not on the screen";
     const auto at = topLevel.localPointToGlobal (position).roundToInt();
     EXPECT_TRUE (clickOnScreen (at, 3)) << "the right click at " << at.toString() << " reached no window here";
-    return waitForDesktopWindow ("menu", 5000);
+    return waitForDesktopWindow ("menu", generousTimeoutMs);
 }
 
 /** Gives the window that holds c the keyboard focus and waits until the framework has taken it
-    in (up to 15 seconds): the window manager maps a new window in its own time, and a focus
+    in (up to the generous deadline): the window manager maps a new window in its own time, and a focus
     request for a window that is not mapped yet is lost, so it is repeated until it holds. */
 inline void giveFocusTo (juce::Component& c)
 {
     auto& window = *c.getTopLevelComponent();
-    const auto end = juce::Time::getMillisecondCounter() + 15000;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
     while (juce::Time::getMillisecondCounter() < end)
     {
         auto* peer = window.getPeer();

@@ -6,6 +6,10 @@
 
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitUntil.h"
+
+#include <cstdlib>
+#include <cstring>
 
 // After the framework's headers: the X headers define names (KeyPress, None, Bool) as macros.
 #include <X11/XKBlib.h>
@@ -22,13 +26,43 @@ namespace gravlow::test
 {
 namespace
 {
-// Generous: on a loaded machine the window manager, which sees each press first, answers late.
-constexpr int deadlineMs = 15000;
+/** Whether the X server is the tests' own, started for this run: the GUI test launcher
+    (tests/support/with-window-manager.sh) names its display in GRAVLOW_TESTS_OWN_DISPLAY when the
+    server had no window manager before it, unlike a user's desktop. Only there do the tests
+    change the server's settings. */
+bool isTheTestsOwnServer()
+{
+    const char* own = std::getenv ("GRAVLOW_TESTS_OWN_DISPLAY");
+    const char* display = std::getenv ("DISPLAY");
+    return own != nullptr && display != nullptr && *own != 0 && std::strcmp (own, display) == 0;
+}
+
+/** The server's key repeat as the tests found it, put back when the process ends. Plain values:
+    they outlive every static object the exit destroys. */
+::Display* keyRepeatDisplay = nullptr;
+bool keyRepeatWasOn = false;
+
+void restoreKeyRepeat()
+{
+    if (keyRepeatDisplay == nullptr || ! keyRepeatWasOn)
+        return;
+    XAutoRepeatOn (keyRepeatDisplay);
+    XSync (keyRepeatDisplay, False);
+}
 
 /** The server repeats a key held down; a test holds each key only until this process has taken
-    the press in, which on a loaded machine can be longer than the repeat delay. */
+    the press in, which on a loaded machine can be longer than the repeat delay. So the repeat is
+    off while the tests run on their own server, and as it was once they end. Elsewhere (a
+    developer's own display) the server's settings stay as they are. */
 void switchOffKeyRepeat (::Display* display)
 {
+    if (! isTheTestsOwnServer())
+        return;
+    XKeyboardState state;
+    XGetKeyboardControl (display, &state);
+    keyRepeatDisplay = display;
+    keyRepeatWasOn = state.global_auto_repeat == AutoRepeatModeOn;
+    std::atexit (restoreKeyRepeat);
     XAutoRepeatOff (display);
     XSync (display, False);
 }
@@ -68,11 +102,12 @@ void nudgeTheFramework (::Display* display)
 }
 
 /** Pumps messages until done() holds, nudging the framework now and then; false when it did not
-    within the deadline. */
+    within the generous deadline (on a loaded machine the window manager, which sees each press
+    first, answers late). */
 bool pumpUntil (const std::function<bool()>& done)
 {
     auto* display = inputConnection();
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
     while (! done())
     {
         if (juce::Time::getMillisecondCounter() >= end)

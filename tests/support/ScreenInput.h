@@ -19,8 +19,8 @@ bool waitUntilOnScreen (juce::Component& c);
 
 /** The pointer moves to a position on the screen (global coordinates), a button (1 left, 2 middle,
     3 right) is pressed and let go there at once; true once this process has seen the press and
-    the release, false when it saw no press within fifteen seconds (the click went to another program's
-    window or to none). */
+    the release, false when it saw no press within the generous deadline
+    (support/WaitUntil.h; the click went to another program's window or to none). */
 bool clickOnScreen (juce::Point<int> position, int button = 1);
 
 /** The left button pressed at one position on the screen (global coordinates), the pointer moved
@@ -35,7 +35,7 @@ juce::String describeWindowUnderPointer();
 /** A key with its modifiers (shift, control, alt) pressed and let go; true once this process has
     taken in the press and the release (and handled the press), false when the press did not reach
     it (another program's window has the keyboard focus) or it did not take the events in within
-    fifteen seconds. */
+    the generous deadline. */
 bool pressKeyOnScreen (const juce::KeyPress& key);
 
 /** Types the characters one key at a time (Shift held for capitals); false at the first one this

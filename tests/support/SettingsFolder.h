@@ -30,7 +30,6 @@ inline void resetMakerFolder()
 {
     juce::File (getMakerFolderPath()).deleteRecursively();
     ProductSettings::releaseSettingsDocument();
-    settingsLoadedModifiedMs = 0;
     settingsLoadedStamp = {};
     ASSERT_TRUE (ensureMakerFolderExists());
 }

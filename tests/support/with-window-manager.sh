@@ -49,6 +49,21 @@ if [[ "$ready" != 1 ]]; then
     exit 2
 fi
 
+# This openbox manages the screen (it names itself on the root window) only when the screen had no
+# window manager before, unlike a user's desktop, where it gives up: then this is the tests' own X
+# server, whose settings they may change for the run (and put back at its end). Nothing connects
+# to the server before openbox: the server resets itself when its last client goes, and a
+# connection made meanwhile fails.
+for _ in $(seq 600); do
+    if xprop -root _OPENBOX_PID 2> /dev/null | grep -q "= $wm_pid\$"; then
+        export GRAVLOW_TESTS_OWN_DISPLAY="$DISPLAY"
+        break
+    fi
+    if ! kill -0 "$wm_pid" 2> /dev/null; then
+        break
+    fi
+    sleep 0.05
+done
 status=0
 "$@" || status=$?
 exit "$status"

@@ -226,7 +226,11 @@ TEST (EditorSettingsGui, ClosingTheEditorAtAnyStepOfTheCheckLeavesNothingBehind)
         screen.editor.reset();
         tool.gate.create();
         EXPECT_TRUE (pumpMessagesUntil ([&] { return countBoxes() == 0; })) << c.label;
-        pumpMessages (600); // time for the tool to end: nothing may show or start after it
+        // Nothing may show or start once the tool, let past its prompt, has ended.
+        if (c.step == Step::toolAtItsPrompt)
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return tool.ended.exists(); }))
+                << c.label << ": the tool did not end";
+        EXPECT_TRUE (deliverPostedMessages()) << c.label;
 
         EXPECT_EQ (countBoxes(), 0) << c.label;
         EXPECT_EQ (tool.record.exists(), c.step == Step::toolAtItsPrompt) << c.label;

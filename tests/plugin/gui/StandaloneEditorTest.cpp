@@ -162,17 +162,32 @@ public:
         return ! exited;
     }
 
-    /** Interrupts the app, which quits as it does when the user quits it; true once it has gone. */
+    /** Interrupts the app, which quits as it does when the user quits it; true once it has ended,
+        within the time given. Ended counts from the exit on: on a loaded machine the kernel can
+        take minutes to take a large process down after it, and the process is gone only then
+        (the destructor waits for that). */
     bool quitWithin (int milliseconds)
     {
         ::kill (pid, SIGINT);
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (isRunning() && juce::Time::getMillisecondCounter() < deadline)
+        while (! hasEnded() && juce::Time::getMillisecondCounter() < deadline)
             juce::Thread::sleep (50);
-        return ! isRunning();
+        return hasEnded();
     }
 
 private:
+    /** Gone, or exiting: the kernel's flag of a process in its exit (PF_EXITING in the flags, the
+        ninth field of /proc/<pid>/stat, after the name in parentheses) is set. */
+    bool hasEnded()
+    {
+        if (! isRunning())
+            return true;
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+        constexpr juce::int64 exitingFlag = 0x4;
+        return fields.size() > 6 && (fields[6].getLargeIntValue() & exitingFlag) != 0;
+    }
+
     pid_t pid = -1;
     int status = 0;
     bool exited = false;
@@ -239,7 +254,7 @@ TEST (StandaloneApp, StartsBesideASettingsFileItCannotReadAndLeavesItAsItIs)
         int matching = 0;
         waitForTheProductEditor ([&] { return app.isRunning(); }, matching);
         EXPECT_GT (matching, editorPixels) << "the app shows the product editor";
-        EXPECT_TRUE (app.quitWithin (20000)) << "the app quits when asked";
+        EXPECT_TRUE (app.quitWithin (generousTimeoutMs)) << "the app quits when asked";
         EXPECT_EQ (describeEntry (settings), before) << "the settings file is left as it was";
     }
     settings.deleteRecursively();
