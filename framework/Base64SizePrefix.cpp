@@ -11,13 +11,13 @@ std::optional<size_t> read (const juce::String& text)
 
     const auto holds = (size_t) (dot + 1).length() * 3 / 4;
 
-    // As atoi reads it: white space, a sign, digits. Counted up no further than one past what the
-    // data holds, so that no number of digits can wrap.
+    // As the decoder's getIntValue reads it: white space, a minus sign, digits. Counted up no
+    // further than one past what the data holds, so that no number of digits can wrap.
     auto p = start;
     while (p != dot && (*p == ' ' || (*p >= 9 && *p <= 13)))
         ++p;
     const bool negative = *p == '-';
-    if (p != dot && (*p == '-' || *p == '+'))
+    if (negative)
         ++p;
     size_t size = 0;
     for (; p != dot && *p >= '0' && *p <= '9'; ++p)

@@ -1,5 +1,6 @@
 #include "framework/MakerFolderLock.h"
 
+#include "framework/OutsideText.h"
 #include "framework/SettingsXml.h"
 
 #include <algorithm>
@@ -30,8 +31,15 @@ juce::String heldPath;   // guarded by processMutex
 std::atomic<int> contendedTakings { 0 };
 std::atomic<int> defaultWaitMs { MakerFolderLock::waitMs };
 
+/** The lock file's path as a message quotes it: the folder comes from the environment. */
+juce::String shownLockPath (const juce::String& path)
+{
+    return OutsideText::oneLine (path, OutsideText::maximumPathLength);
+}
+
 juce::String openLockFile (const juce::String& path, int& fd)
 {
+    const auto shownPath = shownLockPath (path);
     const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | flags, 0666);
     if (fd < 0 && (errno == EACCES || errno == EROFS))
@@ -39,8 +47,8 @@ juce::String openLockFile (const juce::String& path, int& fd)
     if (fd < 0)
     {
         if (errno == ELOOP)
-            return "The lock file \"" + path + "\" is a link, so the settings cannot be saved.";
-        return "The lock file \"" + path + "\" cannot be opened (" + juce::String (std::strerror (errno))
+            return "The lock file \"" + shownPath + "\" is a link, so the settings cannot be saved.";
+        return "The lock file \"" + shownPath + "\" cannot be opened (" + juce::String (std::strerror (errno))
                + "), so the settings cannot be saved.";
     }
     struct stat info = {};
@@ -48,7 +56,7 @@ juce::String openLockFile (const juce::String& path, int& fd)
     {
         ::close (fd);
         fd = -1;
-        return "The lock file \"" + path + "\" is not a regular file, so the settings cannot be saved.";
+        return "The lock file \"" + shownPath + "\" is not a regular file, so the settings cannot be saved.";
     }
     return {};
 }
@@ -165,8 +173,8 @@ void MakerFolderLock::take (const juce::String& path, int timeoutMs)
         {
             problem = error == EWOULDBLOCK || error == EINTR
                           ? juce::String (busy)
-                          : "The lock file \"" + path + "\" cannot be locked (" + juce::String (std::strerror (error))
-                                + "), so the settings cannot be saved.";
+                          : "The lock file \"" + shownLockPath (path) + "\" cannot be locked ("
+                                + juce::String (std::strerror (error)) + "), so the settings cannot be saved.";
             break;
         }
         waitABit();

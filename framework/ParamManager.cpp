@@ -14,10 +14,11 @@ const char* const nameKey = "_Name_";
 const char* const deletedKey = "_Deleted_";
 const char* const partialKey = "_Partial_";
 
-/** The settings file in the maker folder, read as outside input: missing, read, or refused. */
+/** The settings file in the maker folder, read as outside input: missing, read, or refused (also
+    when its root is another program's). */
 OutsideXml::FileResult readSettingsFile (const juce::String& fileName)
 {
-    return OutsideXml::readFile (juce::File (getMakerFolderPath (fileName)));
+    return readSettingsDocument (juce::File (getMakerFolderPath (fileName)));
 }
 
 /** The settings file's document; null when it is missing or cannot be read. */
@@ -261,8 +262,6 @@ bool ParamManager::saveUserPreset (const juce::String& fileName, bool* fileFull)
     auto read = readSettingsFile (fileName);
     if (read.wasRefused())
         return false; // never overwrite a file that cannot be read: it holds the user's presets
-    if (read.root != nullptr && ! read.root->getTagName().equalsIgnoreCase (settingsRootName))
-        return false; // another program's document: not ours to write into
     auto document = read.isMissing() ? std::make_unique<juce::XmlElement> (settingsRootName) : std::move (read.root);
 
     // The record as it will be after storing the live values; the slot itself changes only once
@@ -311,7 +310,7 @@ void ParamManager::reloadUserPreset (const juce::String& fileName)
         return;
 
     const auto document = parseExistingFile (fileName);
-    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (settingsRootName))
+    if (document == nullptr)
         return;
 
     auto& slot = presets[(size_t) i];
@@ -353,7 +352,7 @@ bool ParamManager::deleteUserPreset (const juce::String& fileName, int index, bo
 
     const juce::File file (getMakerFolderPath (fileName));
     const auto document = parseExistingFile (fileName);
-    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (settingsRootName))
+    if (document == nullptr)
         return false;
 
     if (auto* presetsElement = findChildIgnoringCase (*document, presetsName))
@@ -392,7 +391,7 @@ int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const
 int ParamManager::loadUserPresets (const juce::String& fileName)
 {
     const auto document = parseExistingFile (fileName);
-    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (settingsRootName))
+    if (document == nullptr)
         return 0;
     const auto* presetsElement = findChildIgnoringCase (*document, presetsName);
     if (presetsElement == nullptr)

@@ -119,6 +119,8 @@ bool getSetting (const juce::String& settingsFileName, juce::String& settingsFil
 bool setSetting (const juce::String& settingsFileName, juce::String& settingsFilePath, const juce::String& section,
                  const juce::String& key, const juce::String& value, juce::String* problem)
 {
+    if (problem != nullptr)
+        problem->clear();
     const auto fail = [problem] (const juce::String& reason) {
         if (problem != nullptr)
             *problem = reason;

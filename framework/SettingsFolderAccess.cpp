@@ -1,5 +1,7 @@
 #include "framework/SettingsFolderAccess.h"
 
+#include "framework/OutsideText.h"
+
 #include "framework/FolderWalk.h"
 #include "framework/SystemLauncher.h"
 
@@ -349,7 +351,8 @@ LocalDataReport SettingsFolderAccess::getUnwritableWarning() const
     {
         // No-break spaces in the path: the box wraps its text at blanks, and a path broken at one
         // ("Morvelt" / "Labs") reads as two.
-        const auto path = makerFolder.getFullPathName().replaceCharacter (' ', (juce::juce_wchar) 0x00a0);
+        const auto path = OutsideText::oneLine (makerFolder.getFullPathName(), OutsideText::maximumPathLength)
+                              .replaceCharacter (' ', (juce::juce_wchar) 0x00a0);
         report.message = "Can't get write access to config directory: " + path + "\n"
                          + "Please verify the access rights for your computer user.";
     }

@@ -11,8 +11,8 @@
     $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config when HOME is one, else the
     home folder of the user database's entry for this user followed by "/.config". A variable that
     is empty or relative is ignored, as the rules say. No file is read for it: the framework's own
-    look-up reads ~/.config/user-dirs.dirs with a plain open and no size bound, so a pipe there
-    blocked every instance's construction, and a link to a device ate all memory.
+    look-up ignores XDG_CONFIG_HOME, takes HOME as it is, and reads ~/.config/user-dirs.dirs on
+    every call.
 
     Any thread; no shared state (each call reads the environment afresh).
 */

@@ -11,8 +11,8 @@ bool SystemPackageFileChooser::choose (bool forSaving, std::function<void (const
     if (chooser != nullptr)
         return false;
 
-    // Not the framework's desktop look-up, which reads user-dirs.dirs with a blocking open and no
-    // size bound.
+    // Not the framework's desktop look-up, which reads user-dirs.dirs below HOME whatever
+    // XDG_CONFIG_HOME says.
     const auto desktop = UserFolders::getDesktopFolder();
     chooser = std::make_unique<juce::FileChooser> (forSaving ? LocalDataPackage::exportChooserTitle
                                                              : LocalDataPackage::importChooserTitle,

@@ -98,6 +98,14 @@ int captionBaseline (const WindowOverlay& overlay)
 {
     return overlay.contentOrigin.y + scaled (30.5f, overlay.getScale());
 }
+/** The name the field stands for: the full name it was given while it still shows that name as
+    cut to its bound (so that confirming it unchanged keeps the name), else what was typed. */
+juce::String nameInField (const juce::TextEditor& field, const juce::String& givenName)
+{
+    if (givenName.isNotEmpty() && field.getText() == OutsideText::shownName (givenName))
+        return givenName.trim();
+    return field.getText().trim();
+}
 } // namespace
 
 //==============================================================================
@@ -178,12 +186,12 @@ bool AddUserPresetOverlay::isAcceptableName (const juce::String& trimmedName) co
 
 void AddUserPresetOverlay::updateConfirmButton()
 {
-    confirmButton.setEnabled (isAcceptableName (nameEditor.getText().trim()));
+    confirmButton.setEnabled (isAcceptableName (nameInField (nameEditor, givenName)));
 }
 
 void AddUserPresetOverlay::confirm()
 {
-    presetName = nameEditor.getText().trim();
+    presetName = nameInField (nameEditor, givenName);
     sendActionMessage (actionPrefix + "add");
     sendChangeMessage();
 }
@@ -198,7 +206,8 @@ OverwriteUserPresetOverlay::OverwriteUserPresetOverlay (StateManager* stateManag
 
     confirmButton.setEnabled (false);
     presetName = selectedPresetName (stateManager);
-    nameEditor.setText (OutsideText::shownName (presetName), false);
+    givenName = presetName;
+    nameEditor.setText (OutsideText::shownName (givenName), false);
     confirmButton.setEnabled (true);
 }
 
@@ -225,8 +234,8 @@ EditInstanceNameOverlay::EditInstanceNameOverlay (MorveltLabsAudioProcessor* pro
     nameEditor.setName ({});
     setUpNameEditor (*this, nameEditor, *this);
     // With a notification: the field holds the instance's own name, which the button refuses.
-    nameEditor.setText (processor != nullptr ? OutsideText::shownName (processor->getInstanceName()) : juce::String(),
-                        true);
+    givenName = processor != nullptr ? processor->getInstanceName() : juce::String();
+    nameEditor.setText (OutsideText::shownName (givenName), true);
 
     addButton (*this, confirmButton);
     addButton (*this, cancelButton);
@@ -298,13 +307,13 @@ bool EditInstanceNameOverlay::isAcceptableInstanceName (const juce::String& trim
 
 void EditInstanceNameOverlay::updateConfirmButton()
 {
-    confirmButton.setEnabled (isAcceptableInstanceName (nameEditor.getText().trim()));
+    confirmButton.setEnabled (isAcceptableInstanceName (nameInField (nameEditor, givenName)));
 }
 
 void EditInstanceNameOverlay::confirmRename()
 {
     if (processor != nullptr)
-        processor->setInstanceName (nameEditor.getText().trim(), false);
+        processor->setInstanceName (nameInField (nameEditor, givenName), false);
     sendActionMessage ("editInstanceNamerOverlay_rename");
     sendChangeMessage();
 }

@@ -53,6 +53,7 @@ public:
     juce::TextButton confirmButton { "Create preset" };
     juce::TextButton cancelButton { "Cancel" };
     juce::String presetName;   ///< the trimmed name once confirmed; empty before
+    juce::String givenName;    ///< the full name the field starts with (shown cut to its bound)
     juce::String actionPrefix; ///< "addUserPresetOverlay_" (or the overwrite dialog's)
     StateManager* const stateManager;
 
@@ -120,8 +121,8 @@ public:
     void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    /** Renames the instance to the trimmed text (not made unique), then the action and change
-        messages. */
+    /** Renames the instance to the trimmed text (not made unique; the instance's own full name
+        while the field still shows it cut to its bound), then the action and change messages. */
     void confirmRename();
 
     /** True when the trimmed name is not empty and no live instance has exactly that name. */
@@ -135,6 +136,7 @@ public:
     juce::TextButton confirmButton { "Rename Instance" };
     juce::TextButton cancelButton { "Cancel" };
     MorveltLabsAudioProcessor* const processor;
+    juce::String givenName; ///< the full name the field starts with (shown cut to its bound)
 
 private:
     void updateConfirmButton();

@@ -24,7 +24,7 @@ TEST (Base64SizePrefix, TheSizeIsReadAsTheDecoderReadsItAndRefusedBeyondTheData)
         { "8." + eight,                             8u },           // all the data holds
         { "9." + eight,                             std::nullopt },
         { " \t\n8." + eight,                        8u },           // white space before the digits
-        { "+8." + eight,                            8u },
+        { "+8." + eight,                            0u },           // no sign but '-': no digits
         { "-0." + eight,                            0u },
         { "-1." + eight,                            std::nullopt }, // (size_t) -1 unchecked
         { "8x9." + eight,                           8u },           // the digits end at the first other character

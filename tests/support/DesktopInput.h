@@ -25,18 +25,21 @@
 namespace gravlow::test
 {
 /** One mouse event at a position in the top-level component's coordinates. */
-inline void sendMouseEvent (juce::Component& topLevel, juce::Point<float> position, juce::ModifierKeys buttons)
+inline void sendMouseEvent (juce::Component& topLevel, juce::Point<float> position, juce::ModifierKeys buttons,
+                            bool secondPressOfADoubleClick = false)
 {
     // The framework counts presses of a button on one spot, each within its double-click time
     // of the one before, as one double (or triple) click. Each press here comes later than that
-    // after the last event, so every click is a single one, wherever it lands; the other events
-    // follow each other 30 ms apart. The times never fall behind the clock, which the window
-    // system's own events (those through the X server) carry.
+    // after the last event, so every click is a single one, wherever it lands, unless it is meant
+    // as the second press of a double click; the other events follow each other 30 ms apart. The
+    // times never fall behind the clock, which the window system's own events (those through the
+    // X server) carry.
     static juce::int64 time = 0;
     static bool buttonWasDown = false;
     const bool pressed = buttons.isAnyMouseButtonDown() && ! buttonWasDown;
     buttonWasDown = buttons.isAnyMouseButtonDown();
-    time = juce::jmax (time + (pressed ? juce::MouseEvent::getDoubleClickTimeout() + 1 : 30),
+    const bool single = pressed && ! secondPressOfADoubleClick;
+    time = juce::jmax (time + (single ? juce::MouseEvent::getDoubleClickTimeout() + 1 : 30),
                        juce::Time::currentTimeMillis());
 
     // The pointer itself goes there too: popup menus and velocity drags read its real position.
@@ -62,6 +65,16 @@ inline void clickAt (juce::Component& topLevel, juce::Point<float> position,
 {
     sendMouseEvent (topLevel, position, {});
     sendMouseEvent (topLevel, position, button);
+    sendMouseEvent (topLevel, position, {});
+}
+
+/** Two left clicks on one position in the top-level component's coordinates, close enough in time
+    to be one double click; no message is delivered after it. */
+inline void doubleClickAt (juce::Component& topLevel, juce::Point<float> position)
+{
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    clickAt (topLevel, position);
+    sendMouseEvent (topLevel, position, left, true);
     sendMouseEvent (topLevel, position, {});
 }
 

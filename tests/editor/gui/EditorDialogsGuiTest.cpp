@@ -475,6 +475,8 @@ TEST (EditorDialogsGui, OutsideNamesShowBoundedInThePresetSelectorItsListTheDial
         auto* rename = screen.dialog<EditInstanceNameOverlay>();
         ASSERT_NE (rename, nullptr) << c.name;
         EXPECT_TRUE (isBounded (rename->nameEditor.getText())) << c.name;
+        // The cut name still stands for the instance's own, which the dialog does not take.
+        EXPECT_FALSE (rename->confirmButton.isEnabled()) << c.name;
         if (c.text == cases[0].text)
             screen.saveDialog ("editor-dialog-rename-long-host-name.png");
         e.dialogWindow->closeButtonPressed();

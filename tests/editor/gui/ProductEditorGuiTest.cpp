@@ -224,7 +224,7 @@ TEST (ProductEditorGui, FullscreenCoversTheMainDisplayAndEscapeRestoresTheHostWi
     const auto bottomRow = juce::Rectangle<int> (0, e.getHeight() - 24, e.getWidth(), 24);
     const auto drawnRow = e.createComponentSnapshot (bottomRow, true, 1.0f);
     double share = 0.0;
-    pumpMessages (10000, [&] {
+    pumpMessagesUntil ([&] {
         return (share = shareOfMatchingPixels (captureScreen (bottomRow + main->totalArea.getPosition()), drawnRow))
                > 0.9;
     });
@@ -365,8 +365,7 @@ TEST (ProductEditorGui, AKnobTurnsFromADragThatStartsOnItsValueText)
     auto* text = valueTextOf (e.frequencySlider);
     ASSERT_NE (text, nullptr);
     const auto at = e.getLocalPoint (text, text->getLocalBounds().getCentre()).toFloat();
-    clickAt (e, at);
-    clickAt (e, at);
+    doubleClickAt (e, at);
     EXPECT_TRUE (deliverPostedMessages());
     EXPECT_TRUE (text->isBeingEdited()) << "a double-click on the value text opens it";
     saveArtefact (e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f), "product-editor-value-text-editing.png");

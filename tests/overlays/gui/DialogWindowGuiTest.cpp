@@ -355,7 +355,9 @@ TEST (DialogWindowGui, TheNameFieldTakesTheKeysTypedAsSoonAsTheDialogOpens)
 
         // No click: the window manager gives the new window the focus, and the keys follow at once.
         ASSERT_TRUE (waitForFocusIn (*shown.window)) << c.what << ": the dialog window got no keyboard focus";
-        EXPECT_TRUE (field.hasKeyboardFocus (false)) << c.what << ": the caret is in the name field";
+        // The X server may report the focus before the framework has handled its focus event.
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return field.hasKeyboardFocus (false); }))
+            << c.what << ": the caret is in the name field";
         typeKeys (*shown.window, "Abc");
         EXPECT_EQ (field.getText(), "Abc") << c.what;
 
