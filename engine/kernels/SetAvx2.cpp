@@ -27,6 +27,7 @@ struct Ops
 {
     using V = __m256d;
     static constexpr int lanes = 2;
+    static constexpr bool fusedPasses = false;
     static constexpr int entry = 4; // wr0 wi0 wr1 wi1
 
     // clang-format off
