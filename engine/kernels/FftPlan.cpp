@@ -12,22 +12,26 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-/** Writes `lanes` twiddles e^(-i angle_l) as one entry of the lane-wise layout: wr, wi of each lane
-    in turn (the layout of the complex values the lanes hold; the vector sets duplicate the parts
-    in registers). Lanes past `valid` get 1. */
+/** Writes `lanes` twiddles e^(-i angle_l) as one entry of the lane-wise layout. One lane: wr, wi.
+    More: the real parts, each twice (the register a lane's re and im are multiplied by), then the
+    imaginary parts likewise, so that the vector sets multiply without shuffling the twiddles.
+    Lanes past `valid` get 1. */
 double* putEntry (double* at, int lanes, const double* angles, int valid) noexcept
 {
+    const int copies = lanes == 1 ? 1 : 2;
+    const int imaginary = lanes == 1 ? 1 : 2 * lanes;
     for (int l = 0; l < lanes; ++l)
-    {
-        at[2 * l] = l < valid ? std::cos (angles[l]) : 1.0;
-        at[2 * l + 1] = l < valid ? -std::sin (angles[l]) : 0.0;
-    }
-    return at + 2 * lanes;
+        for (int c = 0; c < copies; ++c)
+        {
+            at[copies * l + c] = l < valid ? std::cos (angles[l]) : 1.0;
+            at[imaginary + copies * l + c] = l < valid ? -std::sin (angles[l]) : 0.0;
+        }
+    return at + (lanes == 1 ? 2 : 4 * lanes);
 }
 
 int entrySize (int lanes) noexcept
 {
-    return 2 * lanes;
+    return lanes == 1 ? 2 : 4 * lanes;
 }
 
 /** Walks the passes of size M: calls f (pass, n, s) for each. */
