@@ -50,6 +50,7 @@ void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, c
 {
     const int m = M / 4;
     tw += (p0 / O::lanes) * 3 * O::entry;
+#pragma GCC unroll 2
     for (int p = p0; p < p1; p += O::lanes, tw += 3 * O::entry)
     {
         typename O::V y0, y1, y2, y3;
@@ -112,6 +113,7 @@ void radix4Middle (int m, int s, const double* __restrict__ x, double* __restric
         double* out = y + 2 * s * 4 * p;
 
         const auto order = columnOrder<O> (x, y, q0, q1);
+#pragma GCC unroll 2
         for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
         {
             typename O::V y0, y1, y2, y3;
@@ -193,6 +195,7 @@ template <class O, bool inverse>
 void radix4Last (int s, const double* __restrict__ x, double* __restrict__ y, int q0, int q1) noexcept
 {
     const auto order = columnOrder<O> (x, y, q0, q1);
+#pragma GCC unroll 2
     for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
     {
         typename O::V y0, y1, y2, y3;
