@@ -7,11 +7,12 @@
 // and no two files share an instantiation or a copy, even where the linker would merge them.
 //
 // O provides: V (a register of O::lanes complex values, interleaved re, im), lanes, fusedPasses
-// (whether two radix-4 passes run as one in registers), entry (doubles
-// per twiddle entry of the lane-wise tables), load, store (unaligned), add, sub, scale, plusI
-// (u + i v), minusI (u - i v), timesI, negTimesI, conj, reverse (complex order of the lanes),
-// mulEntry / mulConjEntry (by a table entry, or its conjugate), mulScalar / mulConjScalar (one
-// twiddle for every lane), entryRe / entryIm (one lane of an entry) and storeTransposed4.
+// (whether two radix-4 passes run as one in registers), entry (doubles per twiddle entry of the
+// lane-wise tables), load, store (unaligned), add, sub, scale, plusI (u + i v), minusI (u - i v),
+// timesI, negTimesI, conj, reverse (complex order of the lanes), mulEntry / mulConjEntry (by a
+// table entry, or its conjugate), mulScalar / mulConjScalar (one twiddle for every lane), entryRe /
+// entryIm (one lane of an entry), storeTransposed4, and with more than one lane negIMulSplit /
+// iMulConjSplit (splitProduct).
 
 namespace passes
 {
@@ -359,6 +360,28 @@ const double* complexPasses (const RealPlan& plan, const double* source, double*
     return in;
 }
 
+/** -i w d for the split's twiddle entry w: the vector sets' entries (more than one lane) hold
+    alternating signs (FftPlan.cpp) for O::negIMulSplit and O::iMulConjSplit, which give the same
+    numbers as the products and the +-i after them, in fewer shuffles. */
+template <class O>
+inline typename O::V splitProduct (typename O::V d, const double* w) noexcept
+{
+    if constexpr (O::lanes == 1)
+        return O::negTimesI (O::mulEntry (d, w));
+    else
+        return O::negIMulSplit (d, w);
+}
+
+/** i conj (w) d for the split's twiddle entry w (splitProduct). */
+template <class O>
+inline typename O::V mergeProduct (typename O::V d, const double* w) noexcept
+{
+    if constexpr (O::lanes == 1)
+        return O::timesI (O::mulConjEntry (d, w));
+    else
+        return O::iMulConjSplit (d, w);
+}
+
 /** Z (M complex) to the real spectrum in the chosen layout: bin k at 2k - 1 (unordered) or 2k
     (ordered); DC at 0; Nyquist at N - 1 (unordered) or 1 (ordered). */
 template <class O>
@@ -376,7 +399,7 @@ void realSplit (int M, const double* __restrict__ z, double* __restrict__ out, c
         const auto a = O::load (z + 2 * k);
         const auto bc = O::conj (O::reverse (O::load (z + 2 * mirror)));
         const auto e = O::scale (O::add (a, bc), 0.5);
-        const auto t = O::negTimesI (O::mulEntry (O::scale (O::sub (a, bc), 0.5), tw));
+        const auto t = splitProduct<O> (O::scale (O::sub (a, bc), 0.5), tw);
         O::store (out + 2 * k + offset, O::add (e, t));
         O::store (out + 2 * mirror + offset, O::reverse (O::conj (O::sub (e, t))));
     }
@@ -418,7 +441,7 @@ void realMerge (int M, const double* __restrict__ in, double* __restrict__ z, co
         const auto a = O::load (in + 2 * k + offset);
         const auto bc = O::conj (O::reverse (O::load (in + 2 * mirror + offset)));
         const auto sum = O::add (a, bc);
-        const auto ip = O::timesI (O::mulConjEntry (O::sub (a, bc), tw));
+        const auto ip = mergeProduct<O> (O::sub (a, bc), tw);
         O::store (z + 2 * k, O::add (sum, ip));
         O::store (z + 2 * mirror, O::reverse (O::conj (O::sub (sum, ip))));
     }

@@ -14,19 +14,27 @@ constexpr double twoPi = 6.283185307179586476925286766559;
 
 /** Writes `lanes` twiddles e^(-i angle_l) as one entry of the lane-wise layout. One lane: wr, wi.
     More: the real parts, each twice (the register a lane's re and im are multiplied by), then the
-    imaginary parts likewise, so that the vector sets multiply without shuffling the twiddles.
-    Lanes past `valid` get 1. */
-double* putEntry (double* at, int lanes, const double* angles, int valid) noexcept
+    imaginary parts likewise, so that the vector sets multiply without shuffling the twiddles; the
+    split's entries (`alternating`) hold each part's second copy negated, which folds its +-i into
+    the product. Lanes past `valid` get 1. */
+double* putEntry (double* at, int lanes, const double* angles, int valid, bool alternating = false) noexcept
 {
-    const int copies = lanes == 1 ? 1 : 2;
-    const int imaginary = lanes == 1 ? 1 : 2 * lanes;
+    if (lanes == 1)
+    {
+        at[0] = valid > 0 ? std::cos (angles[0]) : 1.0;
+        at[1] = valid > 0 ? -std::sin (angles[0]) : 0.0;
+        return at + 2;
+    }
+    const double second = alternating ? -1.0 : 1.0;
     for (int l = 0; l < lanes; ++l)
-        for (int c = 0; c < copies; ++c)
-        {
-            at[copies * l + c] = l < valid ? std::cos (angles[l]) : 1.0;
-            at[imaginary + copies * l + c] = l < valid ? -std::sin (angles[l]) : 0.0;
-        }
-    return at + (lanes == 1 ? 2 : 4 * lanes);
+    {
+        const double re = l < valid ? std::cos (angles[l]) : 1.0, im = l < valid ? -std::sin (angles[l]) : 0.0;
+        at[2 * l] = re;
+        at[2 * l + 1] = second * re;
+        at[2 * lanes + 2 * l] = im;
+        at[2 * lanes + 2 * l + 1] = second * im;
+    }
+    return at + 4 * lanes;
 }
 
 int entrySize (int lanes) noexcept
@@ -106,7 +114,7 @@ void makePlan (RealPlan& plan, int32_t M, int lanes, double* table) noexcept
         const int valid = std::min (lanes, half - k);
         for (int l = 0; l < valid; ++l)
             angles[l] = twoPi * double (k + l) / double (2 * M);
-        at = putEntry (at, lanes, angles, valid);
+        at = putEntry (at, lanes, angles, valid, true);
     }
 }
 

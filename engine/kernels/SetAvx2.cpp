@@ -53,6 +53,8 @@ struct Ops
     static V mulConjDup (V y, V wr, V wi) noexcept { return _mm256_fmsubadd_pd (y, wr, _mm256_mul_pd (swap (y), wi)); }
     static V mulEntry (V y, const double* w) noexcept { return mulDup (y, _mm256_loadu_pd (w), _mm256_loadu_pd (w + 4)); }
     static V mulConjEntry (V y, const double* w) noexcept { return mulConjDup (y, _mm256_loadu_pd (w), _mm256_loadu_pd (w + 4)); }
+    static V negIMulSplit (V d, const double* w) noexcept { return _mm256_fmsubadd_pd (swap (d), _mm256_loadu_pd (w), _mm256_mul_pd (d, _mm256_loadu_pd (w + 4))); }
+    static V iMulConjSplit (V d, const double* w) noexcept { return _mm256_fmsubadd_pd (swap (d), _mm256_xor_pd (_mm256_loadu_pd (w), _mm256_set1_pd (-0.0)), _mm256_mul_pd (d, _mm256_loadu_pd (w + 4))); }
     static V mulScalar (V y, double wr, double wi) noexcept { return mulDup (y, _mm256_set1_pd (wr), _mm256_set1_pd (wi)); }
     static V mulConjScalar (V y, double wr, double wi) noexcept { return mulConjDup (y, _mm256_set1_pd (wr), _mm256_set1_pd (wi)); }
     static V mulComplex (V x, V y) noexcept { return mulDup (x, _mm256_movedup_pd (y), _mm256_permute_pd (y, 0xF)); }
