@@ -6,12 +6,11 @@
 // target: every function here, templates and plain inline ones alike, is then that file's own,
 // and no two files share an instantiation or a copy, even where the linker would merge them.
 //
-// O provides: V (a register of O::lanes complex values, interleaved re, im), lanes, fusedPasses
-// (whether two radix-4 passes run as one in registers), entry (doubles per twiddle entry of the
-// lane-wise tables), load, store (unaligned), add, sub, scale, plusI (u + i v), minusI (u - i v),
+// O provides: V (a register of O::lanes complex values, interleaved re, im), lanes, entry (doubles
+// per twiddle entry of the lane-wise tables), load, store (unaligned), add, sub, scale, plusI (u + i v), minusI (u - i v),
 // timesI, negTimesI, conj, reverse (complex order of the lanes), mulEntry / mulConjEntry (by a
 // table entry, or its conjugate), mulScalar / mulConjScalar (one twiddle for every lane), entryRe /
-// entryIm (one lane of an entry), storeTransposed4, and with more than one lane negIMulSplit /
+// entryIm (one lane of an entry), storeTransposed4, and with two lanes negIMulSplit /
 // iMulConjSplit (splitProduct).
 
 namespace passes
@@ -128,69 +127,6 @@ void radix4Middle (int m, int s, const double* __restrict__ x, double* __restric
     }
 }
 
-/** Two radix-4 passes in registers: the middle pass k (stride s, m = n / 4 >= 4 rows, twiddles
-    tw) and pass k + 1 (stride 4 s, m / 4 rows, twiddles next; the last radix-4 pass when
-    lastRadix4, of one row and no twiddles), columns q0 ... q1 - 1 of pass k. Each group of sixteen
-    inputs (row r of pass k + 1, column q of pass k) goes through both butterflies without a round
-    trip through memory, in the same operations as the two passes, so the numbers are the same. */
-template <class O, bool inverse, bool lastRadix4>
-void radix16Middle (int m, int s, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw,
-                    const double* __restrict__ next, int q0, int q1) noexcept
-{
-    using V = typename O::V;
-    const int quarter = m / 4;
-    for (int r = 0; r < quarter; ++r)
-    {
-        const double* in = x + 2 * s * r;
-        double* out = y + 2 * s * 16 * r;
-        const double* w2 = next + 6 * r;
-
-        const auto order = columnOrder<O> (x, y, q0, q1);
-        for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
-        {
-            // Pass k, rows p = r + t quarter (t = 0 ... 3): inputs p + j m = r + (t + 4 j) quarter.
-            // Unrolled, so that the sixteen values stay in registers as far as there are enough.
-            V b[4][4];
-#pragma GCC unroll 4
-            for (int t = 0; t < 4; ++t)
-            {
-                const double* w = tw + 6 * (r + t * quarter);
-                V y0, y1, y2, y3;
-                butterfly4<O, inverse> (O::load (in + 2 * s * quarter * t + q),
-                                        O::load (in + 2 * s * quarter * (t + 4) + q),
-                                        O::load (in + 2 * s * quarter * (t + 8) + q),
-                                        O::load (in + 2 * s * quarter * (t + 12) + q), y0, y1, y2, y3);
-                b[t][0] = y0;
-                b[t][1] = twiddleScalar<O, inverse> (y1, w[0], w[1]);
-                b[t][2] = twiddleScalar<O, inverse> (y2, w[2], w[3]);
-                b[t][3] = twiddleScalar<O, inverse> (y3, w[4], w[5]);
-            }
-
-            // Pass k + 1, row r, column j s + q: its inputs are output j of the four rows above.
-#pragma GCC unroll 4
-            for (int j = 0; j < 4; ++j)
-            {
-                V y0, y1, y2, y3;
-                butterfly4<O, inverse> (b[0][j], b[1][j], b[2][j], b[3][j], y0, y1, y2, y3);
-                double* o = out + 2 * s * j + q;
-                O::store (o, y0);
-                if constexpr (lastRadix4)
-                {
-                    O::store (o + 8 * s, y1);
-                    O::store (o + 16 * s, y2);
-                    O::store (o + 24 * s, y3);
-                }
-                else
-                {
-                    O::store (o + 8 * s, twiddleScalar<O, inverse> (y1, w2[0], w2[1]));
-                    O::store (o + 16 * s, twiddleScalar<O, inverse> (y2, w2[2], w2[3]));
-                    O::store (o + 24 * s, twiddleScalar<O, inverse> (y3, w2[4], w2[5]));
-                }
-            }
-        }
-    }
-}
-
 /** Last radix-4 pass (n = 4), columns q0 ... q1 - 1: one row, no twiddles. */
 template <class O, bool inverse>
 void radix4Last (int s, const double* __restrict__ x, double* __restrict__ y, int q0, int q1) noexcept
@@ -298,60 +234,20 @@ void passColumns (const RealPlan& plan, int pass, const double* in, double* out,
         radix4Middle<O, inverse> (shape.rows, shape.stride, in, out, tw, 0, shape.rows, q0, q1);
 }
 
-/** Whether complexPasses runs pass k (a middle one) together with pass k + 1 (a middle one or the
-    last radix-4 one): only where O::fusedPasses, as sixteen values and their temporaries do not
-    fit in sixteen registers. */
-template <class O>
-inline bool fusedWithNext (int M, int pass, int passCount) noexcept
-{
-    if (! O::fusedPasses || pass == 0 || pass + 1 >= passCount)
-        return false;
-    const auto shape = passShape (M, pass), next = passShape (M, pass + 1);
-    return ! shape.lastRadix8 && ! shape.lastRadix4 && ! next.lastRadix8;
-}
-
-/** The steps complexPasses runs, each from one array into the other. */
-template <class O>
-inline int complexSteps (const RealPlan& plan) noexcept
-{
-    int steps = 0;
-    for (int pass = 0; pass < plan.passCount; ++steps)
-        pass += fusedWithNext<O> (plan.complexSize, pass, plan.passCount) ? 2 : 1;
-    return steps;
-}
-
-/** The complex FFT of size M: the first pass reads `source` and writes `first`, the steps then
+/** The complex FFT of size M: the first pass reads `source` and writes `first`, the passes then
     alternate between `second` and `first`. Returns the array that holds the result. */
 template <class O, bool inverse, bool upperHalfZero = false>
 const double* complexPasses (const RealPlan& plan, const double* source, double* first, double* second) noexcept
 {
-    const int M = plan.complexSize;
     const double* in = source;
     double* out = first;
 
-    for (int pass = 0; pass < plan.passCount;)
+    for (int pass = 0; pass < plan.passCount; ++pass)
     {
         if (pass == 0)
-        {
-            passRows<O, inverse, upperHalfZero> (plan, pass, in, out, 0, passShape (M, pass).rows);
-            ++pass;
-        }
-        else if (fusedWithNext<O> (M, pass, plan.passCount))
-        {
-            const auto shape = passShape (M, pass);
-            const double* tw = plan.twiddles + plan.passTwiddles[pass];
-            const double* next = plan.twiddles + plan.passTwiddles[pass + 1];
-            if (passShape (M, pass + 1).lastRadix4)
-                radix16Middle<O, inverse, true> (shape.rows, shape.stride, in, out, tw, next, 0, shape.stride);
-            else
-                radix16Middle<O, inverse, false> (shape.rows, shape.stride, in, out, tw, next, 0, shape.stride);
-            pass += 2;
-        }
+            passRows<O, inverse, upperHalfZero> (plan, pass, in, out, 0, passShape (plan.complexSize, pass).rows);
         else
-        {
-            passRows<O, inverse> (plan, pass, in, out, 0, passShape (M, pass).rows);
-            ++pass;
-        }
+            passRows<O, inverse> (plan, pass, in, out, 0, passShape (plan.complexSize, pass).rows);
 
         in = out;
         out = (out == first) ? second : first;
@@ -360,13 +256,13 @@ const double* complexPasses (const RealPlan& plan, const double* source, double*
     return in;
 }
 
-/** -i w d for the split's twiddle entry w: the vector sets' entries (more than one lane) hold
-    alternating signs (FftPlan.cpp) for O::negIMulSplit and O::iMulConjSplit, which give the same
-    numbers as the products and the +-i after them, in fewer shuffles. */
+/** -i w d for the split's twiddle entry w: the entries of two lanes hold alternating signs
+    (FftPlan.cpp) for O::negIMulSplit and O::iMulConjSplit, which give the same numbers as the
+    products and the +-i after them, in fewer shuffles. */
 template <class O>
 inline typename O::V splitProduct (typename O::V d, const double* w) noexcept
 {
-    if constexpr (O::lanes == 1)
+    if constexpr (O::lanes != 2)
         return O::negTimesI (O::mulEntry (d, w));
     else
         return O::negIMulSplit (d, w);
@@ -376,7 +272,7 @@ inline typename O::V splitProduct (typename O::V d, const double* w) noexcept
 template <class O>
 inline typename O::V mergeProduct (typename O::V d, const double* w) noexcept
 {
-    if constexpr (O::lanes == 1)
+    if constexpr (O::lanes != 2)
         return O::timesI (O::mulConjEntry (d, w));
     else
         return O::iMulConjSplit (d, w);
@@ -475,7 +371,7 @@ void forward (const RealPlan& plan, const double* input, double* output, double*
     double* first = output;
     double* second = scratch;
 
-    if (complexSteps<O> (plan) % 2 == 1)
+    if (plan.passCount % 2 == 1)
     {
         first = scratch;
         second = output;
@@ -496,7 +392,7 @@ void backward (const RealPlan& plan, const double* input, double* output, double
     // The merge writes where the passes start so that they end in output.
     const double* tw = plan.twiddles + plan.splitTwiddles;
 
-    if (complexSteps<O> (plan) % 2 == 1 || input == output)
+    if (plan.passCount % 2 == 1 || input == output)
     {
         realMerge<O> (plan.complexSize, input, scratch, tw, ordered);
         const double* result = complexPasses<O, true> (plan, scratch, output, scratch);

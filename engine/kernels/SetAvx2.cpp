@@ -27,7 +27,6 @@ struct Ops
 {
     using V = __m256d;
     static constexpr int lanes = 2;
-    static constexpr bool fusedPasses = false;
     static constexpr int entry = 8; // wr0 wr0 wr1 wr1 wi0 wi0 wi1 wi1
 
     // clang-format off

@@ -30,8 +30,7 @@ struct Ops
 {
     using V = __m512d;
     static constexpr int lanes = 4;
-    static constexpr bool fusedPasses = true;
-    static constexpr int entry = 16; // wr0 wr0 ... wr3 wr3, then wi0 wi0 ... wi3 wi3
+    static constexpr int entry = 8; // wr0 wi0 wr1 wi1 wr2 wi2 wr3 wi3
 
     // clang-format off
     static V load (const double* p) noexcept { return _mm512_loadu_pd (p); }
@@ -54,16 +53,14 @@ struct Ops
     // clang-format off
     static V mulDup (V y, V wr, V wi) noexcept { return _mm512_fmaddsub_pd (y, wr, _mm512_mul_pd (swap (y), wi)); }
     static V mulConjDup (V y, V wr, V wi) noexcept { return _mm512_fmsubadd_pd (y, wr, _mm512_mul_pd (swap (y), wi)); }
-    static V mulEntry (V y, const double* w) noexcept { return mulDup (y, _mm512_loadu_pd (w), _mm512_loadu_pd (w + 8)); }
-    static V mulConjEntry (V y, const double* w) noexcept { return mulConjDup (y, _mm512_loadu_pd (w), _mm512_loadu_pd (w + 8)); }
-    static V negIMulSplit (V d, const double* w) noexcept { return _mm512_fmsubadd_pd (swap (d), _mm512_loadu_pd (w), _mm512_mul_pd (d, _mm512_loadu_pd (w + 8))); }
-    static V iMulConjSplit (V d, const double* w) noexcept { return _mm512_fmsubadd_pd (swap (d), _mm512_xor_pd (_mm512_loadu_pd (w), _mm512_set1_pd (-0.0)), _mm512_mul_pd (d, _mm512_loadu_pd (w + 8))); }
+    static V mulEntry (V y, const double* w) noexcept { const V v = _mm512_loadu_pd (w); return mulDup (y, _mm512_movedup_pd (v), _mm512_permute_pd (v, 0xFF)); }
+    static V mulConjEntry (V y, const double* w) noexcept { const V v = _mm512_loadu_pd (w); return mulConjDup (y, _mm512_movedup_pd (v), _mm512_permute_pd (v, 0xFF)); }
     static V mulScalar (V y, double wr, double wi) noexcept { return mulDup (y, _mm512_set1_pd (wr), _mm512_set1_pd (wi)); }
     static V mulConjScalar (V y, double wr, double wi) noexcept { return mulConjDup (y, _mm512_set1_pd (wr), _mm512_set1_pd (wi)); }
     static V mulComplex (V x, V y) noexcept { return mulDup (x, _mm512_movedup_pd (y), _mm512_permute_pd (y, 0xFF)); }
     static V mulAddScalar (V p, double s, V acc) noexcept { return _mm512_fmadd_pd (p, _mm512_set1_pd (s), acc); }
     static double entryRe (const double* w, int lane) noexcept { return w[2 * lane]; }
-    static double entryIm (const double* w, int lane) noexcept { return w[8 + 2 * lane]; }
+    static double entryIm (const double* w, int lane) noexcept { return w[2 * lane + 1]; }
     // clang-format on
 
     /** y0 ... y3 hold outputs 0 ... 3 of rows p ... p + 3 (one row per lane); stores row p's four,

@@ -21,7 +21,6 @@ struct Ops
 {
     using V = __m128d;
     static constexpr int lanes = 1;
-    static constexpr bool fusedPasses = false;
     static constexpr int entry = 2; // wr, wi
 
     static V load (const double* p) noexcept { return _mm_loadu_pd (p); }
@@ -75,7 +74,6 @@ struct Ops
         double re, im;
     };
     static constexpr int lanes = 1;
-    static constexpr bool fusedPasses = false;
     static constexpr int entry = 2; // wr, wi
 
     static V load (const double* p) noexcept { return { p[0], p[1] }; }
