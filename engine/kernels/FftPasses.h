@@ -256,26 +256,16 @@ const double* complexPasses (const RealPlan& plan, const double* source, double*
     return in;
 }
 
-/** -i w d for the split's twiddle entry w: the entries of two lanes hold alternating signs
-    (FftPlan.cpp) for O::negIMulSplit and O::iMulConjSplit, which give the same numbers as the
-    products and the +-i after them, in fewer shuffles. */
-template <class O>
+/** The split's product by its twiddle entry w: -i w d, or for the merge i conj (w) d. The entries
+    of two lanes hold alternating signs (FftPlan.cpp) for O::negIMulSplit and O::iMulConjSplit,
+    which give the same numbers as the products and the +-i after them, in fewer shuffles. */
+template <class O, bool merge>
 inline typename O::V splitProduct (typename O::V d, const double* w) noexcept
 {
     if constexpr (O::lanes != 2)
-        return O::negTimesI (O::mulEntry (d, w));
+        return merge ? O::timesI (O::mulConjEntry (d, w)) : O::negTimesI (O::mulEntry (d, w));
     else
-        return O::negIMulSplit (d, w);
-}
-
-/** i conj (w) d for the split's twiddle entry w (splitProduct). */
-template <class O>
-inline typename O::V mergeProduct (typename O::V d, const double* w) noexcept
-{
-    if constexpr (O::lanes != 2)
-        return O::timesI (O::mulConjEntry (d, w));
-    else
-        return O::iMulConjSplit (d, w);
+        return merge ? O::iMulConjSplit (d, w) : O::negIMulSplit (d, w);
 }
 
 /** Z (M complex) to the real spectrum in the chosen layout: bin k at 2k - 1 (unordered) or 2k
@@ -295,7 +285,7 @@ void realSplit (int M, const double* __restrict__ z, double* __restrict__ out, c
         const auto a = O::load (z + 2 * k);
         const auto bc = O::conj (O::reverse (O::load (z + 2 * mirror)));
         const auto e = O::scale (O::add (a, bc), 0.5);
-        const auto t = splitProduct<O> (O::scale (O::sub (a, bc), 0.5), tw);
+        const auto t = splitProduct<O, false> (O::scale (O::sub (a, bc), 0.5), tw);
         O::store (out + 2 * k + offset, O::add (e, t));
         O::store (out + 2 * mirror + offset, O::reverse (O::conj (O::sub (e, t))));
     }
@@ -337,7 +327,7 @@ void realMerge (int M, const double* __restrict__ in, double* __restrict__ z, co
         const auto a = O::load (in + 2 * k + offset);
         const auto bc = O::conj (O::reverse (O::load (in + 2 * mirror + offset)));
         const auto sum = O::add (a, bc);
-        const auto ip = mergeProduct<O> (O::sub (a, bc), tw);
+        const auto ip = splitProduct<O, true> (O::sub (a, bc), tw);
         O::store (z + 2 * k, O::add (sum, ip));
         O::store (z + 2 * mirror, O::reverse (O::conj (O::sub (sum, ip))));
     }
