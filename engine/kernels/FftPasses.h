@@ -7,11 +7,11 @@
 // and no two files share an instantiation or a copy, even where the linker would merge them.
 //
 // O provides: V (a register of O::lanes complex values, interleaved re, im), lanes, entry (doubles
-// per twiddle entry of the lane-wise tables), load, store (unaligned), add, sub, scale, plusI (u + i v), minusI (u - i v),
-// timesI, negTimesI, conj, reverse (complex order of the lanes), mulEntry / mulConjEntry (by a
-// table entry, or its conjugate), mulScalar / mulConjScalar (one twiddle for every lane), entryRe /
-// entryIm (one lane of an entry), storeTransposed4, and with two lanes negIMulSplit /
-// iMulConjSplit (splitProduct).
+// per twiddle entry of the lane-wise tables), load, store (unaligned), add, sub, scale, plusI
+// (u + i v), minusI (u - i v), timesI, negTimesI, conj, reverse (complex order of the lanes),
+// mulEntry / mulConjEntry (by a table entry, or its conjugate), mulScalar / mulConjScalar (one
+// twiddle for every lane), entryRe / entryIm (one lane of an entry), storeTransposed4, and with
+// two lanes negIMulSplit / iMulConjSplit (splitProduct).
 
 namespace passes
 {
