@@ -1,8 +1,8 @@
 // Convolver and FFT timings at 48 kHz with one 32768-tap response: our zero-latency partitioned
 // convolver (with the start phases the engine gives its minimum-phase left convolver) against
 // juce::dsp::Convolution in its zero-latency mode, and our FFT against FFTW at every size the
-// convolver uses, with each set of our passes (the fastest this processor runs, the portable ones
-// and FFTPACK's). After the Google Benchmark table a summary prints the figures that matter for
+// convolver uses, with each set of our passes (the fastest this processor runs, the AVX2 ones where
+// it has them, also under AVX-512, the portable ones and FFTPACK's). After the Google Benchmark table a summary prints the figures that matter for
 // the product. The summary's times are the benchmark thread's CPU time, so that other work on a
 // busy machine (preemption) does not count; the worst block is also given in wall-clock time.
 
@@ -625,13 +625,13 @@ void printSummary()
                  : probe->kernels == FftKernels::portable ? "portable"
                                                           : "FFTPACK");
     std::printf ("      N   ours ns   AVX2 ns   portable ns   FFTPACK ns    FFTW ns   ours/FFTW   AVX2/FFTW   "
-                 "FFTPACK/FFTW\n");
+                 "portable/FFTW   FFTPACK/FFTW\n");
     for (int n : fftSizes)
     {
         const auto race = raceFfts (n);
-        std::printf ("  %5d  %8.0f  %8.0f  %12.0f  %11.0f  %9.0f   %9.2f   %9.2f   %12.2f\n", n, race.ours, race.avx2,
-                     race.portable, race.fftpack, race.fftw, race.ours / race.fftw, race.avx2 / race.fftw,
-                     race.fftpack / race.fftw);
+        std::printf ("  %5d  %8.0f  %8.0f  %12.0f  %11.0f  %9.0f   %9.2f   %9.2f   %13.2f   %12.2f\n", n, race.ours,
+                     race.avx2, race.portable, race.fftpack, race.fftw, race.ours / race.fftw, race.avx2 / race.fftw,
+                     race.portable / race.fftw, race.fftpack / race.fftw);
     }
 
     std::printf ("where the time goes (ns per sample; crossfades: one new response per 8192 samples):\n");

@@ -10,7 +10,8 @@
 // per twiddle entry of the lane-wise tables), load, store (unaligned), add, sub, scale, plusI
 // (u + i v), minusI (u - i v), timesI, negTimesI, conj, reverse (complex order of the lanes),
 // mulEntry / mulConjEntry (by a table entry, or its conjugate), mulScalar / mulConjScalar (one
-// twiddle for every lane), entryRe / entryIm (one lane of an entry) and storeTransposed4.
+// twiddle for every lane), entryRe / entryIm (one lane of an entry), storeTransposed4, and with
+// two lanes negIMulSplit / iMulConjSplit (splitProduct).
 
 namespace passes
 {
@@ -49,6 +50,7 @@ void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, c
 {
     const int m = M / 4;
     tw += (p0 / O::lanes) * 3 * O::entry;
+#pragma GCC unroll 2
     for (int p = p0; p < p1; p += O::lanes, tw += 3 * O::entry)
     {
         typename O::V y0, y1, y2, y3;
@@ -111,6 +113,7 @@ void radix4Middle (int m, int s, const double* __restrict__ x, double* __restric
         double* out = y + 2 * s * 4 * p;
 
         const auto order = columnOrder<O> (x, y, q0, q1);
+#pragma GCC unroll 2
         for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
         {
             typename O::V y0, y1, y2, y3;
@@ -129,6 +132,7 @@ template <class O, bool inverse>
 void radix4Last (int s, const double* __restrict__ x, double* __restrict__ y, int q0, int q1) noexcept
 {
     const auto order = columnOrder<O> (x, y, q0, q1);
+#pragma GCC unroll 2
     for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
     {
         typename O::V y0, y1, y2, y3;
@@ -151,6 +155,7 @@ void radix8Last (int s, const double* __restrict__ x, double* __restrict__ y, in
     for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
     {
         typename O::V u[4], v[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
         {
             const auto a = O::load (x + 2 * s * k + q), b = O::load (x + 2 * s * (k + 4) + q);
@@ -251,6 +256,18 @@ const double* complexPasses (const RealPlan& plan, const double* source, double*
     return in;
 }
 
+/** The split's product by its twiddle entry w: -i w d, or for the merge i conj (w) d. The entries
+    of two lanes hold alternating signs (FftPlan.cpp) for O::negIMulSplit and O::iMulConjSplit,
+    which give the same numbers as the products and the +-i after them, in fewer shuffles. */
+template <class O, bool merge>
+inline typename O::V splitProduct (typename O::V d, const double* w) noexcept
+{
+    if constexpr (O::lanes != 2)
+        return merge ? O::timesI (O::mulConjEntry (d, w)) : O::negTimesI (O::mulEntry (d, w));
+    else
+        return merge ? O::iMulConjSplit (d, w) : O::negIMulSplit (d, w);
+}
+
 /** Z (M complex) to the real spectrum in the chosen layout: bin k at 2k - 1 (unordered) or 2k
     (ordered); DC at 0; Nyquist at N - 1 (unordered) or 1 (ordered). */
 template <class O>
@@ -268,7 +285,7 @@ void realSplit (int M, const double* __restrict__ z, double* __restrict__ out, c
         const auto a = O::load (z + 2 * k);
         const auto bc = O::conj (O::reverse (O::load (z + 2 * mirror)));
         const auto e = O::scale (O::add (a, bc), 0.5);
-        const auto t = O::negTimesI (O::mulEntry (O::scale (O::sub (a, bc), 0.5), tw));
+        const auto t = splitProduct<O, false> (O::scale (O::sub (a, bc), 0.5), tw);
         O::store (out + 2 * k + offset, O::add (e, t));
         O::store (out + 2 * mirror + offset, O::reverse (O::conj (O::sub (e, t))));
     }
@@ -310,7 +327,7 @@ void realMerge (int M, const double* __restrict__ in, double* __restrict__ z, co
         const auto a = O::load (in + 2 * k + offset);
         const auto bc = O::conj (O::reverse (O::load (in + 2 * mirror + offset)));
         const auto sum = O::add (a, bc);
-        const auto ip = O::timesI (O::mulConjEntry (O::sub (a, bc), tw));
+        const auto ip = splitProduct<O, true> (O::sub (a, bc), tw);
         O::store (z + 2 * k, O::add (sum, ip));
         O::store (z + 2 * mirror, O::reverse (O::conj (O::sub (sum, ip))));
     }

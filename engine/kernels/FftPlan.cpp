@@ -12,22 +12,37 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-/** Writes `lanes` twiddles e^(-i angle_l) as one entry of the lane-wise layout: wr, wi of each lane
-    in turn (the layout of the complex values the lanes hold; the vector sets duplicate the parts
-    in registers). Lanes past `valid` get 1. */
-double* putEntry (double* at, int lanes, const double* angles, int valid) noexcept
-{
-    for (int l = 0; l < lanes; ++l)
-    {
-        at[2 * l] = l < valid ? std::cos (angles[l]) : 1.0;
-        at[2 * l + 1] = l < valid ? -std::sin (angles[l]) : 0.0;
-    }
-    return at + 2 * lanes;
-}
-
 int entrySize (int lanes) noexcept
 {
-    return 2 * lanes;
+    return lanes == 2 ? 4 * lanes : 2 * lanes;
+}
+
+/** Writes `lanes` twiddles e^(-i angle_l) as one entry of the lane-wise layout: wr, wi of each lane
+    in turn (the layout of the complex values the lanes hold; the sets duplicate the parts in
+    registers), except for two lanes: there the real parts, each twice (the register a lane's re
+    and im are multiplied by), then the imaginary parts likewise, so that the AVX2 set multiplies
+    without shuffling the twiddles (the AVX-512 set, with twice the table to read, is faster
+    without); the split's entries (`alternating`) hold each part's second copy negated, which folds
+    its +-i into the product. Lanes past `valid` get 1. */
+double* putEntry (double* at, int lanes, const double* angles, int valid, bool alternating = false) noexcept
+{
+    const bool split = lanes == 2;
+    const double second = alternating ? -1.0 : 1.0;
+    for (int l = 0; l < lanes; ++l)
+    {
+        const double re = l < valid ? std::cos (angles[l]) : 1.0, im = l < valid ? -std::sin (angles[l]) : 0.0;
+        if (! split)
+        {
+            at[2 * l] = re;
+            at[2 * l + 1] = im;
+            continue;
+        }
+        at[2 * l] = re;
+        at[2 * l + 1] = second * re;
+        at[2 * lanes + 2 * l] = im;
+        at[2 * lanes + 2 * l + 1] = second * im;
+    }
+    return at + entrySize (lanes);
 }
 
 /** Walks the passes of size M: calls f (pass, n, s) for each. */
@@ -102,7 +117,7 @@ void makePlan (RealPlan& plan, int32_t M, int lanes, double* table) noexcept
         const int valid = std::min (lanes, half - k);
         for (int l = 0; l < valid; ++l)
             angles[l] = twoPi * double (k + l) / double (2 * M);
-        at = putEntry (at, lanes, angles, valid);
+        at = putEntry (at, lanes, angles, valid, true);
     }
 }
 

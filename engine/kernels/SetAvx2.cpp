@@ -27,7 +27,7 @@ struct Ops
 {
     using V = __m256d;
     static constexpr int lanes = 2;
-    static constexpr int entry = 4; // wr0 wi0 wr1 wi1
+    static constexpr int entry = 8; // wr0 wr0 wr1 wr1 wi0 wi0 wi1 wi1
 
     // clang-format off
     static V load (const double* p) noexcept { return _mm256_loadu_pd (p); }
@@ -50,14 +50,16 @@ struct Ops
     // clang-format off
     static V mulDup (V y, V wr, V wi) noexcept { return _mm256_fmaddsub_pd (y, wr, _mm256_mul_pd (swap (y), wi)); }
     static V mulConjDup (V y, V wr, V wi) noexcept { return _mm256_fmsubadd_pd (y, wr, _mm256_mul_pd (swap (y), wi)); }
-    static V mulEntry (V y, const double* w) noexcept { const V v = _mm256_loadu_pd (w); return mulDup (y, _mm256_movedup_pd (v), _mm256_permute_pd (v, 0xF)); }
-    static V mulConjEntry (V y, const double* w) noexcept { const V v = _mm256_loadu_pd (w); return mulConjDup (y, _mm256_movedup_pd (v), _mm256_permute_pd (v, 0xF)); }
+    static V mulEntry (V y, const double* w) noexcept { return mulDup (y, _mm256_loadu_pd (w), _mm256_loadu_pd (w + 4)); }
+    static V mulConjEntry (V y, const double* w) noexcept { return mulConjDup (y, _mm256_loadu_pd (w), _mm256_loadu_pd (w + 4)); }
+    static V negIMulSplit (V d, const double* w) noexcept { return _mm256_fmsubadd_pd (swap (d), _mm256_loadu_pd (w), _mm256_mul_pd (d, _mm256_loadu_pd (w + 4))); }
+    static V iMulConjSplit (V d, const double* w) noexcept { return _mm256_fmsubadd_pd (swap (d), _mm256_xor_pd (_mm256_loadu_pd (w), _mm256_set1_pd (-0.0)), _mm256_mul_pd (d, _mm256_loadu_pd (w + 4))); }
     static V mulScalar (V y, double wr, double wi) noexcept { return mulDup (y, _mm256_set1_pd (wr), _mm256_set1_pd (wi)); }
     static V mulConjScalar (V y, double wr, double wi) noexcept { return mulConjDup (y, _mm256_set1_pd (wr), _mm256_set1_pd (wi)); }
     static V mulComplex (V x, V y) noexcept { return mulDup (x, _mm256_movedup_pd (y), _mm256_permute_pd (y, 0xF)); }
     static V mulAddScalar (V p, double s, V acc) noexcept { return _mm256_fmadd_pd (p, _mm256_set1_pd (s), acc); }
     static double entryRe (const double* w, int lane) noexcept { return w[2 * lane]; }
-    static double entryIm (const double* w, int lane) noexcept { return w[2 * lane + 1]; }
+    static double entryIm (const double* w, int lane) noexcept { return w[4 + 2 * lane]; }
     // clang-format on
 
     /** y0 ... y3 hold outputs 0 ... 3 of rows p and p + 1; stores row p's four, then row p + 1's. */
