@@ -6,11 +6,12 @@
     Keys for an open value text while the keyboard focus is with the host.
 
     A host that embeds the editor's window in one of its own (an LV2 host's plug window) may take
-    the window system's keyboard focus back right after a click opened a value text for typing:
-    the text then never becomes the focused component, and the keys the window system still
-    delivers to the editor's window reach only the window's top component, which drops them.
-    The relay listens to keys on that top component and hands the ones nobody took to the value
-    text open inside the editor. Message thread.
+    the window system's keyboard focus onto its own window right after the double-click that
+    opened a value text for typing: the text loses the focus (ValueTextLabel keeps it open), and
+    the keys the window system still brings to the editor's window, or the host hands on to it,
+    reach only the window's top component, which drops them. The relay listens to keys on that
+    top component and hands the ones nobody took to the value text open inside the editor.
+    Message thread.
 */
 class HostKeyRelay : private juce::KeyListener
 {

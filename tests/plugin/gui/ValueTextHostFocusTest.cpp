@@ -59,24 +59,11 @@ TEST (HostedLv2ValueText, TypedTextReachesTheOpenValueTextWhileTheHostHasTheFocu
         HostWindow window;
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        window.addAndMakeVisible (*editor);
-        window.setSize (juce::jmax (10, editor->getWidth()), juce::jmax (10, editor->getHeight()));
-        showOnDesktop (window, { 30, 30 });
 
         // The editor at scale 1.0, the Freq knob's value text drawn at its centre.
         const juce::Rectangle<int> expectedSize (680, 539);
         const juce::Rectangle<int> valueText (190, 475, 60, 16);
-        juce::Image shot;
-        const auto drawnBy = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
-        while (juce::Time::getMillisecondCounter() < drawnBy)
-        {
-            pumpMessages (250);
-            if (editor->getLocalBounds() != expectedSize)
-                continue;
-            shot = captureScreen (editor->getScreenBounds());
-            if (shot.isValid() && brightestIn (shot, valueText) > 200)
-                break;
-        }
+        const auto shot = showUntilDrawn (window, *editor, expectedSize, valueText, 200);
         ASSERT_EQ (editor->getLocalBounds(), expectedSize);
         ASSERT_TRUE (shot.isValid());
         ASSERT_GT (brightestIn (shot, valueText), 200) << "the value text is drawn";
