@@ -177,6 +177,12 @@ MorveltLabsEditor::~MorveltLabsEditor()
     removeKeyListener (this);
 }
 
+void MorveltLabsEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    hostKeyRelay.follow();
+}
+
 void MorveltLabsEditor::releaseDefaultLookAndFeel()
 {
     if (&juce::LookAndFeel::getDefaultLookAndFeel() != &overlayLookAndFeel)

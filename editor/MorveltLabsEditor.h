@@ -2,6 +2,7 @@
 
 // The maker's editor base. It may use display/, engine/, overlays/, skins/, ui/ and framework/.
 
+#include "editor/HostKeyRelay.h"
 #include "editor/UpdateCheckRunner.h"
 #include "framework/MorveltLabsAudioProcessor.h"
 #include "framework/PresetCommands.h"
@@ -80,6 +81,9 @@ public:
 
     /** The toolbar layout. */
     void resized() override;
+
+    /** Keeps the key relay on the host's top component the editor now sits in. */
+    void parentHierarchyChanged() override;
 
     /** The parameter index of a control bound to a parameter, else -1. */
     int getControlParameterIndex (juce::Component& c) override;
@@ -316,6 +320,7 @@ public:
     bool sliderSettingsDirty = true;         ///< the next frame applies the slider mode
     bool scalingAllowed = true;
     EditorTooltipWindow tooltipWindow { nullptr, 700 };
+    HostKeyRelay hostKeyRelay { *this };
     Curtain curtain;
     juce::ToggleButton undoButton, redoButton, copyAToBButton, copyBToAButton, helpButton, settingsButton, stateAButton,
         stateBButton, previousPresetButton, nextPresetButton;

@@ -3,6 +3,7 @@
 #include "ui/FontStore.h"
 #include "ui/IconTypeface.h"
 #include "ui/ThemeColours.h"
+#include "ui/ValueTextLabel.h"
 
 #include <cmath>
 
@@ -486,7 +487,7 @@ int LookAndFeelCustom::getSliderThumbRadius (Slider&)
 
 Label* LookAndFeelCustom::createSliderTextBox (Slider& slider)
 {
-    auto* label = new Label();
+    auto* label = new ValueTextLabel();
     const bool bar = slider.getSliderStyle() == Slider::LinearBar;
 
     label->setFont (FontStore::getSemiBoldFont (16.0f * scale));

@@ -97,25 +97,12 @@ TEST (HostedVst3AboutPage, CopiedAboutTextNamesTheFormat)
         HostWindow window;
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        window.addAndMakeVisible (*editor);
-        window.setSize (juce::jmax (10, editor->getWidth()), juce::jmax (10, editor->getHeight()));
-        showOnDesktop (window, { 30, 30 });
 
         // The editor at scale 1.0, its toolbar drawn (the settings button is a light glyph on the
         // dark toolbar).
         const juce::Rectangle<int> expectedSize (680, 539);
         const juce::Rectangle<int> settingsButton (627, 3, 24, 22);
-        juce::Image toolbar;
-        const auto drawnBy = juce::Time::getMillisecondCounter() + (juce::uint32) generousTimeoutMs;
-        while (juce::Time::getMillisecondCounter() < drawnBy)
-        {
-            pumpMessages (250);
-            if (editor->getLocalBounds() != expectedSize)
-                continue;
-            toolbar = captureScreen (editor->getScreenBounds().withHeight (29));
-            if (toolbar.isValid() && brightestIn (toolbar, settingsButton) > 120)
-                break;
-        }
+        const auto toolbar = showUntilDrawn (window, *editor, expectedSize, settingsButton, 120);
         ASSERT_EQ (editor->getLocalBounds(), expectedSize);
         ASSERT_TRUE (toolbar.isValid());
         ASSERT_GT (brightestIn (toolbar, settingsButton), 120) << "the settings button is drawn";

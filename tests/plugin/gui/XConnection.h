@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <initializer_list>
 #include <optional>
 
 namespace gravlow::test
@@ -39,6 +40,44 @@ public:
         XFlush (display);
         pumpMessages (60);
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XFlush (display);
+        pumpMessages (300);
+    }
+
+    /** Two clicks at a screen position, close enough in time to make a double-click. */
+    void doubleClick (juce::Point<int> at)
+    {
+        XTestFakeMotionEvent (display, -1, at.x, at.y, CurrentTime);
+        XFlush (display);
+        pumpMessages (100);
+        for (int i = 0; i < 2; ++i)
+        {
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XFlush (display);
+            pumpMessages (40);
+        }
+        pumpMessages (300);
+    }
+
+    /** Keys pressed and let go one after the other, as the user types them. */
+    void type (std::initializer_list<KeySym> keys)
+    {
+        for (const auto keySym : keys)
+        {
+            const auto key = XKeysymToKeycode (display, keySym);
+            XTestFakeKeyEvent (display, key, True, CurrentTime);
+            XTestFakeKeyEvent (display, key, False, CurrentTime);
+            XFlush (display);
+            pumpMessages (60);
+        }
+        pumpMessages (300);
+    }
+
+    /** The keyboard focus given to a window, as a program gives it to a window of its own. */
+    void focusOn (::Window window)
+    {
+        XSetInputFocus (display, window, RevertToParent, CurrentTime);
         XFlush (display);
         pumpMessages (300);
     }
