@@ -81,7 +81,7 @@ void MagnitudePlot::updateMousePosition()
     mousePosition = position;
 
     if (crosshairEnabled || hoverAlpha.current > 0.0)
-        openGLContext.triggerRepaint();
+        requestFrame();
 }
 
 std::array<float, 4> MagnitudePlot::linearise (juce::Colour colour) noexcept
@@ -180,7 +180,7 @@ void MagnitudePlot::updateLayerData (PlotLayer* layer)
         if (rowChanged || bounds != boundsBefore || usedWidth != usedWidthBefore)
         {
             textureDirty = true;
-            openGLContext.triggerRepaint();
+            requestFrame();
         }
     }
 }
@@ -421,5 +421,5 @@ void MagnitudePlot::drawFrame()
     }
 
     if (lineAlpha0.isMoving() || lineAlpha1.isMoving() || lineAlpha2.isMoving() || hoverAlpha.isMoving())
-        openGLContext.triggerRepaint();
+        requestFrame();
 }

@@ -138,6 +138,21 @@ void OpenGLPlot::shutdown()
         lineBuffers.removeLast();
 }
 
+void OpenGLPlot::requestFrame()
+{
+    // Counted before the context hears of it: a frame that starts in between draws it.
+    ++framesRequested;
+    openGLContext.triggerRepaint();
+}
+
+void OpenGLPlot::renderOpenGL()
+{
+    // Requests from here on wait for the frame the context draws after this one.
+    const int requested = framesRequested.load();
+    render();
+    requestsDrawn.store (requested);
+}
+
 //==============================================================================
 juce::String OpenGLPlot::getShaderText (const char* resourceName) const
 {

@@ -79,6 +79,13 @@ public:
     void plotLayerHighlightChanged (PlotLayer*) override {}
     void plotLayerMaskChanged (PlotLayer*) override {}
 
+    /** Asks the context for a frame (any thread), counted so that hasFramePending can tell when
+        it is drawn. */
+    void requestFrame();
+
+    /** True until every frame asked for with requestFrame has been drawn (any thread). */
+    bool hasFramePending() const noexcept { return framesRequested.load() != requestsDrawn.load(); }
+
     /** True when the last createShaders had a resource missing, a stage that did not compile or
         a program that did not link (any thread). */
     bool hasShaderError() const noexcept { return shaderError.load(); }
@@ -138,6 +145,9 @@ protected:
 
 private:
     std::unique_ptr<juce::OpenGLShaderProgram> buildProgram (const char* resourceName);
+    void renderOpenGL() override;
+
+    std::atomic<int> framesRequested { 0 }, requestsDrawn { 0 };
 
     std::atomic<bool> shaderError { false };
     juce::String shaderErrorText;

@@ -300,11 +300,14 @@ void KzrHighmereAudioProcessor::processBlockInternal (juce::AudioBuffer<double>&
     }
 
     // A layout changed without the preparation that follows it in a host: the engine it chooses
-    // holds no buffers yet, and the buffer stays as the host gave it until prepareToPlay.
+    // holds no buffers yet, so silence rather than allocate on the audio thread (or pass the
+    // input through unfiltered at the other engine's latency) until prepareToPlay.
     if (stereo && engines.stereo.isPrepared())
         processEngine (engines.stereo, input, output, outerBypass, feedAnalysers);
     else if (! stereo && engines.mono.isPrepared())
         processEngine (engines.mono, input, output, outerBypass, feedAnalysers);
+    else
+        output.clear();
 }
 
 template <typename T>

@@ -419,6 +419,11 @@ TEST_F (ProductProcessor, OnlyTheEngineTheLayoutChoosesHoldsBuffersAndALayoutCha
     setValue (processor, P::phase, 1.0);
     EXPECT_TRUE (holdsBuffers (processor.engines.stereo));
     EXPECT_FALSE (holdsBuffers (processor.engines.mono));
+    const auto prepareFresh = [this] (Processor& fresh, bool stereo) {
+        setValue (fresh, P::phase, 1.0);
+        ASSERT_TRUE (fresh.setBusesLayout ({ { layoutSet (stereo) }, { layoutSet (stereo) } }));
+        fresh.prepareToPlay (48000.0, 64);
+    };
 
     // Stereo, mono, stereo, each prepared after the change as hosts do; every rendering matches a
     // fresh instance prepared for that layout, to the last bit.
@@ -436,9 +441,7 @@ TEST_F (ProductProcessor, OnlyTheEngineTheLayoutChoosesHoldsBuffersAndALayoutCha
         EXPECT_EQ (processor.getLatencySamples(), 8192);
 
         Processor fresh;
-        setValue (fresh, P::phase, 1.0);
-        ASSERT_TRUE (fresh.setBusesLayout ({ { layoutSet (stereo) }, { layoutSet (stereo) } }));
-        fresh.prepareToPlay (48000.0, 64);
+        prepareFresh (fresh, stereo);
 
         const auto ours = renderNoise (processor, channels);
         const auto expected = renderNoise (fresh, channels);
@@ -447,16 +450,28 @@ TEST_F (ProductProcessor, OnlyTheEngineTheLayoutChoosesHoldsBuffersAndALayoutCha
                 ASSERT_EQ (ours.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " frame " << i;
     }
 
-    // A layout changed without the preparation: the chosen engine has no buffers yet, so the block
-    // passes unchanged (and nothing is allocated on the audio thread) until prepareToPlay.
+    // A layout changed without the preparation: the chosen engine has no buffers yet, so every
+    // block is silent (and nothing is allocated on the audio thread) until prepareToPlay.
     ASSERT_TRUE (processor.setBusesLayout ({ { layoutSet (false) }, { layoutSet (false) } }));
-    const auto input = layoutNoise (1);
-    auto block = input;
-    juce::MidiBuffer midi;
-    processor.processBlock (block, midi);
+    const auto unprepared = renderNoise (processor, 1);
     EXPECT_FALSE (processor.isStereoEngineActive());
-    for (int i = 0; i < block.getNumSamples(); ++i)
-        ASSERT_EQ (block.getSample (0, i), input.getSample (0, i)) << i;
+    for (int i = 0; i < unprepared.getNumSamples(); ++i)
+        ASSERT_EQ (unprepared.getSample (0, i), 0.0) << i;
+
+    // The next preparation filters again, as a fresh instance does.
+    processor.prepareToPlay (48000.0, 64);
+    Processor fresh;
+    prepareFresh (fresh, false);
+    const auto ours = renderNoise (processor, 1);
+    const auto expected = renderNoise (fresh, 1);
+    const auto input = layoutNoise (1);
+    bool filtered = false;
+    for (int i = 0; i < ours.getNumSamples(); ++i)
+    {
+        ASSERT_EQ (ours.getSample (0, i), expected.getSample (0, i)) << i;
+        filtered = filtered || ours.getSample (0, i) != input.getSample (0, i);
+    }
+    EXPECT_TRUE (filtered);
 }
 
 TEST_F (ProductProcessor, BlockProcessingSwitchesEngineByLayout)

@@ -16,6 +16,7 @@ namespace
 using gravlow::test::channelDistance;
 using gravlow::test::generousTimeoutMs;
 using gravlow::test::pumpMessages;
+using gravlow::test::pumpMessagesUntil;
 using gravlow::test::saveArtefact;
 using gravlow::test::waitUntil;
 
@@ -181,18 +182,24 @@ struct PlotOnScreen
             return ! (plot.lineAlpha0.isMoving() || plot.lineAlpha1.isMoving() || plot.lineAlpha2.isMoving()
                       || plot.hoverAlpha.isMoving());
         };
+        // A frame is asked for only once the last is drawn: one asked for while the context sets
+        // up a frame for an earlier request is drawn by that frame, and then once more.
         EXPECT_TRUE (waitUntil (settled, generousTimeoutMs, [this] {
+            if (! plot.hasFramePending())
             {
-                const juce::ScopedLock sl (plot.lock);
-                plot.lastFrameMs = 0;
+                {
+                    const juce::ScopedLock sl (plot.lock);
+                    plot.lastFrameMs = 0;
+                }
+                plot.requestFrame();
             }
-            plot.openGLContext.triggerRepaint();
             pumpMessages (5);
         })) << "the animations settle";
 
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return ! plot.hasFramePending(); }));
         const int count = plot.renderCount;
-        plot.openGLContext.triggerRepaint();
-        pumpMessages (generousTimeoutMs, [&] { return plot.renderCount > count; });
+        plot.requestFrame();
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return ! plot.hasFramePending(); }));
         EXPECT_GT (plot.renderCount.load(), count) << "a frame after the animations settled";
     }
 
@@ -280,15 +287,8 @@ TEST (MagnitudePlotGui, DrawsOnlyOnRequest)
     ASSERT_GT (screen.plot.renderCount.load(), 0);
     screen.waitUntilSettled();
 
-    // Frames drawn apart from the message thread may still be due to requests made while the one
-    // before them was drawn: the count starts once they are done.
-    int lastCount = -1;
-    EXPECT_TRUE (waitUntil ([&] { return screen.plot.renderCount.load() == lastCount; }, generousTimeoutMs,
-                            [&] {
-                                lastCount = screen.plot.renderCount.load();
-                                pumpMessages (200);
-                            }));
-
+    // The count starts once every frame asked for is drawn.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! screen.plot.hasFramePending(); }));
     const auto count = screen.plot.renderCount.load();
     pumpMessages (800);
     EXPECT_EQ (screen.plot.renderCount.load(), count) << "no frame without a request";
