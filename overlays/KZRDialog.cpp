@@ -122,7 +122,25 @@ void KZRDialog::focusGained (juce::Component::FocusChangeType)
 {
     // Synchronously: the keys the window manager sends right after the focus are handled before
     // anything posted now would run, and would reach the window instead of the field.
+    focusField();
+}
+
+void KZRDialog::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+    // When the window comes to the front with one of its children already focused (a button the
+    // framework focused as it showed the window), the window itself gains no focus: the field
+    // takes it here instead, the first time the window is active.
+    if (isActiveWindow() && ! fieldHasHadFocus)
+        focusField();
+}
+
+void KZRDialog::focusField()
+{
     if (auto* overlay = getOverlay())
         if (auto* field = overlay->getFieldToFocus(); field != nullptr && field->isShowing() && field->isEnabled())
+        {
             field->grabKeyboardFocus();
+            fieldHasHadFocus = fieldHasHadFocus || field->hasKeyboardFocus (true);
+        }
 }

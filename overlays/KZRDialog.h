@@ -69,7 +69,14 @@ public:
         bar): it goes on to the overlay's field at once, so keys typed straight away reach it. */
     void focusGained (juce::Component::FocusChangeType cause) override;
 
+    /** The first time the window is active, the field takes the focus even when the window itself
+        did not get it (a child of it already had it). */
+    void activeWindowStatusChanged() override;
+
 private:
+    void focusField();
+
+    bool fieldHasHadFocus = false;    ///< the field has held the focus once
     juce::Array<Listener*> listeners; ///< not owned, no duplicates, in the order added
     float scale = 0.0f;               ///< 0 until the first setScale
 

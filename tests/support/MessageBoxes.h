@@ -43,7 +43,8 @@ inline juce::AlertWindow* findBox (const juce::String& title, const juce::String
 }
 
 /** The box findBox finds, once it shows: it waits up to timeoutMs (null when none has shown). */
-inline juce::AlertWindow* waitForBox (const juce::String& title, const juce::String& saying = {}, int timeoutMs = 2000)
+inline juce::AlertWindow* waitForBox (const juce::String& title, const juce::String& saying = {},
+                                      int timeoutMs = generousTimeoutMs)
 {
     pumpMessages (timeoutMs, [&] { return findBox (title, saying) != nullptr; });
     return findBox (title, saying);
