@@ -142,9 +142,19 @@ TEST (EditorGui, TheStateMenuOfThePresetBoxReportsItsChoiceToTheEditor)
         // "Save As New..." opens its (modal) dialog: closed again before the next case.
         if (e.dialogWindow != nullptr)
             e.dialogWindow->closeButtonPressed();
-        if (auto* peer = e.getPeer())
-            peer->grabFocus();
-        ASSERT_TRUE (deliverPostedMessages() && waitForFocusIn (e)) << c.expectedId;
+        // The dialog's window goes with the posted messages; only then can the editor's window take
+        // the focus back, which the window manager may first hand elsewhere: asked again until it
+        // has it.
+        ASSERT_TRUE (deliverPostedMessages()) << c.expectedId;
+        const auto focused = [&e] {
+            auto* peer = e.getPeer();
+            return peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess();
+        };
+        ASSERT_TRUE (pumpMessagesUntil ([&] {
+            if (! focused())
+                focusWindowOf (e);
+            return focused();
+        })) << c.expectedId;
     }
 
     // Dismissed: nothing reaches the editor.
