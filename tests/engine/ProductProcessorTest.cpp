@@ -857,25 +857,25 @@ TEST_F (ProductProcessor, TextThatDoesNotReadNeverReachesTheEngine)
 
 TEST_F (ProductProcessorThreading, FiveWorkerThreadsPerInstanceAllGoneAfterDestruction)
 {
-    const auto before = countThreadsByName();
-    auto count = [] (const std::map<juce::String, int>& m, const char* name) {
-        auto it = m.find (name);
-        return it == m.end() ? 0 : it->second;
+    // A joined thread can stay listed for a moment while the kernel reaps it, and a started one
+    // carries its name only once it runs: each count is waited for, both names at once. No
+    // instance outlives its test, so an earlier test's threads are all on their way out.
+    auto countsAre = [] (int designThreads, int analyserThreads) {
+        const auto counts = countThreadsByName();
+        auto count = [&] (const char* name) {
+            auto it = counts.find (name);
+            return it == counts.end() ? 0 : it->second;
+        };
+        return count ("Gravlow") == designThreads && count ("SDFTAnalyzer") == analyserThreads;
     };
+    ASSERT_TRUE (waitUntil ([&] { return countsAre (0, 0); })) << "an earlier test's threads never went";
     {
         Processor one;
         Processor two;
-        ASSERT_TRUE (
-            waitUntil ([&] { return count (countThreadsByName(), "Gravlow") == count (before, "Gravlow") + 4; }));
-        const auto during = countThreadsByName();
-        EXPECT_EQ (count (during, "Gravlow"), count (before, "Gravlow") + 4);
-        EXPECT_EQ (count (during, "SDFTAnalyzer"), count (before, "SDFTAnalyzer") + 6);
+        EXPECT_TRUE (waitUntil ([&] { return countsAre (4, 6); }))
+            << "two instances: a design thread per engine and three analysers";
     }
-    ASSERT_TRUE (
-        waitUntil ([&] { return count (countThreadsByName(), "SDFTAnalyzer") == count (before, "SDFTAnalyzer"); }));
-    const auto after = countThreadsByName();
-    EXPECT_EQ (count (after, "Gravlow"), count (before, "Gravlow"));
-    EXPECT_EQ (count (after, "SDFTAnalyzer"), count (before, "SDFTAnalyzer"));
+    EXPECT_TRUE (waitUntil ([&] { return countsAre (0, 0); })) << "every thread gone after destruction";
 }
 
 TEST_F (ProductProcessor, GenericEditorUntilTheProductEditorExists)
