@@ -104,6 +104,7 @@ trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/.config"
 
 here="$(cd "$(dirname "$0")" && pwd)"
-xvfb-run -a -s "-screen 0 1600x1200x24 +extension GLX" \
+# -noreset as for the GUI tests (tests/CMakeLists.txt): no reset between clients to fail a connection.
+xvfb-run -a -s "-screen 0 1600x1200x24 +extension GLX -noreset" \
     bash "$here/../support/with-window-manager.sh" \
     bash "$here/standalone-smoke.sh" --on-display "$app" "$tool" "$limit" "$deadline_ms"
