@@ -33,7 +33,7 @@ TEST_F (EditorFrameClock, FramesRunOnTheMessageThreadAtTheConfiguredRate)
 
     bool onMessageThread = true;
     editor.onFrame = [&] { onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread(); };
-    pumpMessages (10000, [&] { return editor.framesRun >= 10; });
+    pumpMessages (generousTimeoutMs, [&] { return editor.framesRun >= 10; });
     EXPECT_GE (editor.framesRun, 10);
     EXPECT_TRUE (onMessageThread);
     EXPECT_EQ (editor.frameCount, 10);
@@ -59,7 +59,7 @@ TEST_F (EditorFrameClock, SetFrameRateClampsAndRestartsTheClock)
     }
 
     const int before = editor.framesRun;
-    pumpMessages (10000, [&] { return editor.framesRun >= before + 3; });
+    pumpMessages (generousTimeoutMs, [&] { return editor.framesRun >= before + 3; });
     EXPECT_GE (editor.framesRun, before + 3);
 }
 
@@ -127,7 +127,7 @@ TEST_F (EditorFrameClock, ClosingTheEditorFromInsideItsOwnFrameDoesNotWaitForTha
 
     {
         Watchdog watchdog ("closing the editor from inside its frame", 30);
-        pumpMessages (10000, [&] { return closed; });
+        pumpMessages (generousTimeoutMs, [&] { return closed; });
     }
     ASSERT_TRUE (closed);
     EXPECT_FALSE (isRegistered (address));

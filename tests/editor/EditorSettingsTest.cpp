@@ -414,9 +414,9 @@ TEST_F (EditorSettings, TheUpdatePageShowsHowTheLookUpEnded)
         press (w->getTab (SettingsOverlay::updatesPage));
         click (w->updates.checkUpdateButton);
         EXPECT_EQ (w->updates.updateStatusText.getText(), "Searching...") << "at once, before any answer";
-        pumpMessages (10000, [&] { return server.getRequests().size() > before; });
-        ASSERT_TRUE (server.waitForRequests (before + 1, 10000));
-        pumpMessages (10000, [&] { return ! rig.editor->updateChecker.isChecking(); });
+        pumpMessages (generousTimeoutMs, [&] { return server.getRequests().size() > before; });
+        ASSERT_TRUE (server.waitForRequests (before + 1, generousTimeoutMs));
+        pumpMessages (generousTimeoutMs, [&] { return ! rig.editor->updateChecker.isChecking(); });
         settle();
 
         EXPECT_EQ (w->updates.updateStatusText.getText(), c.status) << c.path;

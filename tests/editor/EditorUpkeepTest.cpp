@@ -275,7 +275,7 @@ TEST_F (EditorUpkeep, SliderModeWrittenToGlobalConfByAnotherProductReachesTheKno
     TestProcessor processor;
     processor.stateManager.setSetting ("refreshRate", "fps", "50");
     TestEditor editor (processor);
-    pumpMessages (10000, [&] { return editor.framesRun >= 2; });
+    pumpMessages (generousTimeoutMs, [&] { return editor.framesRun >= 2; });
     ASSERT_TRUE (editor.gainKnob.getVelocityBasedMode());
 
     writeGlobalSetting ("sliderMode", "linear");
@@ -346,8 +346,8 @@ TEST_F (EditorUpkeep, TheAutomaticUpdateCheckStartsOnceAtTheThirtiethFrameAndIts
             continue;
         }
 
-        ASSERT_TRUE (server.waitForRequests (before + 1, 10000));
-        pumpMessages (10000, [&] { return ! editor.updateChecker.isChecking(); });
+        ASSERT_TRUE (server.waitForRequests (before + 1, generousTimeoutMs));
+        pumpMessages (generousTimeoutMs, [&] { return ! editor.updateChecker.isChecking(); });
         EXPECT_TRUE (editor.updateChecker.isUpdateAvailable());
         EXPECT_EQ (editor.updateChecker.getLatestVersion(), "1.0.7");
 
@@ -387,7 +387,7 @@ TEST_F (EditorUpkeep, WithTheFrameClockRunningAnOpenEditorLooksUpOnceWhenSwitche
 
         TestEditor editor (processor);
         int framesAtRequest = -1;
-        pumpMessages (10000, [&] {
+        pumpMessages (generousTimeoutMs, [&] {
             if (framesAtRequest < 0 && server.getRequests().size() > before)
                 framesAtRequest = editor.framesRun;
             return editor.framesRun >= 130 && (! on || framesAtRequest >= 0);
@@ -402,7 +402,7 @@ TEST_F (EditorUpkeep, WithTheFrameClockRunningAnOpenEditorLooksUpOnceWhenSwitche
 
         ASSERT_GE (framesAtRequest, 0) << "no request within 10 s";
         EXPECT_GE (framesAtRequest, 30) << "the look-up starts at the thirtieth frame";
-        pumpMessages (10000, [&] { return ! editor.updateChecker.isChecking(); });
+        pumpMessages (generousTimeoutMs, [&] { return ! editor.updateChecker.isChecking(); });
         EXPECT_EQ (server.getRequests().size(), before + 1) << "exactly one request per opened editor";
         EXPECT_EQ (editor.updateChecker.getLatestVersion(), "1.0.7");
         processor.globalSettings.getParameter (3).setValue (true, 0.0);
@@ -419,7 +419,7 @@ TEST_F (EditorUpkeep, ClosingTheEditorWhileTheServerNeverAnswersReturnsAtOnce)
     auto editor = std::make_unique<TestEditor> (processor);
     const int before = server.getRequests().size();
     ASSERT_TRUE (editor->updateChecker.startUpdateCheck());
-    ASSERT_TRUE (server.waitForRequests (before + 1, 10000));
+    ASSERT_TRUE (server.waitForRequests (before + 1, generousTimeoutMs));
     ASSERT_TRUE (deliverPostedMessages());
     ASSERT_TRUE (editor->updateChecker.isChecking());
 

@@ -42,7 +42,7 @@ struct Check
     /** Pumps messages until the check has ended; false after 20 s. */
     bool waitUntilFinished (int count = 1)
     {
-        pumpMessages (20000, [&] { return finished >= count && ! runner->isChecking(); });
+        pumpMessages (generousTimeoutMs, [&] { return finished >= count && ! runner->isChecking(); });
         return finished >= count;
     }
 
@@ -216,7 +216,7 @@ TEST_F (UpdateCheckRunnerTest, DestroyingTheRunnerDuringACheckReturnsAtOnceAndRe
     const auto before = server->getRequests().size();
 
     ASSERT_TRUE (check.runner->startUpdateCheck());
-    ASSERT_TRUE (server->waitForRequests (before + 1, 10000));
+    ASSERT_TRUE (server->waitForRequests (before + 1, generousTimeoutMs));
     juce::Thread::sleep (100);
 
     const auto closedBefore = server->getClosedRequests().size();

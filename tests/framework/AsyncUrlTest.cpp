@@ -47,7 +47,7 @@ struct Recorder : AsyncUrl::Listener
 /** Pumps messages until the fetcher has reported (or 20 s have passed) and its thread ended. */
 bool waitForResult (AsyncUrl& fetcher, Recorder& recorder)
 {
-    pumpMessages (20000, [&] { return recorder.results() > 0 && ! fetcher.isThreadRunning(); });
+    pumpMessages (generousTimeoutMs, [&] { return recorder.results() > 0 && ! fetcher.isThreadRunning(); });
     return recorder.results() > 0;
 }
 
@@ -158,7 +158,7 @@ TEST_F (AsyncUrlTest, AFetchThatGetsNoAnswerDoesNotReportThePreviousText)
     ASSERT_EQ (recorder.texts.load(), 1);
 
     ASSERT_TRUE (fetcher.startFetch (juce::URL (refusing.url ("/version")), AsyncUrl::textMode));
-    pumpMessages (20000, [&] { return recorder.results() == 2 && ! fetcher.isThreadRunning(); });
+    pumpMessages (generousTimeoutMs, [&] { return recorder.results() == 2 && ! fetcher.isThreadRunning(); });
 
     EXPECT_EQ (recorder.texts.load(), 1);
     EXPECT_EQ (recorder.failures.load(), 1);
@@ -183,7 +183,7 @@ TEST_F (AsyncUrlTest, ASecondStartWhileFetchingIsIgnored)
 
     // Once the fetch has ended, the same fetcher fetches again.
     EXPECT_TRUE (fetcher.startFetch (juce::URL (server->url ("/empty")), AsyncUrl::textMode));
-    pumpMessages (20000, [&] { return recorder.texts == 2 && ! fetcher.isThreadRunning(); });
+    pumpMessages (generousTimeoutMs, [&] { return recorder.texts == 2 && ! fetcher.isThreadRunning(); });
     EXPECT_EQ (recorder.texts.load(), 2);
     EXPECT_EQ (recorder.lastText, "");
 }
@@ -196,7 +196,7 @@ TEST_F (AsyncUrlTest, DestroyingTheFetcherDuringAFetchWithNoAnswerReturnsAtOnce)
 
     const auto before = server->getRequests().size();
     ASSERT_TRUE (fetcher->startFetch (juce::URL (server->url ("/slow")), AsyncUrl::textMode));
-    ASSERT_TRUE (server->waitForRequests (before + 1, 10000)) << "the request never arrived";
+    ASSERT_TRUE (server->waitForRequests (before + 1, generousTimeoutMs)) << "the request never arrived";
     const auto closedBefore = server->getClosedRequests().size();
     {
         // The server never answers: a destructor that waited for the answer would never return.
@@ -220,7 +220,7 @@ TEST_F (AsyncUrlTest, DestroyingTheFetcherWhileItWaitsForTheMessageThreadReturns
 
     const auto before = server->getRequests().size();
     ASSERT_TRUE (fetcher->startFetch (juce::URL (server->url ("/version")), AsyncUrl::textMode));
-    ASSERT_TRUE (server->waitForRequests (before + 1, 10000));
+    ASSERT_TRUE (server->waitForRequests (before + 1, generousTimeoutMs));
     juce::Thread::sleep (200);
 
     {
@@ -241,7 +241,7 @@ TEST_F (AsyncUrlTest, ACancelledFetchReportsNothingAndTheNextOneWorks)
 
     const auto before = server->getRequests().size();
     ASSERT_TRUE (fetcher.startFetch (juce::URL (server->url ("/slow")), AsyncUrl::textMode));
-    ASSERT_TRUE (server->waitForRequests (before + 1, 10000));
+    ASSERT_TRUE (server->waitForRequests (before + 1, generousTimeoutMs));
 
     fetcher.cancel();
     pumpMessages (generousTimeoutMs, [&] { return ! fetcher.isThreadRunning(); });
@@ -295,7 +295,7 @@ TEST_F (AsyncUrlTest, AListenerMayRemoveItselfWhileBeingTold)
 
     // The two that left hear nothing of the next fetch.
     ASSERT_TRUE (fetcher.startFetch (juce::URL (server->url ("/version")), AsyncUrl::textMode));
-    pumpMessages (20000, [&] { return first.texts == 2 && ! fetcher.isThreadRunning(); });
+    pumpMessages (generousTimeoutMs, [&] { return first.texts == 2 && ! fetcher.isThreadRunning(); });
     EXPECT_EQ (first.texts.load(), 2);
     EXPECT_EQ (second.texts.load(), 1);
     EXPECT_EQ (third.texts.load(), 1);

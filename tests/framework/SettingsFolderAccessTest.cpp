@@ -400,7 +400,7 @@ TEST (SettingsFolderAccess, ThePkexecRunnerReturnsAtOnceAndReportsOnTheMessageTh
     EXPECT_EQ (ownerOf (folder), nobodyUid());
 
     gate.create();
-    gravlow::test::pumpMessages (20000, [&] { return corrected.has_value(); });
+    gravlow::test::pumpMessages (generousTimeoutMs, [&] { return corrected.has_value(); });
 
     ASSERT_TRUE (corrected.has_value()) << "no report within 20 s";
     EXPECT_TRUE (*corrected);

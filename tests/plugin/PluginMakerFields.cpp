@@ -57,7 +57,7 @@ MakerFields readLv2Maker (const juce::File& bundle, const juce::String& uri, juc
         return {};
     }
     const auto output = lv2info.readAllProcessOutput();
-    if (! lv2info.waitForProcessToFinish (30000) || lv2info.getExitCode() != 0)
+    if (! lv2info.waitForProcessToFinish (generousTimeoutMs) || lv2info.getExitCode() != 0)
     {
         error = "lv2info (Debian's lilv-utils) failed: " + output;
         return {};

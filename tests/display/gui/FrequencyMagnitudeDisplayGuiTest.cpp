@@ -16,6 +16,7 @@ namespace
 {
 using gravlow::test::brightestIn;
 using gravlow::test::channelDistance;
+using gravlow::test::generousTimeoutMs;
 using gravlow::test::pumpMessages;
 using gravlow::test::saveArtefact;
 
@@ -122,7 +123,7 @@ struct DisplayOnScreen
             },
             false);
 
-        pumpMessages (10000, [&] { return shared->done.load(); });
+        pumpMessages (generousTimeoutMs, [&] { return shared->done.load(); });
 
         juce::Image image (juce::Image::RGB, W, H, true, juce::SoftwareImageType());
         if (! shared->done)

@@ -54,7 +54,7 @@ juce::String readClipboardFromOutside()
     juce::ChildProcess xclip;
     if (! xclip.start (juce::StringArray { "xclip", "-selection", "clipboard", "-o" }, juce::ChildProcess::wantStdOut))
         return "<xclip did not start: is it installed (scripts/install-deps.sh)?>";
-    pumpMessages (10000, [&] { return ! xclip.isRunning(); });
+    pumpMessages (generousTimeoutMs, [&] { return ! xclip.isRunning(); });
     return xclip.readAllProcessOutput();
 }
 

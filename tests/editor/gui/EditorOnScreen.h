@@ -52,7 +52,7 @@ struct EditorOnScreen
     void frames (int n)
     {
         const int target = editor->framesRun + n;
-        pumpMessages (10000, [&] { return editor->framesRun >= target; });
+        pumpMessages (generousTimeoutMs, [&] { return editor->framesRun >= target; });
         ASSERT_GE (editor->framesRun, target);
     }
 

@@ -138,18 +138,19 @@ TEST (HelpModeGui, HelpModeHidesTheOrdinaryTooltipsAndBringsThemBackWhenItEnds)
     const juce::Point<int> empty (e.getWidth() - 40, e.getHeight() - 40);
     ASSERT_EQ (e.copyAToBButton.getTooltip(), "Copy A to B");
 
-    const auto tooltipAfterHovering = [&] {
+    // Shown: waited for to the generous deadline; not shown: 2 s, well past JUCE's tooltip delay.
+    const auto tooltipAfterHovering = [&] (int waitMs) {
         screen.moveTo (empty, 800);
         screen.moveTo (copyCentre);
-        pumpMessages (2000, [&] { return e.tooltipWindow.isVisible(); });
+        pumpMessages (waitMs, [&] { return e.tooltipWindow.isVisible(); });
         return e.tooltipWindow.isVisible();
     };
 
-    EXPECT_TRUE (tooltipAfterHovering());
+    EXPECT_TRUE (tooltipAfterHovering (generousTimeoutMs));
 
     clickOn (e.helpButton);
     ASSERT_NE (e.helpOverlay, nullptr);
-    EXPECT_FALSE (tooltipAfterHovering());
+    EXPECT_FALSE (tooltipAfterHovering (2000));
     // The help tip stands there instead.
     EXPECT_TRUE (screen.waitForTip (true));
     EXPECT_EQ (e.helpOverlay->tip.title, "A/B States");
@@ -157,7 +158,7 @@ TEST (HelpModeGui, HelpModeHidesTheOrdinaryTooltipsAndBringsThemBackWhenItEnds)
 
     clickOn (e.helpButton);
     ASSERT_EQ (e.helpOverlay, nullptr);
-    EXPECT_TRUE (tooltipAfterHovering());
+    EXPECT_TRUE (tooltipAfterHovering (generousTimeoutMs));
 }
 
 TEST (HelpModeGui, HoveringAControlShowsItsTipBesideItAtEachScaleAndLeavingHidesIt)

@@ -75,17 +75,10 @@ struct ProductOnScreen : ProductEditorOnScreen<Editor>
         EXPECT_TRUE (deliverPostedMessages());
     }
 
-    /** Runs frames until done(), at most maxFrames of them; done() as it stands then. */
-    bool runFramesUntil (int maxFrames, const std::function<bool()>& done)
-    {
-        for (int frame = 0; frame < maxFrames && ! done(); ++frame)
-            runFrame();
-        return done();
-    }
-
-    /** Runs frames until done(), at most for the generous timeout: for what the window system
-        shows, which follows the frames at its own pace. */
-    bool runFramesUntilShown (const std::function<bool()>& done)
+    /** Runs frames until done(), at most for the generous timeout: what the frames show follows
+        the audio thread's real-time blocks and the window system, each at its own pace, so no
+        count of frames is enough on a loaded machine. */
+    bool runFramesUntil (const std::function<bool()>& done)
     {
         return waitUntil (done, generousTimeoutMs, [this] { runFrame(); });
     }
@@ -143,8 +136,9 @@ TEST (ProductEditorGui, LiveSpectraOfAToneOnTheScreenAtEachScale)
         ProductOnScreen screen (scale);
         screen.takeOverFrameClock();
         auto& e = *screen.editor;
-        // The DC level settles within about 450 frames (its smoothing runs per frame).
-        ASSERT_TRUE (screen.runFramesUntil (3000, [&] { return screen.settled(); }))
+        // The DC level settles within about 450 frames once the analyser has the tone's blocks
+        // (its smoothing runs per frame).
+        ASSERT_TRUE (screen.runFramesUntil ([&] { return screen.settled(); }))
             << "scale " << scale << ": 40 Hz at " << (e.inputSpectrum.size() > 38 ? e.inputSpectrum[38] : -999.0)
             << " dB, DC at " << e.display.inputLayer->dcLevel << " dB";
 
@@ -157,7 +151,7 @@ TEST (ProductEditorGui, LiveSpectraOfAToneOnTheScreenAtEachScale)
             return shot.isValid() && brightestIn (shot, e.undoButton.getBounds()) > 60
                    && toneContrast (shot, axes) > 15.0 && std::abs (dcBarRow (shot, e, axes) - axes.row (-20.0)) <= 3;
         };
-        EXPECT_TRUE (screen.runFramesUntilShown (shown)) << "scale " << scale << ": the settled display on the screen";
+        EXPECT_TRUE (screen.runFramesUntil (shown)) << "scale " << scale << ": the settled display on the screen";
         ASSERT_TRUE (shot.isValid());
         saveArtefact (shot, "product-editor-" + juce::String (juce::roundToInt (scale * 100.0f)) + ".png");
 
@@ -204,7 +198,7 @@ TEST (ProductEditorGui, FullscreenCoversTheMainDisplayAndEscapeRestoresTheHostWi
     const auto before = e.getBounds();
 
     // The start-up cover takes the clicks until the first frames have lifted it.
-    pumpMessages (10000, [&] { return e.frameCount >= 6; });
+    pumpMessages (generousTimeoutMs, [&] { return e.frameCount >= 6; });
     clickOn (e.fullscreenButton);
     ASSERT_TRUE (e.isFullscreen);
     const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
@@ -330,7 +324,7 @@ TEST (ProductEditorGui, AKnobTurnsFromADragThatStartsOnItsValueText)
     ProductOnScreen screen (1.0f);
     auto& e = *screen.editor;
     // The start-up cover takes the clicks until the first frames have lifted it.
-    pumpMessages (10000, [&] { return e.frameCount >= 6; });
+    pumpMessages (generousTimeoutMs, [&] { return e.frameCount >= 6; });
     ASSERT_TRUE (waitUntilOnScreen (e));
 
     const auto valueTextOf = [] (juce::Slider& knob) -> juce::Label* {

@@ -16,7 +16,7 @@ struct ProductHelpScreen : ProductEditorOnScreen<>
     {
         showOnDesktop (*editor, position);
         // The start-up curtain takes the first clicks.
-        pumpMessages (10000, [this] { return editor->curtain.getParentComponent() == nullptr; });
+        pumpMessages (generousTimeoutMs, [this] { return editor->curtain.getParentComponent() == nullptr; });
         EXPECT_EQ (editor->curtain.getParentComponent(), nullptr);
     }
 

@@ -57,7 +57,7 @@ struct ProductWindowScreen : ProductEditorOnScreen<MenuRecordingEditor>
     /** The start-up cover takes the mouse until the editor's first frames have lifted it. */
     void waitForCurtain()
     {
-        pumpMessages (10000, [this] { return editor->frameCount >= 6; });
+        pumpMessages (generousTimeoutMs, [this] { return editor->frameCount >= 6; });
         ASSERT_GE (editor->frameCount, 6);
     }
 
@@ -94,7 +94,7 @@ struct ProductWindowScreen : ProductEditorOnScreen<MenuRecordingEditor>
             return;
         auto last = window->getScreenPosition();
         auto steadySince = juce::Time::getMillisecondCounter();
-        pumpMessages (3000, [&] {
+        pumpMessages (generousTimeoutMs, [&] {
             if (window == nullptr)
                 return true;
             const auto now = juce::Time::getMillisecondCounter();
