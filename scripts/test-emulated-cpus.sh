@@ -18,12 +18,13 @@ if [[ -z "$qemu" ]]; then
 fi
 
 # The FFT's sets and choice, the convolver's direct kernels, and the whole chain (its convolvers on
-# the set the processor got): a few minutes under emulation.
+# the set the processor got): minutes under emulation on a free machine, and over half an hour for
+# the AVX2 processor on 2 loaded cores (qemu emulates AVX2 far more slowly than SSE).
 filter='Fft.*:Fft/FftKernelSet.*:ConvolverKernels.*:SubBlockChain*'
 
 # Both processors at once (each run is one emulated thread); the reports follow in order. A run
 # that hangs is ended after a generous limit (seconds) and counts as a failure.
-limit="${GRAVLOW_EMULATION_TIMEOUT:-1800}"
+limit="${GRAVLOW_EMULATION_TIMEOUT:-5400}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 runs=(Haswell:avx2 Nehalem:portable)

@@ -69,10 +69,15 @@ trap stop_background_builds EXIT
 
 (cd build/release && ctest --output-on-failure -j "$jobs" -E '\.gui($|\.)' -LE shuffled)
 # The engine's kernel sets: no code shared between their instruction-set objects (compiled
-# without optimisation), and the engine's tests on emulated processors without AVX-512.
-echo "== kernel sets: symbols of the instruction-set objects, and emulated processors"
+# without optimisation), and the engine's tests on emulated processors without AVX-512. The
+# emulation is slow (on 2 loaded cores the AVX2 processor's run took over 30 minutes), so it runs
+# in the background beside the GUI, shuffled and real-DAW stages, which leave cores idle; its
+# report follows them.
+echo "== kernel sets: symbols of the instruction-set objects"
 bash scripts/check-kernel-symbols.sh
-bash scripts/test-emulated-cpus.sh build/release/tests/gravlow_engine_tests
+echo "== emulated processors: the engine's tests start in the background (build/emulated-cpus.log)"
+bash scripts/test-emulated-cpus.sh build/release/tests/gravlow_engine_tests > build/emulated-cpus.log 2>&1 &
+emulated_run=$!
 # The GUI tests (the "*.gui" executables and the real-host editor sessions "plugin.gui.*") drive
 # real windows on an X server under a window manager (openbox, started beside it by
 # tests/support/with-window-manager.sh), one at a time; each runs once, and a failure fails the stage.
@@ -99,6 +104,15 @@ if [[ "${GRAVLOW_ARDOUR:-1}" == 1 ]]; then
         echo "   logs, session and exports in build/release/ardour-check/work"
         exit 1
     fi
+fi
+
+echo "== emulated processors: the engine's tests (waiting for them)"
+emulated_status=0
+wait "$emulated_run" || emulated_status=$?
+cat build/emulated-cpus.log
+if [[ "$emulated_status" != 0 ]]; then
+    echo "== FAILED: the engine's tests on an emulated processor (above)"
+    exit 1
 fi
 
 echo "== sanitizer tests (address, undefined): waiting for their build"
