@@ -2,7 +2,8 @@
 
 // Pixel probes for screenshots: a pixel's brightness and the darkest in an area, how far two
 // colours are apart, a curve's brightness down a column, the first row that stands out from the
-// background, and how much of two pictures agrees.
+// background, and how much of two pictures agrees (all of them, or where one stands out from its
+// background).
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -70,23 +71,53 @@ inline int firstMarkedRow (const juce::Image& image, int x, int y0, int y1, juce
 
 namespace gravlow::test
 {
+/** Whether two colours are alike, each channel within tolerance. */
+inline bool alike (juce::Colour p, juce::Colour q, int tolerance)
+{
+    return std::abs (p.getRed() - q.getRed()) <= tolerance && std::abs (p.getGreen() - q.getGreen()) <= tolerance
+           && std::abs (p.getBlue() - q.getBlue()) <= tolerance;
+}
+
 /** The share (0 to 1) of pixels two images of one size have alike, each channel within
     tolerance: how much of a window's own drawing a capture of the screen shows. */
 inline double shareOfMatchingPixels (const juce::Image& a, const juce::Image& b, int tolerance = 8)
 {
     if (a.getBounds() != b.getBounds() || a.getBounds().isEmpty())
         return 0.0;
-    int alike = 0;
+    int matching = 0;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
+            matching += alike (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance) ? 1 : 0;
+    return (double) matching / (double) (a.getWidth() * a.getHeight());
+}
+
+/** The pixels where a drawing over a plain background stands out from it (a channel more than
+    three tolerances apart), and the share (0 to 1) of them that an image of its size shows alike,
+    each channel within tolerance (0 without any): how much of what some components draw over a
+    background painted by something else a capture of the screen shows where they draw it. */
+struct MarkedPixelsShown
+{
+    int marked = 0;
+    double share = 0.0;
+};
+
+inline MarkedPixelsShown markedPixelsShown (const juce::Image& shown, const juce::Image& drawing,
+                                            juce::Colour background, int tolerance = 8)
+{
+    MarkedPixelsShown result;
+    if (shown.getBounds() != drawing.getBounds())
+        return result;
+    int matching = 0;
+    for (int y = 0; y < drawing.getHeight(); ++y)
+        for (int x = 0; x < drawing.getWidth(); ++x)
         {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            alike += std::abs (p.getRed() - q.getRed()) <= tolerance
-                             && std::abs (p.getGreen() - q.getGreen()) <= tolerance
-                             && std::abs (p.getBlue() - q.getBlue()) <= tolerance
-                         ? 1
-                         : 0;
+            const auto q = drawing.getPixelAt (x, y);
+            if (alike (q, background, 3 * tolerance))
+                continue;
+            ++result.marked;
+            matching += alike (shown.getPixelAt (x, y), q, tolerance) ? 1 : 0;
         }
-    return (double) alike / (double) (a.getWidth() * a.getHeight());
+    result.share = result.marked > 0 ? (double) matching / (double) result.marked : 0.0;
+    return result;
 }
 } // namespace gravlow::test

@@ -120,6 +120,29 @@ double toneContrast (const juce::Image& shot, const DisplayAxes& axes)
     return atTone - medianBrightness (shot, axes.column (125.0), axes.row (-50.0), axes.row (-90.0));
 }
 
+/** What the components on the display's plot (knobs, switches, logo, rulers) draw in an area of
+    the editor, over the plot's background. The plot's OpenGL context draws them into its own
+    frame, which no snapshot can read (the plot comes out black): each is painted here by itself,
+    over the colour the plot's renderer clears its frame with. */
+juce::Image drawnOnThePlot (Editor& e, juce::Rectangle<int> area)
+{
+    auto& plot = e.display.plot;
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (plot.backgroundColour);
+    for (auto* child : plot.getChildren())
+    {
+        const auto bounds = e.getLocalArea (&plot, child->getBounds());
+        if (! child->isVisible() || ! bounds.intersects (area))
+            continue;
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (bounds.getPosition() - area.getPosition());
+        g.reduceClipRegion (child->getLocalBounds());
+        child->paintEntireComponent (g, false);
+    }
+    return image;
+}
+
 /** The first row of the input's DC bar in the display's left strip. */
 int dcBarRow (const juce::Image& shot, const Editor& e, const DisplayAxes& axes)
 {
@@ -215,14 +238,18 @@ TEST (ProductEditorGui, FullscreenCoversTheMainDisplayAndEscapeRestoresTheHostWi
     // shows on the screen as the editor draws it.
     EXPECT_TRUE (pumpMessagesUntil ([&] { return e.getScreenBounds() == main->totalArea; }))
         << e.getScreenBounds().toString();
+    // The row lies on the display's plot, whose OpenGL frame shows the knobs, switches and logo
+    // there: the screen must show their drawing at their places in the row.
     const auto bottomRow = juce::Rectangle<int> (0, e.getHeight() - 24, e.getWidth(), 24);
-    const auto drawnRow = e.createComponentSnapshot (bottomRow, true, 1.0f);
-    double share = 0.0;
+    const auto drawnRow = drawnOnThePlot (e, bottomRow);
+    const auto background = e.display.plot.backgroundColour;
+    MarkedPixelsShown row;
     pumpMessagesUntil ([&] {
-        return (share = shareOfMatchingPixels (captureScreen (bottomRow + main->totalArea.getPosition()), drawnRow))
-               > 0.9;
+        row = markedPixelsShown (captureScreen (bottomRow + main->totalArea.getPosition()), drawnRow, background);
+        return row.share > 0.9;
     });
-    EXPECT_GT (share, 0.9) << "the bottom row is not where the editor draws it";
+    EXPECT_GT (row.marked, 200) << "the bottom row holds too little of the knobs', switches' and logo's drawing";
+    EXPECT_GT (row.share, 0.9) << "the bottom row is not where the editor draws it";
     saveArtefact (captureScreen (main->totalArea), "product-editor-fullscreen.png");
 
     // Focus moves to the host's window for a while: no restore cycles.
