@@ -58,6 +58,20 @@ GRAVLOW_VECTOR_CLONES void storeSums (double* __restrict__ y, const double* __re
         y[i] = a[i] + b[i];
 }
 
+/** Asks for the cache lines of n doubles from p on (a hint: nothing waits for them). */
+inline void prefetchDoubles (const double* p, std::size_t n) noexcept
+{
+    constexpr std::size_t lineDoubles = 64 / sizeof (double);
+    const auto* line = reinterpret_cast<const char*> (reinterpret_cast<std::uintptr_t> (p) & ~std::uintptr_t (63));
+    const auto* end = reinterpret_cast<const char*> (p + n);
+    for (; line < end; line += lineDoubles * sizeof (double))
+        __builtin_prefetch (line, 0, 3);
+}
+
+/** Blocks shorter than this are not announced to the caches (prefetchBlock): they read too
+    little for the overlap to pay for the requests. */
+constexpr uint32_t prefetchMinimumFrames = 16;
+
 /** Frames a part takes at once: the convolver's own buffers on the stack hold this many. */
 constexpr uint32_t chunkFrames = 256;
 
@@ -111,9 +125,10 @@ void PartitionedConvolver::Segment::resize (uint32_t newSize)
     if (! resizeBlock (newSize))
         return;
 
-    for (auto* block : { &spectrum, &kernelSpectrum })
-        if (block->size() != fftSize)
-            block->allocate (fftSize);
+    // A block that is not staged keeps its spectrum in the input block (completeBlock).
+    spectrum.allocate (staged ? fftSize : 0u);
+    if (kernelSpectrum.size() != fftSize)
+        kernelSpectrum.allocate (fftSize);
     // The spectrum a crossfade brings in arrives with the first set a crossfade installs (its
     // buffer is swapped in, and the set is sized again when it is next built); until then, and
     // for a convolver that never crossfades, none is held.
@@ -182,33 +197,47 @@ void PartitionedConvolver::Segment::completeBlock() noexcept
 {
     const uint32_t o = currentOutput;
     const double scale = 1.0 / double (fftSize);
+
+    // A block that is not staged is transformed in place: its spectrum takes the input block's
+    // place and the product's the newest output's, so the boundary touches four arrays (input,
+    // kernel, output and the work array) rather than six; the input's zero half comes back after.
+    double* const blockSpectrum = staged ? spectrum.data() : input.data();
     if (staged)
         finishStagedInput (spectrum.data(), spare.data(), blend.data(), accumulator.data());
     else
-        fftForwardZeroPadded (fft.get(), input.data(), spectrum.data(), scratch.data());
-    accumulator.clear();
-    fftZConvolveAccumulate (fft.get(), spectrum.data(), kernelSpectrum.data(), accumulator.data(), scale);
+        fftForwardZeroPadded (fft.get(), input.data(), blockSpectrum, scratch.data());
     currentOutput = 1u - o;
     position = 0;
+    double* const newest = output[currentOutput].data();
 
     if (crossfadePending)
     {
-        fftTransform (fft.get(), accumulator.data(), output[currentOutput].data(), scratch.data(), fftBackward, 0);
+        accumulator.clear();
+        fftZConvolveAccumulate (fft.get(), blockSpectrum, kernelSpectrum.data(), accumulator.data(), scale);
+        fftTransform (fft.get(), accumulator.data(), newest, scratch.data(), fftBackward, 0);
         kernelSpectrum.swap (stagedSpectrum);
         crossfadePending = false;
         accumulator.clear();
-        fftZConvolveAccumulate (fft.get(), spectrum.data(), kernelSpectrum.data(), accumulator.data(), scale);
+        fftZConvolveAccumulate (fft.get(), blockSpectrum, kernelSpectrum.data(), accumulator.data(), scale);
         fftTransform (fft.get(), accumulator.data(), blend.data(), scratch.data(), fftBackward, 0);
-        blendIntoOutput (output[currentOutput].data(), blend.data(), fftSize);
+        blendIntoOutput (newest, blend.data(), fftSize);
     }
     else if (staged)
     {
+        accumulator.clear();
+        fftZConvolveAccumulate (fft.get(), blockSpectrum, kernelSpectrum.data(), accumulator.data(), scale);
         startOutputTransform();
     }
     else
     {
-        fftTransform (fft.get(), accumulator.data(), output[currentOutput].data(), scratch.data(), fftBackward, 0);
+        // The newest output was the older one, read to its end by now.
+        zeroDoubles (newest, fftSize);
+        fftZConvolveAccumulate (fft.get(), blockSpectrum, kernelSpectrum.data(), newest, scale);
+        fftTransform (fft.get(), newest, newest, scratch.data(), fftBackward, 0);
     }
+
+    if (! staged)
+        zeroDoubles (input.data() + size, size);
 }
 
 void PartitionedConvolver::Segment::primeBlock (const double* x, uint32_t count) noexcept
@@ -231,6 +260,29 @@ void PartitionedConvolver::Segment::primeBlock (const double* x, uint32_t count)
             position = 0;
             output[currentOutput].clear();
         }
+    }
+}
+
+void PartitionedConvolver::Segment::prefetchBlock (uint32_t count, bool processing) const noexcept
+{
+    if (size == 0)
+        return;
+
+    const uint32_t p = uint32_t (position), o = currentOutput;
+    const uint32_t n = std::min (count, size - p);
+    prefetchDoubles (input.data() + p, n);
+    if (! processing)
+        return;
+    prefetchDoubles (output[o].data() + p, n);
+    prefetchDoubles (output[1u - o].data() + p + size, n);
+
+    // The run after a boundary in the block, in the outputs as they will be swapped (the
+    // transforms' whole arrays are left to the hardware's streams: asking for them all at once
+    // made the block slower).
+    if (n < count)
+    {
+        prefetchDoubles (output[1u - o].data(), count - n);
+        prefetchDoubles (output[o].data() + size, count - n);
     }
 }
 
@@ -413,6 +465,19 @@ void PartitionedConvolver::Head::process (const double* x, double* y, uint32_t c
 
     for (std::size_t i = firstActiveSegment; i < segments.size(); ++i)
         segments[i].processBlock (x, y, count);
+}
+
+void PartitionedConvolver::Head::prefetchBlock (uint32_t count, bool processing) const noexcept
+{
+    if (current.historyLength != 0)
+    {
+        if (processing)
+            prefetchDoubles (current.taps.data(), current.tapCount);
+        const uint32_t from = current.writeIndex > count ? current.writeIndex - count : 0u;
+        prefetchDoubles (current.ring() + from, current.writeIndex - from + current.historyLength);
+    }
+    for (std::size_t i = firstActiveSegment; i < segments.size(); ++i)
+        segments[i].prefetchBlock (count, processing);
 }
 
 void PartitionedConvolver::Head::processDirect (const double* x, double* y, uint32_t count) noexcept
@@ -619,6 +684,35 @@ void PartitionedConvolver::Tail::runStep() noexcept
 
     precomputedSteps = step + 1;
     nextStepPosition = precomputedSteps < stepCount() ? stepPosition (precomputedSteps) : -1;
+}
+
+void PartitionedConvolver::Tail::prefetchBlock (uint32_t count, bool processing) const noexcept
+{
+    if (activePartitions == 0)
+        return;
+
+    const uint32_t p = uint32_t (position), o = currentOutput;
+    const uint32_t n = std::min (count, size - p);
+    prefetchDoubles (input.data() + p, n);
+    if (! processing)
+        return;
+    prefetchDoubles (output[o].data() + p, n);
+    prefetchDoubles (output[1u - o].data() + p + size, n);
+
+    // A step of the sum due in the block: its part of the accumulator and of the two spectra.
+    if (nextStepPosition > int32_t (p) && nextStepPosition <= int32_t (p + n) && precomputedSteps < stepCount())
+    {
+        const uint32_t term = precomputedSteps / stepParts, part = precomputedSteps % stepParts;
+        int32_t from = 0, to = 0;
+        fftSpectrumPart (fft.get(), int32_t (part), int32_t (stepParts), from, to);
+        const auto length = std::size_t (std::max (0, to - from));
+        prefetchDoubles (accumulator.data() + from, length);
+        if (term != 0)
+        {
+            prefetchDoubles (delayLine[(uint32_t (delayLinePosition) + term) % partitionCount].data() + from, length);
+            prefetchDoubles (kernels[term].data() + from, length);
+        }
+    }
 }
 
 void PartitionedConvolver::Tail::accumulateKernels (const std::vector<AlignedBlock>& set, int32_t newest) noexcept
@@ -837,6 +931,13 @@ void PartitionedConvolver::process (const double* input, double* output, uint32_
     while (count > 0)
     {
         const uint32_t n = std::min (count, chunkFrames);
+        // What the chunk reads is known: ask for all of it at once, so that the misses of a block
+        // that meets cold caches overlap instead of coming one run at a time.
+        if (n >= prefetchMinimumFrames)
+        {
+            head.prefetchBlock (n, true);
+            tail.prefetchBlock (n, true);
+        }
         copyDoubles (x, input, n);
         head.process (x, output, n);
         tail.process (x, tailOutput, n);
@@ -850,6 +951,11 @@ void PartitionedConvolver::process (const double* input, double* output, uint32_
 
 void PartitionedConvolver::prime (const double* input, uint32_t count) noexcept
 {
+    if (count >= prefetchMinimumFrames)
+    {
+        head.prefetchBlock (count, false);
+        tail.prefetchBlock (count, false);
+    }
     head.prime (input, count);
     tail.prime (input, count);
 }

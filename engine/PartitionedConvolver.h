@@ -205,7 +205,13 @@ public:
         /** Takes the block into the input without transforming (used by Head::prime). */
         void primeBlock (const double* x, uint32_t count) noexcept;
 
-        /** The input block's spectrum, the response's and the one a crossfade brings in. */
+        /** Asks the caches for what processBlock of `count` frames reads and writes between its
+            transforms (the input block's run and the two outputs'), for primeBlock (processing
+            false) the input block's run only. Changes nothing. */
+        void prefetchBlock (uint32_t count, bool processing) const noexcept;
+
+        /** The input block's spectrum (a staged block's only: the others transform their input
+            block in place), the response's and the one a crossfade brings in. */
         AlignedBlock spectrum, kernelSpectrum, stagedSpectrum;
         bool crossfadePending = false;
 
@@ -246,6 +252,10 @@ public:
 
         /** Takes x into the input history without convolving. */
         void primeSample (double x) noexcept { prime (&x, 1); }
+
+        /** Asks the caches for what process (processing true) or prime of `count` frames reads:
+            the direct part's taps and window and each segment's runs. Changes nothing. */
+        void prefetchBlock (uint32_t count, bool processing) const noexcept;
 
         /** Clears the running state; pending kernels are installed at once; every segment goes
             back to its start phase. */
@@ -316,6 +326,10 @@ public:
 
         /** Takes x into the input history without convolving. */
         void primeSample (double x) noexcept { prime (&x, 1); }
+
+        /** Asks the caches for what process (processing true) or prime of `count` frames reads:
+            the runs and a step of the sum due in them. Changes nothing. */
+        void prefetchBlock (uint32_t count, bool processing) const noexcept;
 
         /** Clears the running state and the delay line; pending kernels are installed at once;
             the write position goes back to the start phase. */
