@@ -58,14 +58,25 @@ GRAVLOW_VECTOR_CLONES void storeSums (double* __restrict__ y, const double* __re
         y[i] = a[i] + b[i];
 }
 
-/** Asks for the cache lines of n doubles from p on (a hint: nothing waits for them). */
-inline void prefetchDoubles (const double* p, std::size_t n) noexcept
+/** Asks for the cache lines of n doubles from p on (a hint: nothing waits for them), into every
+    level (locality 3) or into the second level and beyond (2). */
+template <int locality>
+inline void prefetchLines (const double* p, std::size_t n) noexcept
 {
-    constexpr std::size_t lineDoubles = 64 / sizeof (double);
     const auto* line = reinterpret_cast<const char*> (reinterpret_cast<std::uintptr_t> (p) & ~std::uintptr_t (63));
     const auto* end = reinterpret_cast<const char*> (p + n);
-    for (; line < end; line += lineDoubles * sizeof (double))
-        __builtin_prefetch (line, 0, 3);
+    for (; line < end; line += 64)
+        __builtin_prefetch (line, 0, locality);
+}
+
+inline void prefetchDoubles (const double* p, std::size_t n) noexcept
+{
+    prefetchLines<3> (p, n);
+}
+
+inline void prefetchDoublesForLater (const double* p, std::size_t n) noexcept
+{
+    prefetchLines<2> (p, n);
 }
 
 /** Blocks shorter than this are not announced to the caches (prefetchBlock): they read too
@@ -666,24 +677,20 @@ int32_t PartitionedConvolver::Tail::stepPosition (uint32_t step) const noexcept
 
 void PartitionedConvolver::Tail::runStep() noexcept
 {
-    const uint32_t step = precomputedSteps;
-    const uint32_t term = step / stepParts, part = step % stepParts;
+    // One slice of the accumulator, cleared, then every older partition's product over it, in
+    // the order of the partitions.
+    const uint32_t step = precomputedSteps, slices = stepCount();
+    int32_t from = 0, to = 0;
+    fftSpectrumPart (fft.get(), int32_t (step), int32_t (slices), from, to);
+    zeroDoubles (accumulator.data() + from, uint32_t (std::max (0, to - from)));
 
-    if (term == 0)
-    {
-        int32_t from = 0, to = 0;
-        fftSpectrumPart (fft.get(), int32_t (part), int32_t (stepParts), from, to);
-        zeroDoubles (accumulator.data() + from, uint32_t (to - from));
-    }
-    else
-    {
+    for (uint32_t term = 1; term < activePartitions; ++term)
         fftZConvolveAccumulatePart (fft.get(), delayLine[(uint32_t (delayLinePosition) + term) % partitionCount].data(),
-                                    kernels[term].data(), accumulator.data(), 1.0 / double (fftSize), int32_t (part),
-                                    int32_t (stepParts));
-    }
+                                    kernels[term].data(), accumulator.data(), 1.0 / double (fftSize), int32_t (step),
+                                    int32_t (slices));
 
     precomputedSteps = step + 1;
-    nextStepPosition = precomputedSteps < stepCount() ? stepPosition (precomputedSteps) : -1;
+    nextStepPosition = precomputedSteps < slices ? stepPosition (precomputedSteps) : -1;
 }
 
 void PartitionedConvolver::Tail::prefetchBlock (uint32_t count, bool processing) const noexcept
@@ -699,18 +706,19 @@ void PartitionedConvolver::Tail::prefetchBlock (uint32_t count, bool processing)
     prefetchDoubles (output[o].data() + p, n);
     prefetchDoubles (output[1u - o].data() + p + size, n);
 
-    // A step of the sum due in the block: its part of the accumulator and of the two spectra.
+    // A step of the sum due in the block: its slice of the accumulator and of the spectra, into
+    // the second-level cache (together they hold more than the first).
     if (nextStepPosition > int32_t (p) && nextStepPosition <= int32_t (p + n) && precomputedSteps < stepCount())
     {
-        const uint32_t term = precomputedSteps / stepParts, part = precomputedSteps % stepParts;
         int32_t from = 0, to = 0;
-        fftSpectrumPart (fft.get(), int32_t (part), int32_t (stepParts), from, to);
+        fftSpectrumPart (fft.get(), int32_t (precomputedSteps), int32_t (stepCount()), from, to);
         const auto length = std::size_t (std::max (0, to - from));
-        prefetchDoubles (accumulator.data() + from, length);
-        if (term != 0)
+        prefetchDoublesForLater (accumulator.data() + from, length);
+        for (uint32_t term = 1; term < activePartitions; ++term)
         {
-            prefetchDoubles (delayLine[(uint32_t (delayLinePosition) + term) % partitionCount].data() + from, length);
-            prefetchDoubles (kernels[term].data() + from, length);
+            prefetchDoublesForLater (delayLine[(uint32_t (delayLinePosition) + term) % partitionCount].data() + from,
+                                     length);
+            prefetchDoublesForLater (kernels[term].data() + from, length);
         }
     }
 }
