@@ -93,7 +93,8 @@ std::map<int, SessionFigures>& sessionFigures()
 
 /** Runs `blocks` periods of every instance's block in turn, from `sourcePosition` in the source
     (advanced); block costs per instance and block go to cost (microseconds of thread CPU time)
-    unless it is null. Paced, the periods start now, on absolute deadlines. */
+    unless it is null. Paced, on absolute deadlines from one period after now, so that the first
+    block too follows a wait (and not the caches a back-to-back turn left warm). */
 void runSession (std::vector<std::unique_ptr<KzrHighmereAudioProcessor>>& processors,
                  std::vector<juce::AudioBuffer<float>>& buffers, const juce::AudioBuffer<float>& source,
                  int& sourcePosition, int blocks, bool paced, std::vector<std::vector<double>>* cost)
@@ -101,7 +102,7 @@ void runSession (std::vector<std::unique_ptr<KzrHighmereAudioProcessor>>& proces
     juce::MidiBuffer midi;
     const auto period =
         std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockFrames / sampleRate));
-    auto due = Clock::now();
+    auto due = Clock::now() + period;
     for (int b = 0; b < blocks; ++b)
     {
         if (paced)
