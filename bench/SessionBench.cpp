@@ -2,7 +2,8 @@
 // processors in one process, each prepared for 64-frame stereo blocks at 48 kHz, their blocks
 // processed in turn on one thread, paced at real time (the thread sleeps until each 64-frame
 // period is due, on absolute deadlines), and the same blocks back to back: the two alternate in
-// turns of one transform cycle (128 blocks), so that both meet the same load of the machine.
+// turns of one transform cycle (128 blocks), so that both meet the same load of the machine (a
+// back-to-back turn runs its cycle twice and measures the second).
 // Every instance's design and analyser threads run as they do in a host.
 //
 // Per instance, the counters:
@@ -195,8 +196,12 @@ void BM_Session (benchmark::State& state)
                 v.reserve ((size_t) measuredCycles * cycleBlocks);
         for (int cycle = 0; cycle < measuredCycles; ++cycle)
         {
+            // A back-to-back turn measures its second cycle: the first brings the caches and the
+            // clock back to where a long back-to-back run has them after the paced turn's waits.
             const int turnStart = sourcePosition;
             runSession (processors, buffers, source, sourcePosition, cycleBlocks, true, &paced);
+            sourcePosition = turnStart;
+            runSession (processors, buffers, source, sourcePosition, cycleBlocks, false, nullptr);
             sourcePosition = turnStart;
             runSession (processors, buffers, source, sourcePosition, cycleBlocks, false, &backToBack);
         }
