@@ -3,7 +3,7 @@
 // processed in turn on one thread, paced at real time (the thread sleeps until each 64-frame
 // period is due, on absolute deadlines), and the same blocks back to back: the two alternate in
 // turns of one transform cycle (128 blocks), so that both meet the same load of the machine (a
-// back-to-back turn runs its cycle twice and measures the second).
+// back-to-back turn runs its cycle over at least 30 ms before the one it measures).
 // Every instance's design and analyser threads run as they do in a host.
 //
 // Per instance, the counters:
@@ -63,6 +63,7 @@ constexpr int blockFrames = 64;
 constexpr int warmUpBlocks = 750; // 1 s
 constexpr int cycleBlocks = 8192 / blockFrames;
 constexpr int measuredCycles = 18; // 3.1 s paced
+constexpr auto backToBackWarmUp = std::chrono::milliseconds (30);
 
 using benchmain::threadCpuSeconds;
 
@@ -196,12 +197,16 @@ void BM_Session (benchmark::State& state)
                 v.reserve ((size_t) measuredCycles * cycleBlocks);
         for (int cycle = 0; cycle < measuredCycles; ++cycle)
         {
-            // A back-to-back turn measures its second cycle: the first brings the caches and the
-            // clock back to where a long back-to-back run has them after the paced turn's waits.
+            // A back-to-back turn measures its last cycle: the ones before (whole cycles, at least
+            // backToBackWarmUp) bring the caches and the clock back to where a long back-to-back
+            // run has them after the paced turn's waits.
             const int turnStart = sourcePosition;
             runSession (processors, buffers, source, sourcePosition, cycleBlocks, true, &paced);
-            sourcePosition = turnStart;
-            runSession (processors, buffers, source, sourcePosition, cycleBlocks, false, nullptr);
+            for (const auto warmStart = Clock::now(); Clock::now() - warmStart < backToBackWarmUp;)
+            {
+                sourcePosition = turnStart;
+                runSession (processors, buffers, source, sourcePosition, cycleBlocks, false, nullptr);
+            }
             sourcePosition = turnStart;
             runSession (processors, buffers, source, sourcePosition, cycleBlocks, false, &backToBack);
         }
