@@ -1,8 +1,10 @@
 // A session of many instances, as a DAW's render thread runs it: N = 1, 16 and 64 product
 // processors in one process, each prepared for 64-frame stereo blocks at 48 kHz, their blocks
 // processed in turn on one thread, paced at real time (the thread sleeps until each 64-frame
-// period is due), then the same number of blocks back to back. Every instance's design and
-// analyser threads run as they do in a host.
+// period is due, on absolute deadlines), and the same blocks back to back: the two alternate in
+// turns of one transform cycle (128 blocks), so that both meet the same load of the machine (a
+// back-to-back turn runs its cycle over at least 30 ms before the one it measures).
+// Every instance's design and analyser threads run as they do in a host.
 //
 // Per instance, the counters:
 //   resident_mb            growth of the resident set (/proc/self/statm) over constructing and
@@ -58,9 +60,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockFrames = 64;
-constexpr int warmUpBlocks = 750;    // 1 s
-constexpr int measuredBlocks = 2250; // 3 s, 17 transform cycles
+constexpr int warmUpBlocks = 750; // 1 s
 constexpr int cycleBlocks = 8192 / blockFrames;
+constexpr int measuredCycles = 18; // 3.1 s paced
+constexpr auto backToBackWarmUp = std::chrono::milliseconds (30);
 
 using benchmain::threadCpuSeconds;
 
@@ -90,17 +93,18 @@ std::map<int, SessionFigures>& sessionFigures()
     return figures;
 }
 
-/** Runs `blocks` periods of every instance's block in turn; block costs per instance and block
-    go to cost (microseconds of thread CPU time) unless it is null. */
+/** Runs `blocks` periods of every instance's block in turn, from `sourcePosition` in the source
+    (advanced); block costs per instance and block go to cost (microseconds of thread CPU time)
+    unless it is null. Paced, on absolute deadlines from one period after now, so that the first
+    block too follows a wait (and not the caches a back-to-back turn left warm). */
 void runSession (std::vector<std::unique_ptr<KzrHighmereAudioProcessor>>& processors,
-                 std::vector<juce::AudioBuffer<float>>& buffers, const juce::AudioBuffer<float>& source, int blocks,
-                 bool paced, std::vector<std::vector<double>>* cost)
+                 std::vector<juce::AudioBuffer<float>>& buffers, const juce::AudioBuffer<float>& source,
+                 int& sourcePosition, int blocks, bool paced, std::vector<std::vector<double>>* cost)
 {
     juce::MidiBuffer midi;
     const auto period =
         std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockFrames / sampleRate));
-    auto due = Clock::now();
-    int sourcePosition = 0;
+    auto due = Clock::now() + period;
     for (int b = 0; b < blocks; ++b)
     {
         if (paced)
@@ -182,14 +186,30 @@ void BM_Session (benchmark::State& state)
         f.heapMb = (heapBytes() - heap0) / count / 1048576.0;
         f.createPrepareMs = std::chrono::duration<double, std::milli> (t1 - t0).count() / count;
 
-        // Warm up paced (the first designs settle), then the paced and the back-to-back run.
-        runSession (processors, buffers, source, warmUpBlocks, true, nullptr);
+        // Warm up paced (the first designs settle), then the paced and the back-to-back run in
+        // turns of one transform cycle, so that both see the same load of the machine, the same
+        // positions in the cycle and the same input.
+        int sourcePosition = 0;
+        runSession (processors, buffers, source, sourcePosition, warmUpBlocks, true, nullptr);
         std::vector<std::vector<double>> paced ((size_t) count), backToBack ((size_t) count);
         for (auto* c : { &paced, &backToBack })
             for (auto& v : *c)
-                v.reserve (measuredBlocks);
-        runSession (processors, buffers, source, measuredBlocks, true, &paced);
-        runSession (processors, buffers, source, measuredBlocks, false, &backToBack);
+                v.reserve ((size_t) measuredCycles * cycleBlocks);
+        for (int cycle = 0; cycle < measuredCycles; ++cycle)
+        {
+            // A back-to-back turn measures its last cycle: the ones before (whole cycles, at least
+            // backToBackWarmUp) bring the caches and the clock back to where a long back-to-back
+            // run has them after the paced turn's waits.
+            const int turnStart = sourcePosition;
+            runSession (processors, buffers, source, sourcePosition, cycleBlocks, true, &paced);
+            for (const auto warmStart = Clock::now(); Clock::now() - warmStart < backToBackWarmUp;)
+            {
+                sourcePosition = turnStart;
+                runSession (processors, buffers, source, sourcePosition, cycleBlocks, false, nullptr);
+            }
+            sourcePosition = turnStart;
+            runSession (processors, buffers, source, sourcePosition, cycleBlocks, false, &backToBack);
+        }
 
         f.pacedPercent = meanPercent (paced);
         f.backToBackPercent = meanPercent (backToBack);

@@ -58,6 +58,31 @@ GRAVLOW_VECTOR_CLONES void storeSums (double* __restrict__ y, const double* __re
         y[i] = a[i] + b[i];
 }
 
+/** Asks for the cache lines of n doubles from p on (a hint: nothing waits for them), into every
+    level (locality 3) or into the second level and beyond (2). */
+template <int locality>
+inline void prefetchLines (const double* p, std::size_t n) noexcept
+{
+    const auto* line = reinterpret_cast<const char*> (reinterpret_cast<std::uintptr_t> (p) & ~std::uintptr_t (63));
+    const auto* end = reinterpret_cast<const char*> (p + n);
+    for (; line < end; line += 64)
+        __builtin_prefetch (line, 0, locality);
+}
+
+inline void prefetchDoubles (const double* p, std::size_t n) noexcept
+{
+    prefetchLines<3> (p, n);
+}
+
+inline void prefetchDoublesForLater (const double* p, std::size_t n) noexcept
+{
+    prefetchLines<2> (p, n);
+}
+
+/** Blocks shorter than this are not announced to the caches (prefetchBlock): they read too
+    little for the overlap to pay for the requests. */
+constexpr uint32_t prefetchMinimumFrames = 16;
+
 /** Frames a part takes at once: the convolver's own buffers on the stack hold this many. */
 constexpr uint32_t chunkFrames = 256;
 
@@ -111,9 +136,10 @@ void PartitionedConvolver::Segment::resize (uint32_t newSize)
     if (! resizeBlock (newSize))
         return;
 
-    for (auto* block : { &spectrum, &kernelSpectrum })
-        if (block->size() != fftSize)
-            block->allocate (fftSize);
+    // A block that is not staged keeps its spectrum in the input block (completeBlock).
+    spectrum.allocate (staged ? fftSize : 0u);
+    if (kernelSpectrum.size() != fftSize)
+        kernelSpectrum.allocate (fftSize);
     // The spectrum a crossfade brings in arrives with the first set a crossfade installs (its
     // buffer is swapped in, and the set is sized again when it is next built); until then, and
     // for a convolver that never crossfades, none is held.
@@ -182,33 +208,47 @@ void PartitionedConvolver::Segment::completeBlock() noexcept
 {
     const uint32_t o = currentOutput;
     const double scale = 1.0 / double (fftSize);
+
+    // A block that is not staged is transformed in place: its spectrum takes the input block's
+    // place and the product's the newest output's, so the boundary touches four arrays (input,
+    // kernel, output and the work array) rather than six; the input's zero half comes back after.
+    double* const blockSpectrum = staged ? spectrum.data() : input.data();
     if (staged)
         finishStagedInput (spectrum.data(), spare.data(), blend.data(), accumulator.data());
     else
-        fftForwardZeroPadded (fft.get(), input.data(), spectrum.data(), scratch.data());
-    accumulator.clear();
-    fftZConvolveAccumulate (fft.get(), spectrum.data(), kernelSpectrum.data(), accumulator.data(), scale);
+        fftForwardZeroPadded (fft.get(), input.data(), blockSpectrum, scratch.data());
     currentOutput = 1u - o;
     position = 0;
+    double* const newest = output[currentOutput].data();
 
     if (crossfadePending)
     {
-        fftTransform (fft.get(), accumulator.data(), output[currentOutput].data(), scratch.data(), fftBackward, 0);
+        accumulator.clear();
+        fftZConvolveAccumulate (fft.get(), blockSpectrum, kernelSpectrum.data(), accumulator.data(), scale);
+        fftTransform (fft.get(), accumulator.data(), newest, scratch.data(), fftBackward, 0);
         kernelSpectrum.swap (stagedSpectrum);
         crossfadePending = false;
         accumulator.clear();
-        fftZConvolveAccumulate (fft.get(), spectrum.data(), kernelSpectrum.data(), accumulator.data(), scale);
+        fftZConvolveAccumulate (fft.get(), blockSpectrum, kernelSpectrum.data(), accumulator.data(), scale);
         fftTransform (fft.get(), accumulator.data(), blend.data(), scratch.data(), fftBackward, 0);
-        blendIntoOutput (output[currentOutput].data(), blend.data(), fftSize);
+        blendIntoOutput (newest, blend.data(), fftSize);
     }
     else if (staged)
     {
+        accumulator.clear();
+        fftZConvolveAccumulate (fft.get(), blockSpectrum, kernelSpectrum.data(), accumulator.data(), scale);
         startOutputTransform();
     }
     else
     {
-        fftTransform (fft.get(), accumulator.data(), output[currentOutput].data(), scratch.data(), fftBackward, 0);
+        // The newest output was the older one, read to its end by now.
+        zeroDoubles (newest, fftSize);
+        fftZConvolveAccumulate (fft.get(), blockSpectrum, kernelSpectrum.data(), newest, scale);
+        fftTransform (fft.get(), newest, newest, scratch.data(), fftBackward, 0);
     }
+
+    if (! staged)
+        zeroDoubles (input.data() + size, size);
 }
 
 void PartitionedConvolver::Segment::primeBlock (const double* x, uint32_t count) noexcept
@@ -231,6 +271,29 @@ void PartitionedConvolver::Segment::primeBlock (const double* x, uint32_t count)
             position = 0;
             output[currentOutput].clear();
         }
+    }
+}
+
+void PartitionedConvolver::Segment::prefetchBlock (uint32_t count, bool processing) const noexcept
+{
+    if (size == 0)
+        return;
+
+    const uint32_t p = uint32_t (position), o = currentOutput;
+    const uint32_t n = std::min (count, size - p);
+    prefetchDoubles (input.data() + p, n);
+    if (! processing)
+        return;
+    prefetchDoubles (output[o].data() + p, n);
+    prefetchDoubles (output[1u - o].data() + p + size, n);
+
+    // The run after a boundary in the block, in the outputs as they will be swapped (the
+    // transforms' whole arrays are left to the hardware's streams: asking for them all at once
+    // made the block slower).
+    if (n < count)
+    {
+        prefetchDoubles (output[1u - o].data(), count - n);
+        prefetchDoubles (output[o].data() + size, count - n);
     }
 }
 
@@ -413,6 +476,19 @@ void PartitionedConvolver::Head::process (const double* x, double* y, uint32_t c
 
     for (std::size_t i = firstActiveSegment; i < segments.size(); ++i)
         segments[i].processBlock (x, y, count);
+}
+
+void PartitionedConvolver::Head::prefetchBlock (uint32_t count, bool processing) const noexcept
+{
+    if (current.historyLength != 0)
+    {
+        if (processing)
+            prefetchDoubles (current.taps.data(), current.tapCount);
+        const uint32_t from = current.writeIndex > count ? current.writeIndex - count : 0u;
+        prefetchDoubles (current.ring() + from, current.writeIndex - from + current.historyLength);
+    }
+    for (std::size_t i = firstActiveSegment; i < segments.size(); ++i)
+        segments[i].prefetchBlock (count, processing);
 }
 
 void PartitionedConvolver::Head::processDirect (const double* x, double* y, uint32_t count) noexcept
@@ -601,24 +677,50 @@ int32_t PartitionedConvolver::Tail::stepPosition (uint32_t step) const noexcept
 
 void PartitionedConvolver::Tail::runStep() noexcept
 {
-    const uint32_t step = precomputedSteps;
-    const uint32_t term = step / stepParts, part = step % stepParts;
+    // One slice of the accumulator, cleared, then every older partition's product over it, in
+    // the order of the partitions.
+    const uint32_t step = precomputedSteps, slices = stepCount();
+    int32_t from = 0, to = 0;
+    fftSpectrumPart (fft.get(), int32_t (step), int32_t (slices), from, to);
+    zeroDoubles (accumulator.data() + from, uint32_t (std::max (0, to - from)));
 
-    if (term == 0)
-    {
-        int32_t from = 0, to = 0;
-        fftSpectrumPart (fft.get(), int32_t (part), int32_t (stepParts), from, to);
-        zeroDoubles (accumulator.data() + from, uint32_t (to - from));
-    }
-    else
-    {
+    for (uint32_t term = 1; term < activePartitions; ++term)
         fftZConvolveAccumulatePart (fft.get(), delayLine[(uint32_t (delayLinePosition) + term) % partitionCount].data(),
-                                    kernels[term].data(), accumulator.data(), 1.0 / double (fftSize), int32_t (part),
-                                    int32_t (stepParts));
-    }
+                                    kernels[term].data(), accumulator.data(), 1.0 / double (fftSize), int32_t (step),
+                                    int32_t (slices));
 
     precomputedSteps = step + 1;
-    nextStepPosition = precomputedSteps < stepCount() ? stepPosition (precomputedSteps) : -1;
+    nextStepPosition = precomputedSteps < slices ? stepPosition (precomputedSteps) : -1;
+}
+
+void PartitionedConvolver::Tail::prefetchBlock (uint32_t count, bool processing) const noexcept
+{
+    if (activePartitions == 0)
+        return;
+
+    const uint32_t p = uint32_t (position), o = currentOutput;
+    const uint32_t n = std::min (count, size - p);
+    prefetchDoubles (input.data() + p, n);
+    if (! processing)
+        return;
+    prefetchDoubles (output[o].data() + p, n);
+    prefetchDoubles (output[1u - o].data() + p + size, n);
+
+    // A step of the sum due in the block: its slice of the accumulator and of the spectra, into
+    // the second-level cache (together they hold more than the first).
+    if (nextStepPosition > int32_t (p) && nextStepPosition <= int32_t (p + n) && precomputedSteps < stepCount())
+    {
+        int32_t from = 0, to = 0;
+        fftSpectrumPart (fft.get(), int32_t (precomputedSteps), int32_t (stepCount()), from, to);
+        const auto length = std::size_t (std::max (0, to - from));
+        prefetchDoublesForLater (accumulator.data() + from, length);
+        for (uint32_t term = 1; term < activePartitions; ++term)
+        {
+            prefetchDoublesForLater (delayLine[(uint32_t (delayLinePosition) + term) % partitionCount].data() + from,
+                                     length);
+            prefetchDoublesForLater (kernels[term].data() + from, length);
+        }
+    }
 }
 
 void PartitionedConvolver::Tail::accumulateKernels (const std::vector<AlignedBlock>& set, int32_t newest) noexcept
@@ -837,6 +939,13 @@ void PartitionedConvolver::process (const double* input, double* output, uint32_
     while (count > 0)
     {
         const uint32_t n = std::min (count, chunkFrames);
+        // What the chunk reads is known: ask for all of it at once, so that the misses of a block
+        // that meets cold caches overlap instead of coming one run at a time.
+        if (n >= prefetchMinimumFrames)
+        {
+            head.prefetchBlock (n, true);
+            tail.prefetchBlock (n, true);
+        }
         copyDoubles (x, input, n);
         head.process (x, output, n);
         tail.process (x, tailOutput, n);
@@ -850,6 +959,11 @@ void PartitionedConvolver::process (const double* input, double* output, uint32_
 
 void PartitionedConvolver::prime (const double* input, uint32_t count) noexcept
 {
+    if (count >= prefetchMinimumFrames)
+    {
+        head.prefetchBlock (count, false);
+        tail.prefetchBlock (count, false);
+    }
     head.prime (input, count);
     tail.prime (input, count);
 }

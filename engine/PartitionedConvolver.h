@@ -205,7 +205,13 @@ public:
         /** Takes the block into the input without transforming (used by Head::prime). */
         void primeBlock (const double* x, uint32_t count) noexcept;
 
-        /** The input block's spectrum, the response's and the one a crossfade brings in. */
+        /** Asks the caches for what processBlock of `count` frames reads and writes between its
+            transforms (the input block's run and the two outputs'), for primeBlock (processing
+            false) the input block's run only. Changes nothing. */
+        void prefetchBlock (uint32_t count, bool processing) const noexcept;
+
+        /** The input block's spectrum (a staged block's only: the others transform their input
+            block in place), the response's and the one a crossfade brings in. */
         AlignedBlock spectrum, kernelSpectrum, stagedSpectrum;
         bool crossfadePending = false;
 
@@ -246,6 +252,10 @@ public:
 
         /** Takes x into the input history without convolving. */
         void primeSample (double x) noexcept { prime (&x, 1); }
+
+        /** Asks the caches for what process (processing true) or prime of `count` frames reads:
+            the direct part's taps and window and each segment's runs. Changes nothing. */
+        void prefetchBlock (uint32_t count, bool processing) const noexcept;
 
         /** Clears the running state; pending kernels are installed at once; every segment goes
             back to its start phase. */
@@ -317,6 +327,10 @@ public:
         /** Takes x into the input history without convolving. */
         void primeSample (double x) noexcept { prime (&x, 1); }
 
+        /** Asks the caches for what process (processing true) or prime of `count` frames reads:
+            the runs and a step of the sum due in them. Changes nothing. */
+        void prefetchBlock (uint32_t count, bool processing) const noexcept;
+
         /** Clears the running state and the delay line; pending kernels are installed at once;
             the write position goes back to the start phase. */
         void reset() noexcept;
@@ -342,23 +356,25 @@ public:
         uint32_t cycleFrame = 0;
 
         /** The sum of the next boundary is made in steps during the block, since all but its
-            newest term are known from the block's start. Each term is made in stepParts parts of
-            the spectrum (fftSpectrumPart), one per step, so that no step carries a whole pass
-            over the spectra: steps 0 ... stepParts - 1 clear the accumulator part by part, step
-            i * stepParts + c (1 <= i < activePartitions) adds part c of partition i's product
-            with its older spectrum. The boundary runs the steps still missing and adds the newest
+            newest term are known from the block's start. The spectrum is cut into stepCount()
+            slices (fftSpectrumPart), one per step, so that no step carries a whole pass over the
+            spectra: step c clears slice c of the accumulator and adds to it, for each partition
+            i = 1 ... activePartitions - 1 in turn, slice c of partition i's product with its older
+            spectrum. A slice of the accumulator is thus read and written once per block rather
+            than once per partition. The boundary runs the steps still missing and adds the newest
             block's product. Every bin's sum is formed in the same order however the steps fall. */
         uint32_t precomputedSteps = 0;
         /** Write position at which the next step runs (-1: none before the boundary). */
         int32_t nextStepPosition = -1;
-        /** Parts per term: up to maxStepParts, as many as the block's quiet slots allow (set with
-            the active partitions, by discardPrecomputedSum). */
+        /** Slices per partition: up to maxStepParts, as many as the block's quiet slots allow (set
+            with the active partitions, by discardPrecomputedSum); each step's work is that of one
+            partition's product over 1 / stepParts of the spectrum, at most. */
         uint32_t stepParts = 1;
         static constexpr uint32_t maxStepParts = 4;
         /** Where the steps run (setQuietSlots). */
         QuietSlots quietSlots;
 
-        /** Steps of one block: activePartitions * stepParts. */
+        /** Steps (slices) of one block: activePartitions * stepParts. */
         uint32_t stepCount() const noexcept;
 
     private:
