@@ -307,6 +307,45 @@ void firstPassesInGroups (const RealPlan& plan, const double* __restrict__ sourc
     }
 }
 
+/** The passes from pass 3 on in groups of columns, after the first three in groups of rows, for
+    the sizes where a group of `blockValues` holds at least `lastGroupColumns` columns (narrower
+    groups, of larger sizes, measured slower than pass by pass). Column q of pass k reads the
+    columns q mod (s_k / 4) of pass k - 1, so from pass 3 (stride 64) on, the positions c ... c +
+    C - 1 modulo 64 of both arrays are read and written by the columns q = c ... c + C - 1 (mod
+    64) of every pass and by no other: each group of C such classes runs all those passes on its
+    own positions, which stay in the first-level cache. Pass 3 reads `first`, and the passes
+    alternate as pass by pass; the numbers are the same to the last bit. */
+constexpr int lastGroupColumns = 16;
+
+inline bool blocksLastPasses (const RealPlan& plan) noexcept
+{
+    return blockValues * passShape (plan.complexSize, 3).stride / plan.complexSize >= lastGroupColumns;
+}
+
+/** Returns the array that holds the result. */
+template <class O, bool inverse>
+const double* lastPassesInGroups (const RealPlan& plan, double* first, double* second) noexcept
+{
+    const int M = plan.complexSize;
+    const int base = passShape (M, 3).stride;
+    const int columns = blockValues * base / M;
+
+    for (int c = 0; c < base; c += columns)
+    {
+        const double* in = first;
+        double* out = second;
+        for (int k = 3; k < plan.passCount; ++k)
+        {
+            const int stride = passShape (M, k).stride;
+            for (int q = c; q < stride; q += base)
+                passColumns<O, inverse> (plan, k, in, out, q, q + columns);
+            in = out;
+            out = (out == first) ? second : first;
+        }
+    }
+    return (plan.passCount - 3) % 2 == 1 ? second : first;
+}
+
 /** The complex FFT of size M: the first pass reads `source` and writes `first`, the passes then
     alternate between `second` and `first`. Returns the array that holds the result. */
 template <class O, bool inverse, bool upperHalfZero = false>
@@ -320,6 +359,8 @@ const double* complexPasses (const RealPlan& plan, const double* source, double*
     if (blocksFirstPasses<O> (plan))
     {
         firstPassesInGroups<O, inverse, upperHalfZero> (plan, source, first);
+        if (blocksLastPasses (plan))
+            return lastPassesInGroups<O, inverse> (plan, first, second);
         in = first;
         out = second;
         pass = 3;
