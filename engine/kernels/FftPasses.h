@@ -10,8 +10,8 @@
 // per twiddle entry of the lane-wise tables), load, store (unaligned), add, sub, scale, plusI
 // (u + i v), minusI (u - i v), timesI, negTimesI, conj, reverse (complex order of the lanes),
 // mulEntry / mulConjEntry (by a table entry, or its conjugate), mulScalar / mulConjScalar (one
-// twiddle for every lane), entryRe / entryIm (one lane of an entry), storeTransposed4, and with
-// two lanes negIMulSplit / iMulConjSplit (splitProduct).
+// twiddle for every lane), entryRe / entryIm (one lane of an entry), storeTransposed4, blocksPasses
+// (firstPassesInGroups), and with two lanes negIMulSplit / iMulConjSplit (splitProduct).
 
 namespace passes
 {
@@ -40,18 +40,18 @@ inline typename O::V twiddleScalar (typename O::V y, double wr, double wi) noexc
     return inverse ? O::mulConjScalar (y, wr, wi) : O::mulScalar (y, wr, wi);
 }
 
-/** First pass (stride 1, size M), rows p0 ... p1 - 1 (multiples of O::lanes): twiddles differ
-    per p, so the lanes run over p; outputs go to 4p ... 4p + 3 of each lane, hence the
-    transposed store. Twiddles: per group of lanes, the entries of w, w^2, w^3. With upperHalfZero
-    the second half of x is known to be zero and is not read (a zero-padded block). */
+/** First pass (stride 1, size M): twiddles differ per row p, so the lanes run over p; outputs go
+    to 4p ... 4p + 3 of each lane, hence the transposed store. Twiddles: per group of lanes, the
+    entries of w, w^2, w^3. With upperHalfZero the second half of the input is known to be zero
+    and is not read (a zero-padded block). This runs `count` rows (a multiple of O::lanes) whose
+    first inputs start at x (the others m, 2m and 3m complex values on), outputs at y, twiddles
+    at tw. */
 template <class O, bool inverse, bool upperHalfZero = false>
-void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw, int p0,
-                  int p1) noexcept
+void radix4FirstRows (int m, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw,
+                      int count) noexcept
 {
-    const int m = M / 4;
-    tw += (p0 / O::lanes) * 3 * O::entry;
 #pragma GCC unroll 2
-    for (int p = p0; p < p1; p += O::lanes, tw += 3 * O::entry)
+    for (int p = 0; p < count; p += O::lanes, tw += 3 * O::entry)
     {
         typename O::V y0, y1, y2, y3;
         if constexpr (upperHalfZero)
@@ -71,6 +71,15 @@ void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, c
                              twiddleEntry<O, inverse> (y2, tw + O::entry),
                              twiddleEntry<O, inverse> (y3, tw + 2 * O::entry));
     }
+}
+
+/** The first pass's rows p0 ... p1 - 1 of x into y. */
+template <class O, bool inverse, bool upperHalfZero = false>
+void radix4First (int M, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw, int p0,
+                  int p1) noexcept
+{
+    radix4FirstRows<O, inverse, upperHalfZero> (M / 4, x + 2 * p0, y + 8 * p0, tw + (p0 / O::lanes) * 3 * O::entry,
+                                                p1 - p0);
 }
 
 /** The order of a pass's columns q0 ... q1 - 1 (multiples of O::lanes), a register at a time:
@@ -95,6 +104,29 @@ inline ColumnOrder columnOrder (const double* x, const double* y, int q0, int q1
     return { 2 * q0, 2 * O::lanes, count };
 }
 
+/** One row of a pass of stride s >= 4, columns of `order`: its four inputs start at x0, x0 +
+    spacing, x0 + 2 spacing and x0 + 3 spacing (doubles), its outputs at out, out + 2s, out + 4s and
+    out + 6s; w holds its twiddles (w, w^2, w^3 as six doubles). */
+template <class O, bool inverse>
+inline void radix4MiddleRow (int s, const double* __restrict__ x0, int spacing, double* __restrict__ out,
+                             const double* __restrict__ w, ColumnOrder order) noexcept
+{
+    const double w1r = w[0], w1i = w[1], w2r = w[2], w2i = w[3], w3r = w[4], w3i = w[5];
+    const double* x1 = x0 + spacing;
+    const double* x2 = x0 + 2 * spacing;
+    const double* x3 = x0 + 3 * spacing;
+#pragma GCC unroll 2
+    for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
+    {
+        typename O::V y0, y1, y2, y3;
+        butterfly4<O, inverse> (O::load (x0 + q), O::load (x1 + q), O::load (x2 + q), O::load (x3 + q), y0, y1, y2, y3);
+        O::store (out + q, y0);
+        O::store (out + 2 * s + q, twiddleScalar<O, inverse> (y1, w1r, w1i));
+        O::store (out + 4 * s + q, twiddleScalar<O, inverse> (y2, w2r, w2i));
+        O::store (out + 6 * s + q, twiddleScalar<O, inverse> (y3, w3r, w3i));
+    }
+}
+
 /** A pass of stride s >= 4 with m = n / 4 >= 2 twiddle rows, rows p0 ... p1 - 1 and columns
     q0 ... q1 - 1 (multiples of O::lanes): the lanes run over q (contiguous); each row p has one
     set of twiddles (w, w^2, w^3 as six doubles). */
@@ -102,29 +134,9 @@ template <class O, bool inverse>
 void radix4Middle (int m, int s, const double* __restrict__ x, double* __restrict__ y, const double* __restrict__ tw,
                    int p0, int p1, int q0, int q1) noexcept
 {
+    const auto order = columnOrder<O> (x, y, q0, q1);
     for (int p = p0; p < p1; ++p)
-    {
-        const double* w = tw + 6 * p;
-        const double w1r = w[0], w1i = w[1], w2r = w[2], w2i = w[3], w3r = w[4], w3i = w[5];
-        const double* x0 = x + 2 * s * p;
-        const double* x1 = x + 2 * s * (p + m);
-        const double* x2 = x + 2 * s * (p + 2 * m);
-        const double* x3 = x + 2 * s * (p + 3 * m);
-        double* out = y + 2 * s * 4 * p;
-
-        const auto order = columnOrder<O> (x, y, q0, q1);
-#pragma GCC unroll 2
-        for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
-        {
-            typename O::V y0, y1, y2, y3;
-            butterfly4<O, inverse> (O::load (x0 + q), O::load (x1 + q), O::load (x2 + q), O::load (x3 + q), y0, y1, y2,
-                                    y3);
-            O::store (out + q, y0);
-            O::store (out + 2 * s + q, twiddleScalar<O, inverse> (y1, w1r, w1i));
-            O::store (out + 4 * s + q, twiddleScalar<O, inverse> (y2, w2r, w2i));
-            O::store (out + 6 * s + q, twiddleScalar<O, inverse> (y3, w3r, w3i));
-        }
-    }
+        radix4MiddleRow<O, inverse> (s, x + 2 * s * p, 2 * s * m, y + 2 * s * 4 * p, tw + 6 * p, order);
 }
 
 /** Last radix-4 pass (n = 4), columns q0 ... q1 - 1: one row, no twiddles. */
@@ -234,6 +246,106 @@ void passColumns (const RealPlan& plan, int pass, const double* in, double* out,
         radix4Middle<O, inverse> (shape.rows, shape.stride, in, out, tw, 0, shape.rows, q0, q1);
 }
 
+/** The first three passes in groups of rows that stay in the first-level cache, for the sizes
+    whose arrays do not (pass by pass, each pass then streams two arrays through the second-level
+    cache). Row p of pass k reads the rows p + j m_k of pass k - 1, so the rows p = c (mod m_2) of
+    the first three passes (m_2 = M / 64 rows in the third) depend on each other only: each group
+    of `blockRows` such classes runs its rows of pass 0 and pass 1 into two small arrays of its
+    own and its rows of pass 2 into `out`, where pass 2 puts them. The same operations on the same
+    rows as pass by pass, so the numbers are the same to the last bit. */
+constexpr int blockRows = 8;
+constexpr int blockValues = 512; ///< complex values of a group's arrays: 64 blockRows
+
+/** Smallest M that runs the first passes in groups: below it the arrays fit the first-level
+    cache and the groups only add work (AVX2 and AVX-512 sets measured, N = 2048 and 4096). */
+constexpr int blockedFrom = 2048;
+
+/** True when the complex FFT of this plan runs its first three passes in groups (sets with
+    O::blocksPasses). */
+template <class O>
+inline bool blocksFirstPasses (const RealPlan& plan) noexcept
+{
+    return O::blocksPasses && plan.complexSize >= blockedFrom && plan.passCount >= 4
+           && ! passShape (plan.complexSize, 2).lastRadix4 && ! passShape (plan.complexSize, 2).lastRadix8;
+}
+
+template <class O, bool inverse, bool upperHalfZero = false>
+void firstPassesInGroups (const RealPlan& plan, const double* __restrict__ source, double* __restrict__ out) noexcept
+{
+    const int M = plan.complexSize;
+    const int m0 = M / 4, m1 = M / 16, m2 = M / 64;
+    const double* tw0 = plan.twiddles + plan.passTwiddles[0];
+    const double* tw1 = plan.twiddles + plan.passTwiddles[1];
+    const double* tw2 = plan.twiddles + plan.passTwiddles[2];
+
+    // The group's rows of pass 0 and pass 1: row c0 + t m_2 + e (e < blockRows) at t blockRows + e.
+    alignas (64) double pass0[2 * blockValues];
+    alignas (64) double pass1[2 * blockValues];
+    const auto order1 = columnOrder<O> (pass0, pass1, 0, 4);
+    const auto order2 = columnOrder<O> (pass1, out, 0, 16);
+
+    for (int c0 = 0; c0 < m2; c0 += blockRows)
+    {
+        for (int t = 0; t < m0 / m2; ++t)
+        {
+            const int p = c0 + t * m2;
+            radix4FirstRows<O, inverse, upperHalfZero> (m0, source + 2 * p, pass0 + 8 * t * blockRows,
+                                                        tw0 + (p / O::lanes) * 3 * O::entry, blockRows);
+        }
+        // Pass 1 (stride 4): row p reads the rows p + j m_1 of pass 0, local rows 4 j blockRows on.
+        for (int t = 0; t < m1 / m2; ++t)
+            for (int e = 0; e < blockRows; ++e)
+            {
+                const int local = t * blockRows + e;
+                radix4MiddleRow<O, inverse> (4, pass0 + 8 * local, 8 * 4 * blockRows, pass1 + 32 * local,
+                                             tw1 + 6 * (c0 + t * m2 + e), order1);
+            }
+        // Pass 2 (stride 16): row p = c0 + e reads the rows p + j m_2 of pass 1, local rows j blockRows on.
+        for (int e = 0; e < blockRows; ++e)
+            radix4MiddleRow<O, inverse> (16, pass1 + 32 * e, 32 * blockRows, out + 2 * 16 * 4 * (c0 + e),
+                                         tw2 + 6 * (c0 + e), order2);
+    }
+}
+
+/** The passes from pass 3 on in groups of columns, after the first three in groups of rows, for
+    the sizes where a group of `blockValues` holds at least `lastGroupColumns` columns (narrower
+    groups, of larger sizes, measured slower than pass by pass). Column q of pass k reads the
+    columns q mod (s_k / 4) of pass k - 1, so from pass 3 (stride 64) on, the positions c ... c +
+    C - 1 modulo 64 of both arrays are read and written by the columns q = c ... c + C - 1 (mod
+    64) of every pass and by no other: each group of C such classes runs all those passes on its
+    own positions, which stay in the first-level cache. Pass 3 reads `first`, and the passes
+    alternate as pass by pass; the numbers are the same to the last bit. */
+constexpr int lastGroupColumns = 16;
+
+inline bool blocksLastPasses (const RealPlan& plan) noexcept
+{
+    return blockValues * passShape (plan.complexSize, 3).stride / plan.complexSize >= lastGroupColumns;
+}
+
+/** Returns the array that holds the result. */
+template <class O, bool inverse>
+const double* lastPassesInGroups (const RealPlan& plan, double* first, double* second) noexcept
+{
+    const int M = plan.complexSize;
+    const int base = passShape (M, 3).stride;
+    const int columns = blockValues * base / M;
+
+    for (int c = 0; c < base; c += columns)
+    {
+        const double* in = first;
+        double* out = second;
+        for (int k = 3; k < plan.passCount; ++k)
+        {
+            const int stride = passShape (M, k).stride;
+            for (int q = c; q < stride; q += base)
+                passColumns<O, inverse> (plan, k, in, out, q, q + columns);
+            in = out;
+            out = (out == first) ? second : first;
+        }
+    }
+    return (plan.passCount - 3) % 2 == 1 ? second : first;
+}
+
 /** The complex FFT of size M: the first pass reads `source` and writes `first`, the passes then
     alternate between `second` and `first`. Returns the array that holds the result. */
 template <class O, bool inverse, bool upperHalfZero = false>
@@ -241,8 +353,20 @@ const double* complexPasses (const RealPlan& plan, const double* source, double*
 {
     const double* in = source;
     double* out = first;
+    int pass = 0;
 
-    for (int pass = 0; pass < plan.passCount; ++pass)
+    // Pass 2 writes `first`, never the source (which may be `second`, which later groups still read).
+    if (blocksFirstPasses<O> (plan))
+    {
+        firstPassesInGroups<O, inverse, upperHalfZero> (plan, source, first);
+        if (blocksLastPasses (plan))
+            return lastPassesInGroups<O, inverse> (plan, first, second);
+        in = first;
+        out = second;
+        pass = 3;
+    }
+
+    for (; pass < plan.passCount; ++pass)
     {
         if (pass == 0)
             passRows<O, inverse, upperHalfZero> (plan, pass, in, out, 0, passShape (plan.complexSize, pass).rows);

@@ -21,6 +21,7 @@ struct Ops
 {
     using V = __m128d;
     static constexpr int lanes = 1;
+    static constexpr bool blocksPasses = false;
     static constexpr int entry = 2; // wr, wi
 
     static V load (const double* p) noexcept { return _mm_loadu_pd (p); }
@@ -74,6 +75,7 @@ struct Ops
         double re, im;
     };
     static constexpr int lanes = 1;
+    static constexpr bool blocksPasses = false;
     static constexpr int entry = 2; // wr, wi
 
     static V load (const double* p) noexcept { return { p[0], p[1] }; }
