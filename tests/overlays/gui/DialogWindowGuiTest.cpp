@@ -8,6 +8,7 @@
 #include "support/DesktopInput.h"
 #include "support/ImageProbes.h"
 #include "support/MessagePump.h"
+#include "support/QueuedWindowEvents.h"
 #include "support/TestEnvironment.h"
 #include "support/TestProcessor.h"
 
@@ -285,6 +286,9 @@ TEST (DialogWindowGui, ScalingAShownDialogKeepsTheWindowFittedToIt)
         shown.window->setScale (s);
         shown.overlay->setScale (s);
         EXPECT_TRUE (deliverPostedMessages());
+        // The window manager applies the new size later: a configure event handled before it has
+        // makes the window take the size the server still reports, until the next one comes.
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return shown.overlay->getWidth() == (int) (320.5f * s); })) << s;
         const auto border = shown.window->getContentComponentBorder();
         EXPECT_EQ (shown.window->getTitleBarHeight(), (int) (30.5f * s)) << s;
         EXPECT_EQ (shown.window->getWidth(), shown.overlay->getWidth() + border.getLeftAndRight()) << s;
@@ -375,6 +379,31 @@ TEST (DialogWindowGui, TheNameFieldTakesTheKeysTypedAsSoonAsTheDialogOpens)
     EXPECT_TRUE (pumpMessagesUntil ([&recorder] { return recorder.messages.size() >= 2; }));
     EXPECT_EQ (recorder.messages, juce::StringArray ({ "addUserPresetOverlay_add", "change" }));
     EXPECT_EQ (dialog.presetName, "Q");
+}
+
+TEST (DialogWindowGui, AnEventTheClientLibraryHasAlreadyReadIsActedOnWithoutAnotherOne)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    // Any round trip made outside the framework's event callback (a focus query, a paint's wait
+    // for its completion) reads the events that came before its reply into the client library's
+    // queue, and the connection then stays quiet: a new dialog's focus event kept there left the
+    // caret out of its field until some other event arrived. A close request stands in for it
+    // here, as only the test sends it. A dialog with no field: no caret blinks, so nothing is
+    // drawn meanwhile, and no paint brings an event that would read the queue too.
+    TestProcessor processor;
+    ShownDialog shown (std::make_unique<CannotCreatePresetOverlay>(), 1.0f);
+    ASSERT_TRUE (waitForFocusIn (*shown.window));
+    pumpMessages (300); // the window manager's own events for the new window are all in
+    CloseCounter closes;
+    shown.window->addListener (&closes);
+
+    ASSERT_TRUE (sendCloseRequestIntoClientQueue (*shown.window));
+    EXPECT_TRUE (pumpMessagesUntil ([&closes] { return closes.calls > 0; }))
+        << "the close request waited in the client library's queue";
+    EXPECT_EQ (closes.calls, 1);
+    shown.window->removeListener (&closes);
 }
 
 TEST (DialogWindowGui, EscapeCancelsEveryDialogAsItsCancelButtonWould)
