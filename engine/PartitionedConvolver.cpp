@@ -274,18 +274,27 @@ void PartitionedConvolver::Segment::primeBlock (const double* x, uint32_t count)
     }
 }
 
+uint32_t PartitionedConvolver::StagedBlock::prefetchRuns (uint32_t count, bool processing) const noexcept
+{
+    const uint32_t p = uint32_t (position), o = currentOutput;
+    const uint32_t n = std::min (count, size - p);
+    prefetchDoubles (input.data() + p, n);
+    if (processing)
+    {
+        prefetchDoubles (output[o].data() + p, n);
+        prefetchDoubles (output[1u - o].data() + p + size, n);
+    }
+    return n;
+}
+
 void PartitionedConvolver::Segment::prefetchBlock (uint32_t count, bool processing) const noexcept
 {
     if (size == 0)
         return;
 
-    const uint32_t p = uint32_t (position), o = currentOutput;
-    const uint32_t n = std::min (count, size - p);
-    prefetchDoubles (input.data() + p, n);
+    const uint32_t n = prefetchRuns (count, processing), o = currentOutput;
     if (! processing)
         return;
-    prefetchDoubles (output[o].data() + p, n);
-    prefetchDoubles (output[1u - o].data() + p + size, n);
 
     // The run after a boundary in the block, in the outputs as they will be swapped (the
     // transforms' whole arrays are left to the hardware's streams: asking for them all at once
@@ -698,13 +707,10 @@ void PartitionedConvolver::Tail::prefetchBlock (uint32_t count, bool processing)
     if (activePartitions == 0)
         return;
 
-    const uint32_t p = uint32_t (position), o = currentOutput;
-    const uint32_t n = std::min (count, size - p);
-    prefetchDoubles (input.data() + p, n);
+    const uint32_t p = uint32_t (position);
+    const uint32_t n = prefetchRuns (count, processing);
     if (! processing)
         return;
-    prefetchDoubles (output[o].data() + p, n);
-    prefetchDoubles (output[1u - o].data() + p + size, n);
 
     // A step of the sum due in the block: its slice of the accumulator and of the spectra, into
     // the second-level cache (together they hold more than the first).

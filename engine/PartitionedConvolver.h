@@ -122,6 +122,10 @@ public:
             ones in use). Allocates. */
         void setKernels (FftKernels newKernels);
 
+        /** Asks the caches for the block's run of `count` frames in the input and, when processing,
+            in both outputs; returns how many of the frames come before the boundary. */
+        uint32_t prefetchRuns (uint32_t count, bool processing) const noexcept;
+
         /** The FFT setup's passes (FftKernels::automatic unless a test asks for others). */
         FftKernels fftKernels = FftKernels::automatic;
 
