@@ -127,6 +127,56 @@ inline void radix4MiddleRow (int s, const double* __restrict__ x0, int spacing, 
     }
 }
 
+/** Two passes as one: a middle pass of stride s and the pass after it (a middle pass of stride 4s,
+    or the last radix-4 pass when `secondTwiddles` is null). Row p' of the second pass reads the
+    rows p' + j m / 4 (j = 0 ... 3) of the first, whose output r of column q is its column q + s r:
+    so for each column q the first pass's four butterflies and the second pass's four run on
+    registers, and the sixteen values between them are never stored. The same operations in the same
+    order as pass by pass, so the numbers are the same to the last bit. x0: the first pass's inputs
+    of row p' (row p' + j m / 4 jSpacing doubles on, a row's four inputs iSpacing apart); tw: that
+    row's twiddles (six doubles; row p' + j m / 4 twJSpacing on); out: the second pass's outputs of
+    row p' (output u of its column q + s r at out + u uSpacing + 2 s r + q, in doubles). */
+template <class O, bool inverse>
+inline void radix4PairRow (int s, const double* __restrict__ x0, int iSpacing, int jSpacing,
+                           const double* __restrict__ tw, int twJSpacing, double* __restrict__ out, int uSpacing,
+                           const double* __restrict__ secondTwiddles, ColumnOrder order) noexcept
+{
+    for (int c = 0, q = order.first; c < order.count; ++c, q += order.step)
+    {
+        typename O::V t[4][4]; // [j][r]: output r of the first pass's row p' + j m / 4
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j)
+        {
+            const double* x = x0 + j * jSpacing + q;
+            const double* w = tw + j * twJSpacing;
+            typename O::V y1, y2, y3;
+            butterfly4<O, inverse> (O::load (x), O::load (x + iSpacing), O::load (x + 2 * iSpacing),
+                                    O::load (x + 3 * iSpacing), t[j][0], y1, y2, y3);
+            t[j][1] = twiddleScalar<O, inverse> (y1, w[0], w[1]);
+            t[j][2] = twiddleScalar<O, inverse> (y2, w[2], w[3]);
+            t[j][3] = twiddleScalar<O, inverse> (y3, w[4], w[5]);
+        }
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r)
+        {
+            typename O::V z0, z1, z2, z3;
+            butterfly4<O, inverse> (t[0][r], t[1][r], t[2][r], t[3][r], z0, z1, z2, z3);
+            if (secondTwiddles != nullptr)
+            {
+                const double* w = secondTwiddles;
+                z1 = twiddleScalar<O, inverse> (z1, w[0], w[1]);
+                z2 = twiddleScalar<O, inverse> (z2, w[2], w[3]);
+                z3 = twiddleScalar<O, inverse> (z3, w[4], w[5]);
+            }
+            double* o = out + 2 * s * r + q;
+            O::store (o, z0);
+            O::store (o + uSpacing, z1);
+            O::store (o + 2 * uSpacing, z2);
+            O::store (o + 3 * uSpacing, z3);
+        }
+    }
+}
+
 /** A pass of stride s >= 4 with m = n / 4 >= 2 twiddle rows, rows p0 ... p1 - 1 and columns
     q0 ... q1 - 1 (multiples of O::lanes): the lanes run over q (contiguous); each row p has one
     set of twiddles (w, w^2, w^3 as six doubles). */
@@ -246,6 +296,37 @@ void passColumns (const RealPlan& plan, int pass, const double* in, double* out,
         radix4Middle<O, inverse> (shape.rows, shape.stride, in, out, tw, 0, shape.rows, q0, q1);
 }
 
+/** Smallest M whose passes run in pairs (pairsWithNext): from there each pass streams its arrays
+    through the second-level cache, and a pair saves one such trip; below it the arrays stay in the
+    first-level cache and the pair's spilled registers cost more than they save (AVX2 and AVX-512
+    sets measured, N = 512 ... 16384). */
+constexpr int pairedFrom = 4096;
+
+/** True when pass `pass` and the next run as one (radix4PairRow): a middle pass followed by a
+    middle pass or by the last radix-4 pass (a last radix-8 pass runs alone). */
+inline bool pairsWithNext (const RealPlan& plan, int pass) noexcept
+{
+    if (plan.complexSize < pairedFrom || pass == 0 || pass + 1 >= plan.passCount)
+        return false;
+    const auto shape = passShape (plan.complexSize, pass), next = passShape (plan.complexSize, pass + 1);
+    return ! shape.lastRadix4 && ! shape.lastRadix8 && ! next.lastRadix8;
+}
+
+/** Passes `pass` and `pass + 1` as one (pairsWithNext), all rows and columns, in to out. */
+template <class O, bool inverse>
+void passPair (const RealPlan& plan, int pass, const double* in, double* out) noexcept
+{
+    const auto shape = passShape (plan.complexSize, pass), next = passShape (plan.complexSize, pass + 1);
+    const int s = shape.stride, m = shape.rows;
+    const double* tw = plan.twiddles + plan.passTwiddles[pass];
+    const double* secondTw = next.lastRadix4 ? nullptr : plan.twiddles + plan.passTwiddles[pass + 1];
+    const auto order = columnOrder<O> (in, out, 0, s);
+    for (int p = 0; p < next.rows; ++p)
+        radix4PairRow<O, inverse> (s, in + 2 * s * p, 2 * s * m, 2 * s * (m / 4), tw + 6 * p, 6 * (m / 4),
+                                   out + 2 * 16 * s * p, 8 * s, secondTw == nullptr ? nullptr : secondTw + 6 * p,
+                                   order);
+}
+
 /** The first three passes in groups of rows that stay in the first-level cache, for the sizes
     whose arrays do not (pass by pass, each pass then streams two arrays through the second-level
     cache). Row p of pass k reads the rows p + j m_k of pass k - 1, so the rows p = c (mod m_2) of
@@ -346,8 +427,27 @@ const double* lastPassesInGroups (const RealPlan& plan, double* first, double* s
     return (plan.passCount - 3) % 2 == 1 ? second : first;
 }
 
-/** The complex FFT of size M: the first pass reads `source` and writes `first`, the passes then
-    alternate between `second` and `first`. Returns the array that holds the result. */
+/** How many times complexPasses writes an array (a group of passes or a pair of them counts
+    once): its result is in `first` when odd, in `second` when even. */
+template <class O>
+int complexWrites (const RealPlan& plan) noexcept
+{
+    int pass = 0, writes = 0;
+    if (blocksFirstPasses<O> (plan))
+    {
+        if (blocksLastPasses (plan))
+            return 1 + (plan.passCount - 3);
+        writes = 1;
+        pass = 3;
+    }
+    for (; pass < plan.passCount; ++pass, ++writes)
+        if (pairsWithNext (plan, pass))
+            ++pass;
+    return writes;
+}
+
+/** The complex FFT of size M: the first pass reads `source` and writes `first`, the passes (or
+    pairs of them) then alternate between `second` and `first`. Returns the array that holds the result. */
 template <class O, bool inverse, bool upperHalfZero = false>
 const double* complexPasses (const RealPlan& plan, const double* source, double* first, double* second) noexcept
 {
@@ -368,7 +468,9 @@ const double* complexPasses (const RealPlan& plan, const double* source, double*
 
     for (; pass < plan.passCount; ++pass)
     {
-        if (pass == 0)
+        if (pairsWithNext (plan, pass))
+            passPair<O, inverse> (plan, pass++, in, out);
+        else if (pass == 0)
             passRows<O, inverse, upperHalfZero> (plan, pass, in, out, 0, passShape (plan.complexSize, pass).rows);
         else
             passRows<O, inverse> (plan, pass, in, out, 0, passShape (plan.complexSize, pass).rows);
@@ -485,7 +587,7 @@ void forward (const RealPlan& plan, const double* input, double* output, double*
     double* first = output;
     double* second = scratch;
 
-    if (plan.passCount % 2 == 1)
+    if (complexWrites<O> (plan) % 2 == 1)
     {
         first = scratch;
         second = output;
@@ -506,7 +608,7 @@ void backward (const RealPlan& plan, const double* input, double* output, double
     // The merge writes where the passes start so that they end in output.
     const double* tw = plan.twiddles + plan.splitTwiddles;
 
-    if (plan.passCount % 2 == 1 || input == output)
+    if (complexWrites<O> (plan) % 2 == 1 || input == output)
     {
         realMerge<O> (plan.complexSize, input, scratch, tw, ordered);
         const double* result = complexPasses<O, true> (plan, scratch, output, scratch);
