@@ -23,6 +23,11 @@
 // At N = 64 the blocks of one period cost more than the period: the paced run then falls behind
 // and runs its blocks back to back until it catches up (it never does); the figures stay per block.
 //
+// Then stand-in blocks of a fixed amount of work (arithmetic only, and the same with a sweep over
+// 256 KiB or 1 MiB) in the same paced and back-to-back turns: what the machine itself adds to a
+// block that follows a wait (its caches emptied by other work, its clock and its page tables),
+// against which the session's paced/b2b reads.
+//
 // The reference, the same session through a small JUCE host of ours (the peers' LV2 bundles in the
 // same host, 2 cores of a loaded 8-core machine), per instance:
 //                                     this plug-in        LSP para-equalizer x16   x42-fil4
@@ -50,6 +55,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -228,10 +234,105 @@ void BM_Session (benchmark::State& state)
 }
 BENCHMARK (BM_Session)->Arg (1)->Arg (16)->Arg (64)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
+/** The machine's own share of the paced cost: stand-in blocks that do the same work paced and back
+    to back, in the session's turns (one cycle paced, back-to-back warm-up, one cycle measured):
+    arithmetic only, and a read and write of every cache line of a working set of `bytes`. */
+struct StandInFigures
+{
+    std::size_t bytes = 0;
+    double pacedUs = 0.0, backToBackUs = 0.0;
+};
+
+std::vector<StandInFigures>& standInFigures()
+{
+    static std::vector<StandInFigures> figures;
+    return figures;
+}
+
+StandInFigures measureStandIn (std::size_t bytes)
+{
+    std::vector<double> memory (std::max<std::size_t> (bytes / sizeof (double), 8), 1.0);
+    volatile double sink = 0.0;
+    const auto block = [&] {
+        // A few microseconds of dependent multiply-adds, then the sweep.
+        double x = sink + 1.0;
+        for (int i = 0; i < 4000; ++i)
+            x = x * 1.0000001 + 1e-9;
+        if (bytes != 0)
+            for (std::size_t i = 0; i < memory.size(); i += 8)
+                memory[i] = memory[i] * 0.5 + x;
+        sink = x;
+    };
+    const auto period =
+        std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockFrames / sampleRate));
+    const auto run = [&] (bool paced, std::vector<double>* cost) {
+        auto due = Clock::now() + period;
+        for (int b = 0; b < cycleBlocks; ++b)
+        {
+            if (paced)
+            {
+                std::this_thread::sleep_until (due);
+                due += period;
+            }
+            const double c0 = threadCpuSeconds();
+            block();
+            if (cost != nullptr)
+                cost->push_back (1e6 * (threadCpuSeconds() - c0));
+        }
+    };
+    std::vector<double> paced, backToBack;
+    for (int cycle = 0; cycle < measuredCycles; ++cycle)
+    {
+        run (true, &paced);
+        for (const auto warmStart = Clock::now(); Clock::now() - warmStart < backToBackWarmUp;)
+            run (false, nullptr);
+        run (false, &backToBack);
+    }
+    const auto mean = [] (const std::vector<double>& v) {
+        double sum = 0.0;
+        for (double x : v)
+            sum += x;
+        return v.empty() ? 0.0 : sum / (double) v.size();
+    };
+    return { bytes, mean (paced), mean (backToBack) };
+}
+
+/** The stand-ins: arithmetic only, 256 KiB and 1 MiB (within the second-level cache of most
+    processors, as an instance's per-block working set is). */
+void BM_PacedStandIn (benchmark::State& state)
+{
+    for (auto _ : state)
+        standInFigures().push_back (measureStandIn ((std::size_t) state.range (0)));
+}
+BENCHMARK (BM_PacedStandIn)
+    ->Arg (0)
+    ->Arg (256 << 10)
+    ->Arg (1 << 20)
+    ->Iterations (1)
+    ->Unit (benchmark::kSecond)
+    ->UseRealTime();
+
+void printStandIns()
+{
+    if (standInFigures().empty())
+        return;
+    std::printf ("  this machine's own cost of the wait, stand-in blocks paced and back to back in the same turns:\n");
+    for (const auto& f : standInFigures())
+    {
+        const auto name = f.bytes == 0 ? std::string ("arithmetic only")
+                                       : "with a sweep of " + std::to_string (f.bytes >> 10) + " KiB";
+        std::printf ("    %-28s paced %6.1f us  back to back %6.1f us  paced/b2b %5.2f\n", name.c_str(), f.pacedUs,
+                     f.backToBackUs, f.backToBackUs > 0.0 ? f.pacedUs / f.backToBackUs : 0.0);
+    }
+}
+
 void printSummary()
 {
     if (sessionFigures().empty())
+    {
+        printStandIns();
         return;
+    }
     double load[3] = {};
     getloadavg (load, 3);
     std::printf ("\n=== Session, per instance (48 kHz stereo, 64-frame blocks; load average %.2f %.2f %.2f) ===\n",
@@ -242,6 +343,7 @@ void printSummary()
         std::printf ("  %-3d  %11.1f  %7.1f  %17.1f (%5.1f)  %11.2f  %14.2f  %9.2f  %20.1f\n", n, f.residentMb,
                      f.heapMb, f.createPrepareMs, f.createPrepareCpuMs, f.pacedPercent, f.backToBackPercent,
                      f.backToBackPercent > 0.0 ? f.pacedPercent / f.backToBackPercent : 0.0, f.worstCycleUs);
+    printStandIns();
 }
 } // namespace
 
