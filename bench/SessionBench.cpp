@@ -99,15 +99,12 @@ std::map<int, SessionFigures>& sessionFigures()
     return figures;
 }
 
-/** Runs `blocks` periods of every instance's block in turn, from `sourcePosition` in the source
-    (advanced); block costs per instance and block go to cost (microseconds of thread CPU time)
-    unless it is null. Paced, on absolute deadlines from one period after now, so that the first
-    block too follows a wait (and not the caches a back-to-back turn left warm). */
-void runSession (std::vector<std::unique_ptr<KzrHighmereAudioProcessor>>& processors,
-                 std::vector<juce::AudioBuffer<float>>& buffers, const juce::AudioBuffer<float>& source,
-                 int& sourcePosition, int blocks, bool paced, std::vector<std::vector<double>>* cost)
+/** Runs `blocks` periods of `block` (): paced, on absolute deadlines from one period after now, so
+    that the first block too follows a wait (and not the caches a back-to-back turn left warm);
+    otherwise back to back. */
+template <typename Block>
+void runPeriods (int blocks, bool paced, Block&& block)
 {
-    juce::MidiBuffer midi;
     const auto period =
         std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockFrames / sampleRate));
     auto due = Clock::now() + period;
@@ -118,6 +115,35 @@ void runSession (std::vector<std::unique_ptr<KzrHighmereAudioProcessor>>& proces
             std::this_thread::sleep_until (due);
             due += period;
         }
+        block();
+    }
+}
+
+/** The measured turns, so that paced and back-to-back blocks meet the same load of the machine:
+    per cycle `turn (paced, measured)` runs one paced cycle, then back-to-back cycles for at least
+    backToBackWarmUp (they bring the caches and the clock back to where a long back-to-back run has
+    them after the paced turn's waits), then the back-to-back cycle it measures. */
+template <typename Turn>
+void alternateTurns (Turn&& turn)
+{
+    for (int cycle = 0; cycle < measuredCycles; ++cycle)
+    {
+        turn (true, true);
+        for (const auto warmStart = Clock::now(); Clock::now() - warmStart < backToBackWarmUp;)
+            turn (false, false);
+        turn (false, true);
+    }
+}
+
+/** Runs `blocks` periods of every instance's block in turn, from `sourcePosition` in the source
+    (advanced); block costs per instance and block go to cost (microseconds of thread CPU time)
+    unless it is null. */
+void runSession (std::vector<std::unique_ptr<KzrHighmereAudioProcessor>>& processors,
+                 std::vector<juce::AudioBuffer<float>>& buffers, const juce::AudioBuffer<float>& source,
+                 int& sourcePosition, int blocks, bool paced, std::vector<std::vector<double>>* cost)
+{
+    juce::MidiBuffer midi;
+    runPeriods (blocks, paced, [&] {
         for (size_t i = 0; i < processors.size(); ++i)
         {
             auto& buffer = buffers[i];
@@ -130,10 +156,11 @@ void runSession (std::vector<std::unique_ptr<KzrHighmereAudioProcessor>>& proces
                 (*cost)[i].push_back (1e6 * (c1 - c0));
         }
         sourcePosition = (sourcePosition + blockFrames) % (source.getNumSamples() - blockFrames);
-    }
+    });
 }
 
-double meanPercent (const std::vector<std::vector<double>>& cost)
+/** Mean block cost over every instance and block, microseconds. */
+double meanMicroseconds (const std::vector<std::vector<double>>& cost)
 {
     double sum = 0.0, count = 0.0;
     for (const auto& c : cost)
@@ -142,8 +169,12 @@ double meanPercent (const std::vector<std::vector<double>>& cost)
             sum += us;
             count += 1.0;
         }
-    const double periodUs = 1e6 * blockFrames / sampleRate;
-    return count > 0.0 ? 100.0 * sum / count / periodUs : 0.0;
+    return count > 0.0 ? sum / count : 0.0;
+}
+
+double meanPercent (const std::vector<std::vector<double>>& cost)
+{
+    return 100.0 * meanMicroseconds (cost) / (1e6 * blockFrames / sampleRate);
 }
 
 /** Per instance the largest over the cycle's positions of the median over cycles; their mean. */
@@ -201,21 +232,16 @@ void BM_Session (benchmark::State& state)
         for (auto* c : { &paced, &backToBack })
             for (auto& v : *c)
                 v.reserve ((size_t) measuredCycles * cycleBlocks);
-        for (int cycle = 0; cycle < measuredCycles; ++cycle)
-        {
-            // A back-to-back turn measures its last cycle: the ones before (whole cycles, at least
-            // backToBackWarmUp) bring the caches and the clock back to where a long back-to-back
-            // run has them after the paced turn's waits.
-            const int turnStart = sourcePosition;
-            runSession (processors, buffers, source, sourcePosition, cycleBlocks, true, &paced);
-            for (const auto warmStart = Clock::now(); Clock::now() - warmStart < backToBackWarmUp;)
-            {
+        int turnStart = sourcePosition;
+        alternateTurns ([&] (bool isPaced, bool measured) {
+            // Every turn of a cycle runs over the same input and cycle positions.
+            if (isPaced)
+                turnStart = sourcePosition;
+            else
                 sourcePosition = turnStart;
-                runSession (processors, buffers, source, sourcePosition, cycleBlocks, false, nullptr);
-            }
-            sourcePosition = turnStart;
-            runSession (processors, buffers, source, sourcePosition, cycleBlocks, false, &backToBack);
-        }
+            runSession (processors, buffers, source, sourcePosition, cycleBlocks, isPaced,
+                        measured ? (isPaced ? &paced : &backToBack) : nullptr);
+        });
 
         f.pacedPercent = meanPercent (paced);
         f.backToBackPercent = meanPercent (backToBack);
@@ -263,42 +289,21 @@ StandInFigures measureStandIn (std::size_t bytes)
                 memory[i] = memory[i] * 0.5 + x;
         sink = x;
     };
-    const auto period =
-        std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockFrames / sampleRate));
-    const auto run = [&] (bool paced, std::vector<double>* cost) {
-        auto due = Clock::now() + period;
-        for (int b = 0; b < cycleBlocks; ++b)
-        {
-            if (paced)
-            {
-                std::this_thread::sleep_until (due);
-                due += period;
-            }
+    std::vector<std::vector<double>> paced (1), backToBack (1);
+    alternateTurns ([&] (bool isPaced, bool measured) {
+        auto* cost = measured ? (isPaced ? &paced[0] : &backToBack[0]) : nullptr;
+        runPeriods (cycleBlocks, isPaced, [&] {
             const double c0 = threadCpuSeconds();
             block();
             if (cost != nullptr)
                 cost->push_back (1e6 * (threadCpuSeconds() - c0));
-        }
-    };
-    std::vector<double> paced, backToBack;
-    for (int cycle = 0; cycle < measuredCycles; ++cycle)
-    {
-        run (true, &paced);
-        for (const auto warmStart = Clock::now(); Clock::now() - warmStart < backToBackWarmUp;)
-            run (false, nullptr);
-        run (false, &backToBack);
-    }
-    const auto mean = [] (const std::vector<double>& v) {
-        double sum = 0.0;
-        for (double x : v)
-            sum += x;
-        return v.empty() ? 0.0 : sum / (double) v.size();
-    };
-    return { bytes, mean (paced), mean (backToBack) };
+        });
+    });
+    return { bytes, meanMicroseconds (paced), meanMicroseconds (backToBack) };
 }
 
-/** The stand-ins: arithmetic only, 256 KiB and 1 MiB (within the second-level cache of most
-    processors, as an instance's per-block working set is). */
+/** The stand-ins: arithmetic only, 256 KiB and 1 MiB (both within the second-level cache of most
+    processors). */
 void BM_PacedStandIn (benchmark::State& state)
 {
     for (auto _ : state)
