@@ -11,7 +11,8 @@
 // (u + i v), minusI (u - i v), timesI, negTimesI, conj, reverse (complex order of the lanes),
 // mulEntry / mulConjEntry (by a table entry, or its conjugate), mulScalar / mulConjScalar (one
 // twiddle for every lane), entryRe / entryIm (one lane of an entry), storeTransposed4, blocksPasses
-// (firstPassesInGroups), and with two lanes negIMulSplit / iMulConjSplit (splitProduct).
+// (firstPassesInGroups), splitInLastPassFrom (fusesLastPass), and with two lanes negIMulSplit /
+// iMulConjSplit (splitProduct).
 
 namespace passes
 {
@@ -189,33 +190,44 @@ void radix4Middle (int m, int s, const double* __restrict__ x, double* __restric
         radix4MiddleRow<O, inverse> (s, x + 2 * s * p, 2 * s * m, y + 2 * s * 4 * p, tw + 6 * p, order);
 }
 
-/** Last radix-4 pass (n = 4), columns q0 ... q1 - 1: one row, no twiddles. */
-template <class O, bool inverse>
-void radix4Last (int s, const double* __restrict__ x, double* __restrict__ y, int q0, int q1) noexcept
-{
-    const auto order = columnOrder<O> (x, y, q0, q1);
-#pragma GCC unroll 2
-    for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
-    {
-        typename O::V y0, y1, y2, y3;
-        butterfly4<O, inverse> (O::load (x + q), O::load (x + 2 * s + q), O::load (x + 4 * s + q),
-                                O::load (x + 6 * s + q), y0, y1, y2, y3);
-        O::store (y + q, y0);
-        O::store (y + 2 * s + q, y1);
-        O::store (y + 4 * s + q, y2);
-        O::store (y + 6 * s + q, y3);
-    }
-}
-
-/** Last pass of an odd power of two (n = 8), columns q0 ... q1 - 1: one row, no outer twiddles;
-    a radix-2 step with the eighth roots of unity, then two radix-4 butterflies. */
-template <class O, bool inverse>
-void radix8Last (int s, const double* __restrict__ x, double* __restrict__ y, int q0, int q1) noexcept
+/** Half of a radix-8 last pass's outputs for one register of columns, q doubles on: the even ones
+    (y[j] is output 2j) or the odd ones (output 2j + 1). A radix-2 step with the eighth roots of
+    unity, then a radix-4 butterfly. */
+template <class O, bool inverse, bool odd>
+inline void radix8Half (int s, const double* __restrict__ x, int q, typename O::V* y) noexcept
 {
     constexpr double c = 0.70710678118654752440;
-    const auto order = columnOrder<O> (x, y, q0, q1);
-    for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
+    typename O::V u[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
     {
+        const auto a = O::load (x + 2 * s * k + q), b = O::load (x + 2 * s * (k + 4) + q);
+        u[k] = odd ? O::sub (a, b) : O::add (a, b);
+    }
+    if constexpr (odd)
+    {
+        // v_k times W_8^k (forward e^(-i pi k / 4), inverse its conjugate).
+        u[1] = O::scale (inverse ? O::plusI (u[1], u[1]) : O::minusI (u[1], u[1]), c);
+        u[2] = inverse ? O::timesI (u[2]) : O::negTimesI (u[2]);
+        u[3] = O::scale (inverse ? O::minusI (u[3], u[3]) : O::plusI (u[3], u[3]), -c);
+    }
+    butterfly4<O, inverse> (u[0], u[1], u[2], u[3], y[0], y[1], y[2], y[3]);
+}
+
+/** The last pass's outputs for one register of columns, q doubles on (radix 4 or 8, stride s, one
+    row, no outer twiddles): y[r] goes to q + 2 s r. */
+template <class O, bool inverse, int radix>
+inline void lastColumns (int s, const double* __restrict__ x, int q, typename O::V* y) noexcept
+{
+    if constexpr (radix == 4)
+    {
+        butterfly4<O, inverse> (O::load (x + q), O::load (x + 2 * s + q), O::load (x + 4 * s + q),
+                                O::load (x + 6 * s + q), y[0], y[1], y[2], y[3]);
+    }
+    else
+    {
+        // radix8Half's operations, the inputs read once.
+        constexpr double c = 0.70710678118654752440;
         typename O::V u[4], v[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
@@ -224,22 +236,28 @@ void radix8Last (int s, const double* __restrict__ x, double* __restrict__ y, in
             u[k] = O::add (a, b);
             v[k] = O::sub (a, b);
         }
-        // v_k times W_8^k (forward e^(-i pi k / 4), inverse its conjugate).
         v[1] = O::scale (inverse ? O::plusI (v[1], v[1]) : O::minusI (v[1], v[1]), c);
         v[2] = inverse ? O::timesI (v[2]) : O::negTimesI (v[2]);
         v[3] = O::scale (inverse ? O::minusI (v[3], v[3]) : O::plusI (v[3], v[3]), -c);
 
-        typename O::V e0, e1, e2, e3, o0, o1, o2, o3;
-        butterfly4<O, inverse> (u[0], u[1], u[2], u[3], e0, e1, e2, e3);
-        butterfly4<O, inverse> (v[0], v[1], v[2], v[3], o0, o1, o2, o3);
-        O::store (y + q, e0);
-        O::store (y + 2 * s + q, o0);
-        O::store (y + 4 * s + q, e1);
-        O::store (y + 6 * s + q, o1);
-        O::store (y + 8 * s + q, e2);
-        O::store (y + 10 * s + q, o2);
-        O::store (y + 12 * s + q, e3);
-        O::store (y + 14 * s + q, o3);
+        butterfly4<O, inverse> (u[0], u[1], u[2], u[3], y[0], y[2], y[4], y[6]);
+        butterfly4<O, inverse> (v[0], v[1], v[2], v[3], y[1], y[3], y[5], y[7]);
+    }
+}
+
+/** Last pass (radix 4 or 8), columns q0 ... q1 - 1. */
+template <class O, bool inverse, int radix>
+void lastPass (int s, const double* __restrict__ x, double* __restrict__ y, int q0, int q1) noexcept
+{
+    const auto order = columnOrder<O> (x, y, q0, q1);
+#pragma GCC unroll 2
+    for (int i = 0, q = order.first; i < order.count; ++i, q += order.step)
+    {
+        typename O::V z[radix];
+        lastColumns<O, inverse, radix> (s, x, q, z);
+#pragma GCC unroll 8
+        for (int r = 0; r < radix; ++r)
+            O::store (y + 2 * s * r + q, z[r]);
     }
 }
 
@@ -273,9 +291,9 @@ void passRows (const RealPlan& plan, int pass, const double* in, double* out, in
     if (shape.first)
         radix4First<O, inverse, upperHalfZero> (plan.complexSize, in, out, tw, p0, p1);
     else if (shape.lastRadix8)
-        radix8Last<O, inverse> (shape.stride, in, out, 0, shape.stride);
+        lastPass<O, inverse, 8> (shape.stride, in, out, 0, shape.stride);
     else if (shape.lastRadix4)
-        radix4Last<O, inverse> (shape.stride, in, out, 0, shape.stride);
+        lastPass<O, inverse, 4> (shape.stride, in, out, 0, shape.stride);
     else
         radix4Middle<O, inverse> (shape.rows, shape.stride, in, out, tw, p0, p1, 0, shape.stride);
 }
@@ -289,9 +307,9 @@ void passColumns (const RealPlan& plan, int pass, const double* in, double* out,
     if (shape.first)
         radix4First<O, inverse> (plan.complexSize, in, out, tw, 0, shape.rows);
     else if (shape.lastRadix8)
-        radix8Last<O, inverse> (shape.stride, in, out, q0, q1);
+        lastPass<O, inverse, 8> (shape.stride, in, out, q0, q1);
     else if (shape.lastRadix4)
-        radix4Last<O, inverse> (shape.stride, in, out, q0, q1);
+        lastPass<O, inverse, 4> (shape.stride, in, out, q0, q1);
     else
         radix4Middle<O, inverse> (shape.rows, shape.stride, in, out, tw, 0, shape.rows, q0, q1);
 }
@@ -428,10 +446,14 @@ const double* lastPassesInGroups (const RealPlan& plan, double* first, double* s
 }
 
 /** How many times complexPasses writes an array (a group of passes or a pair of them counts
-    once): its result is in `first` when odd, in `second` when even. */
+    once) when it runs the passes before `passEnd` (all of them by default; passEnd = passCount - 1
+    only when the last pass runs alone, lastPassRunsAlone): its result is in `first` when odd, in
+    `second` when even. */
 template <class O>
-int complexWrites (const RealPlan& plan) noexcept
+int complexWrites (const RealPlan& plan, int passEnd = -1) noexcept
 {
+    if (passEnd < 0)
+        passEnd = plan.passCount;
     int pass = 0, writes = 0;
     if (blocksFirstPasses<O> (plan))
     {
@@ -440,17 +462,44 @@ int complexWrites (const RealPlan& plan) noexcept
         writes = 1;
         pass = 3;
     }
-    for (; pass < plan.passCount; ++pass, ++writes)
+    for (; pass < passEnd; ++pass, ++writes)
         if (pairsWithNext (plan, pass))
             ++pass;
     return writes;
 }
 
-/** The complex FFT of size M: the first pass reads `source` and writes `first`, the passes (or
-    pairs of them) then alternate between `second` and `first`. Returns the array that holds the result. */
-template <class O, bool inverse, bool upperHalfZero = false>
-const double* complexPasses (const RealPlan& plan, const double* source, double* first, double* second) noexcept
+/** True when complexPasses runs the last pass on its own (not in a group of columns, not paired
+    with the pass before it), so that it can stop before it. */
+template <class O>
+bool lastPassRunsAlone (const RealPlan& plan) noexcept
 {
+    int pass = 0;
+    if (blocksFirstPasses<O> (plan))
+    {
+        if (blocksLastPasses (plan))
+            return false;
+        pass = 3;
+    }
+    for (; pass < plan.passCount; ++pass)
+    {
+        if (pass == plan.passCount - 1)
+            return pass > 0;
+        if (pairsWithNext (plan, pass))
+            ++pass;
+    }
+    return false;
+}
+
+/** The complex FFT of size M, its passes before `passEnd` (all by default; passEnd = passCount - 1
+    only when lastPassRunsAlone): the first pass reads `source` and writes `first`, the passes (or
+    pairs of them) then alternate between `second` and `first`. Returns the array that holds the
+    result. */
+template <class O, bool inverse, bool upperHalfZero = false>
+const double* complexPasses (const RealPlan& plan, const double* source, double* first, double* second,
+                             int passEnd = -1) noexcept
+{
+    if (passEnd < 0)
+        passEnd = plan.passCount;
     const double* in = source;
     double* out = first;
     int pass = 0;
@@ -466,7 +515,7 @@ const double* complexPasses (const RealPlan& plan, const double* source, double*
         pass = 3;
     }
 
-    for (; pass < plan.passCount; ++pass)
+    for (; pass < passEnd; ++pass)
     {
         if (pairsWithNext (plan, pass))
             passPair<O, inverse> (plan, pass++, in, out);
@@ -494,8 +543,50 @@ inline typename O::V splitProduct (typename O::V d, const double* w) noexcept
         return merge ? O::iMulConjSplit (d, w) : O::negIMulSplit (d, w);
 }
 
+/** The split of one group: a holds Z_k ... Z_k+L-1 and b Z_M-k-L+1 ... Z_M-k (L = O::lanes), w
+    is the group's entry; writes bins k ... k + L - 1 at lo and M - k - L + 1 ... M - k at hi. */
+template <class O>
+inline void splitPair (typename O::V a, typename O::V b, const double* __restrict__ w, double* lo, double* hi) noexcept
+{
+    const auto bc = O::conj (O::reverse (b));
+    const auto e = O::scale (O::add (a, bc), 0.5);
+    const auto t = splitProduct<O, false> (O::scale (O::sub (a, bc), 0.5), w);
+    O::store (lo, O::add (e, t));
+    O::store (hi, O::reverse (O::conj (O::sub (e, t))));
+}
+
+/** The split of bin k alone (and M - k), in scalar code: lane `lane` of entry w. */
+template <class O>
+inline void splitBin (int M, const double* __restrict__ z, double* __restrict__ out, const double* __restrict__ w,
+                      int lane, int k, int offset) noexcept
+{
+    const double wr = O::entryRe (w, lane), wi = O::entryIm (w, lane);
+    const double ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * (M - k)], bi = -z[2 * (M - k) + 1];
+    const double er = 0.5 * (ar + br), ei = 0.5 * (ai + bi), dr = 0.5 * (ar - br), di = 0.5 * (ai - bi);
+    const double wdr = wr * dr - wi * di, wdi = wr * di + wi * dr;
+    const double tr = wdi, ti = -wdr; // -i (w d)
+    out[2 * k + offset] = er + tr;
+    out[2 * k + offset + 1] = ei + ti;
+    out[2 * (M - k) + offset] = er - tr;
+    out[2 * (M - k) + offset + 1] = -(ei - ti);
+}
+
+/** The bins the split finds without twiddles: DC, Nyquist and M / 2. */
+inline void splitEnds (int M, const double* __restrict__ z, double* __restrict__ out, bool ordered) noexcept
+{
+    const int offset = ordered ? 0 : -1;
+    const int half = M / 2;
+    out[2 * half + offset] = z[2 * half];
+    out[2 * half + offset + 1] = -z[2 * half + 1];
+    const double z0r = z[0], z0i = z[1];
+    out[0] = z0r + z0i;
+    out[ordered ? 1 : 2 * M - 1] = z0r - z0i;
+}
+
 /** Z (M complex) to the real spectrum in the chosen layout: bin k at 2k - 1 (unordered) or 2k
-    (ordered); DC at 0; Nyquist at N - 1 (unordered) or 1 (ordered). */
+    (ordered); DC at 0; Nyquist at N - 1 (unordered) or 1 (ordered). Bins 1 ... M / 2 - 1 run in
+    groups of O::lanes from bin 1 (the split's table holds an entry per group), the last few,
+    which fill no group, in scalar code. */
 template <class O>
 void realSplit (int M, const double* __restrict__ z, double* __restrict__ out, const double* __restrict__ tw,
                 bool ordered) noexcept
@@ -508,32 +599,139 @@ void realSplit (int M, const double* __restrict__ z, double* __restrict__ out, c
     for (; k + L - 1 < half; k += L, tw += O::entry)
     {
         const int mirror = M - k - (L - 1);
-        const auto a = O::load (z + 2 * k);
-        const auto bc = O::conj (O::reverse (O::load (z + 2 * mirror)));
-        const auto e = O::scale (O::add (a, bc), 0.5);
-        const auto t = splitProduct<O, false> (O::scale (O::sub (a, bc), 0.5), tw);
-        O::store (out + 2 * k + offset, O::add (e, t));
-        O::store (out + 2 * mirror + offset, O::reverse (O::conj (O::sub (e, t))));
+        splitPair<O> (O::load (z + 2 * k), O::load (z + 2 * mirror), tw, out + 2 * k + offset,
+                      out + 2 * mirror + offset);
     }
 
     for (int lane = 0; k < half; ++k, ++lane)
-    {
-        const double wr = O::entryRe (tw, lane), wi = O::entryIm (tw, lane);
-        const double ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * (M - k)], bi = -z[2 * (M - k) + 1];
-        const double er = 0.5 * (ar + br), ei = 0.5 * (ai + bi), dr = 0.5 * (ar - br), di = 0.5 * (ai - bi);
-        const double wdr = wr * dr - wi * di, wdi = wr * di + wi * dr;
-        const double tr = wdi, ti = -wdr; // -i (w d)
-        out[2 * k + offset] = er + tr;
-        out[2 * k + offset + 1] = ei + ti;
-        out[2 * (M - k) + offset] = er - tr;
-        out[2 * (M - k) + offset + 1] = -(ei - ti);
-    }
+        splitBin<O> (M, z, out, tw, lane, k, offset);
 
-    out[2 * half + offset] = z[2 * half];
-    out[2 * half + offset + 1] = -z[2 * half + 1];
-    const double z0r = z[0], z0i = z[1];
-    out[0] = z0r + z0i;
-    out[ordered ? 1 : 2 * M - 1] = z0r - z0i;
+    splitEnds (M, z, out, ordered);
+}
+
+/** The smallest stride of a last pass that can run with the split (lastPassWithSplit): the columns
+    it leaves to the end (below) must not meet. */
+template <class O>
+constexpr int fusedFromStride = 16 * O::lanes;
+
+/** The last pass (radix 4 or 8, stride s = M / radix) and the split as one, x to out, so that Z
+    is not stored and read again. Z_k, k = q + s r, is output r of column q, and its mirror Z_M-k
+    output radix - 1 - r of column s - q: the register of columns c ... c + L - 1 (c = 1 mod L) and
+    that of their mirrors b = s - c - L + 1 ... s - c run together, and their outputs r < radix / 2
+    start the split's groups from bins c + s r (its own groups, its table tw) and b + s r (groups
+    from a multiple of L, table `shifted`: entry j for the group from bin (j + 1) L). The columns
+    this leaves (0 ... L, s - L ... s - 1 and those around s / 2, where the registers would meet or
+    the split runs bins in scalar code) run as pass by pass afterwards: their Z into x in place
+    (no longer read otherwise), then the split's groups and bins that hold them. Each bin sees the
+    operations of realSplit, so the numbers are the same to the last bit. */
+template <class O, int radix>
+void lastPassWithSplit (int M, double* __restrict__ x, double* __restrict__ out, const double* __restrict__ tw,
+                        const double* __restrict__ shifted, bool ordered) noexcept
+{
+    constexpr int L = O::lanes;
+    const int s = M / radix, half = M / 2, offset = ordered ? 0 : -1;
+    using V = typename O::V;
+
+    // Registers from c = L + 1 on while c + L - 1 < s - c - L + 1 (they do not meet their mirrors).
+    // The pointers follow c up and b down: the entries and outputs of row 0's groups from bins c
+    // and b, and of their mirrors.
+    int c = L + 1;
+    const int steps = (s - 2 * L - 1) / (2 * L);
+    const double* xLow = x + 2 * c;
+    const double* xHigh = x + 2 * (s - c - L + 1);
+    const double* twLow = tw + (c - 1) / L * O::entry;
+    const double* twHigh = shifted + ((s - c - L + 1) / L - 1) * O::entry;
+    double* outLow = out + 2 * c + offset;
+    double* outHigh = out + 2 * (s - c - L + 1) + offset;
+    double* outLowMirror = out + 2 * (M - c - L + 1) + offset;
+    double* outHighMirror = out + 2 * (M - (s - c - L + 1) - L + 1) + offset;
+    const int twRow = (s / L) * O::entry;
+    for (int i = 0; i < steps; ++i, xLow += 2 * L, xHigh -= 2 * L, twLow += O::entry, twHigh -= O::entry,
+             outLow += 2 * L, outHigh -= 2 * L, outLowMirror -= 2 * L, outHighMirror += 2 * L)
+    {
+        if constexpr (radix == 4)
+        {
+            V low[4], high[4];
+            lastColumns<O, false, 4> (s, xLow, 0, low);
+            lastColumns<O, false, 4> (s, xHigh, 0, high);
+#pragma GCC unroll 2
+            for (int r = 0; r < 2; ++r)
+            {
+                splitPair<O> (low[r], high[3 - r], twLow + r * twRow, outLow + 2 * s * r, outLowMirror - 2 * s * r);
+                splitPair<O> (high[r], low[3 - r], twHigh + r * twRow, outHigh + 2 * s * r,
+                              outHighMirror - 2 * s * r);
+            }
+        }
+        else
+        {
+            // Output r of one register pairs with output 7 - r of the other, of the other parity:
+            // the even outputs of one with the odd ones of the other, then the reverse, so that
+            // eight registers of outputs are live rather than sixteen (the inputs are read twice).
+#pragma GCC unroll 2
+            for (int lowParity = 0; lowParity < 2; ++lowParity)
+            {
+                V lowHalf[4], highHalf[4];
+                if (lowParity == 0)
+                {
+                    radix8Half<O, false, false> (s, xLow, 0, lowHalf);
+                    radix8Half<O, false, true> (s, xHigh, 0, highHalf);
+                }
+                else
+                {
+                    radix8Half<O, false, true> (s, xLow, 0, lowHalf);
+                    radix8Half<O, false, false> (s, xHigh, 0, highHalf);
+                }
+#pragma GCC unroll 2
+                for (int j = 0; j < 2; ++j)
+                {
+                    const int r = 2 * j + lowParity, rHigh = 2 * j + 1 - lowParity;
+                    splitPair<O> (lowHalf[j], highHalf[3 - j], twLow + r * twRow, outLow + 2 * s * r,
+                                  outLowMirror - 2 * s * r);
+                    splitPair<O> (highHalf[j], lowHalf[3 - j], twHigh + rHigh * twRow, outHigh + 2 * s * rHigh,
+                                  outHighMirror - 2 * s * rHigh);
+                }
+            }
+        }
+    }
+    c += steps * L;
+
+    // The columns left, with the neighbours their groups reach, into x in place: 0 ... 2L - 1,
+    // s - 2L ... s - 1 and c - L + 1 ... s - c + L - 1.
+    const auto inPlace = [&] (int from, int to) {
+        for (int q = from; q < to; q += L)
+        {
+            V z[radix];
+            lastColumns<O, false, radix> (s, x, 2 * q, z);
+            for (int r = 0; r < radix; ++r)
+                O::store (x + 2 * (q + s * r), z[r]);
+        }
+    };
+    inPlace (0, 2 * L);
+    inPlace (c - L + 1, s - c + L);
+    inPlace (s - 2 * L, s);
+
+    int lastGroup = -1;
+    const auto splitAt = [&] (int k) {
+        if (k < 1 || k >= half)
+            return;
+        const int group = (k - 1) / L, first = 1 + L * group;
+        if (first + L - 1 >= half)
+            splitBin<O> (M, x, out, tw + group * O::entry, k - first, k, offset);
+        else if (group != lastGroup)
+            splitPair<O> (O::load (x + 2 * first), O::load (x + 2 * (M - first - L + 1)), tw + group * O::entry,
+                          out + 2 * first + offset, out + 2 * (M - first - L + 1) + offset);
+        lastGroup = group;
+    };
+    for (int r = 0; r < radix / 2; ++r)
+    {
+        for (int q = 0; q <= L; ++q)
+            splitAt (q + s * r);
+        for (int q = c; q <= s - c; ++q)
+            splitAt (q + s * r);
+        for (int q = s - L; q < s; ++q)
+            splitAt (q + s * r);
+    }
+    splitEnds (M, x, out, ordered);
 }
 
 /** The reverse of realSplit, times 2: the spectrum in its layout to the Z whose inverse complex
@@ -579,15 +777,28 @@ void realMerge (int M, const double* __restrict__ in, double* __restrict__ z, co
     z[1] = dc - nyquist;
 }
 
+/** True when the forward transform runs its last pass with the split (lastPassWithSplit): from
+    M = O::splitInLastPassFrom (0: never). */
+template <class O>
+bool fusesLastPass (const RealPlan& plan) noexcept
+{
+    if (O::splitInLastPassFrom == 0 || plan.complexSize < O::splitInLastPassFrom || plan.passCount < 2)
+        return false;
+    const auto last = passShape (plan.complexSize, plan.passCount - 1);
+    return (last.lastRadix4 || last.lastRadix8) && last.stride >= fusedFromStride<O> && lastPassRunsAlone<O> (plan);
+}
+
 template <class O, bool upperHalfZero = false>
 void forward (const RealPlan& plan, const double* input, double* output, double* scratch, bool ordered) noexcept
 {
-    // The passes end in scratch, from which the split writes output.
+    // The passes end in scratch, from which the split (or the last pass with it) writes output.
+    const bool fused = fusesLastPass<O> (plan);
+    const int passEnd = fused ? plan.passCount - 1 : plan.passCount;
     const double* source = input;
     double* first = output;
     double* second = scratch;
 
-    if (complexWrites<O> (plan) % 2 == 1)
+    if (complexWrites<O> (plan, passEnd) % 2 == 1)
     {
         first = scratch;
         second = output;
@@ -598,8 +809,19 @@ void forward (const RealPlan& plan, const double* input, double* output, double*
         source = scratch;
     }
 
-    const double* z = complexPasses<O, false, upperHalfZero> (plan, source, first, second);
-    realSplit<O> (plan.complexSize, z, output, plan.twiddles + plan.splitTwiddles, ordered);
+    const double* z = complexPasses<O, false, upperHalfZero> (plan, source, first, second, passEnd);
+    const double* tw = plan.twiddles + plan.splitTwiddles;
+    if (! fused)
+    {
+        realSplit<O> (plan.complexSize, z, output, tw, ordered);
+        return;
+    }
+
+    const double* shifted = plan.twiddles + plan.shiftedSplitTwiddles;
+    if (passShape (plan.complexSize, plan.passCount - 1).lastRadix8)
+        lastPassWithSplit<O, 8> (plan.complexSize, scratch, output, tw, shifted, ordered);
+    else
+        lastPassWithSplit<O, 4> (plan.complexSize, scratch, output, tw, shifted, ordered);
 }
 
 template <class O>

@@ -71,6 +71,8 @@ std::size_t twiddleCount (int32_t M, int lanes) noexcept
             count += std::size_t (6 * (n / 4));
     });
     count += std::size_t (entrySize (lanes) * ((M / 2 + lanes - 1) / lanes + 1));
+    if (lanes == 2)
+        count += std::size_t (entrySize (lanes) * (M / 2 / lanes));
     return count;
 }
 
@@ -118,6 +120,22 @@ void makePlan (RealPlan& plan, int32_t M, int lanes, double* table) noexcept
         for (int l = 0; l < valid; ++l)
             angles[l] = twoPi * double (k + l) / double (2 * M);
         at = putEntry (at, lanes, angles, valid, true);
+    }
+
+    // The same twiddles grouped from k = lanes, for the set that runs its last pass with the split
+    // (two lanes, FftPasses.h: fusesLastPass); the others never read them.
+    plan.shiftedSplitTwiddles = plan.splitTwiddles;
+    if (lanes == 2)
+    {
+        plan.shiftedSplitTwiddles = int32_t (at - table);
+        for (int k = lanes; k < half; k += lanes)
+        {
+            double angles[4] = {};
+            const int valid = std::min (lanes, half - k);
+            for (int l = 0; l < valid; ++l)
+                angles[l] = twoPi * double (k + l) / double (2 * M);
+            at = putEntry (at, lanes, angles, valid, true);
+        }
     }
 }
 

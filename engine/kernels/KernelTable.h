@@ -32,6 +32,7 @@ struct RealPlan
     int32_t passCount = 0;   ///< radix-4 passes; the last one radix 8 when M is an odd power of two
     int32_t passTwiddles[16] = {};
     int32_t splitTwiddles = 0;
+    int32_t shiftedSplitTwiddles = 0; ///< the split's entries for groups from bins 2, 4, ... (two lanes only)
     const double* twiddles = nullptr;
 };
 
