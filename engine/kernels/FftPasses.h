@@ -777,15 +777,34 @@ void realMerge (int M, const double* __restrict__ in, double* __restrict__ z, co
     z[1] = dc - nyquist;
 }
 
-/** True when the forward transform runs its last pass with the split (lastPassWithSplit): from
-    M = O::splitInLastPassFrom (0: never). */
+/** True when the split runs with the last pass (lastPassWithSplit) where that pass comes last on its
+    own: from M = O::splitInLastPassFrom (0: never). */
 template <class O>
-bool fusesLastPass (const RealPlan& plan) noexcept
+bool splitsWithLastPass (const RealPlan& plan) noexcept
 {
     if (O::splitInLastPassFrom == 0 || plan.complexSize < O::splitInLastPassFrom || plan.passCount < 2)
         return false;
     const auto last = passShape (plan.complexSize, plan.passCount - 1);
-    return (last.lastRadix4 || last.lastRadix8) && last.stride >= fusedFromStride<O> && lastPassRunsAlone<O> (plan);
+    return (last.lastRadix4 || last.lastRadix8) && last.stride >= fusedFromStride<O>;
+}
+
+/** True when the forward transform runs its last pass with the split. */
+template <class O>
+bool fusesLastPass (const RealPlan& plan) noexcept
+{
+    return splitsWithLastPass<O> (plan) && lastPassRunsAlone<O> (plan);
+}
+
+/** The last pass of x and the split into out (splitsWithLastPass); x is overwritten. */
+template <class O>
+void runLastPassWithSplit (const RealPlan& plan, double* x, double* out, bool ordered) noexcept
+{
+    const double* tw = plan.twiddles + plan.splitTwiddles;
+    const double* shifted = plan.twiddles + plan.shiftedSplitTwiddles;
+    if (passShape (plan.complexSize, plan.passCount - 1).lastRadix8)
+        lastPassWithSplit<O, 8> (plan.complexSize, x, out, tw, shifted, ordered);
+    else
+        lastPassWithSplit<O, 4> (plan.complexSize, x, out, tw, shifted, ordered);
 }
 
 template <class O, bool upperHalfZero = false>
@@ -810,18 +829,10 @@ void forward (const RealPlan& plan, const double* input, double* output, double*
     }
 
     const double* z = complexPasses<O, false, upperHalfZero> (plan, source, first, second, passEnd);
-    const double* tw = plan.twiddles + plan.splitTwiddles;
-    if (! fused)
-    {
-        realSplit<O> (plan.complexSize, z, output, tw, ordered);
-        return;
-    }
-
-    const double* shifted = plan.twiddles + plan.shiftedSplitTwiddles;
-    if (passShape (plan.complexSize, plan.passCount - 1).lastRadix8)
-        lastPassWithSplit<O, 8> (plan.complexSize, scratch, output, tw, shifted, ordered);
+    if (fused)
+        runLastPassWithSplit<O> (plan, scratch, output, ordered);
     else
-        lastPassWithSplit<O, 4> (plan.complexSize, scratch, output, tw, shifted, ordered);
+        realSplit<O> (plan.complexSize, z, output, plan.twiddles + plan.splitTwiddles, ordered);
 }
 
 template <class O>
@@ -912,13 +923,18 @@ void stagedForwardFinish (const RealPlan& plan, int32_t* rows, const double* inp
     }
     int next = 0;
 
-    const double* in = buffers[staged - 1];
-    for (int k = staged; k < plan.passCount; ++k, next = 1 - next)
+    // The last pass comes last on its own here, so it may run with the split.
+    const bool fused = splitsWithLastPass<O> (plan);
+    double* in = buffers[staged - 1];
+    for (int k = staged; k < plan.passCount - (fused ? 1 : 0); ++k, next = 1 - next)
     {
         passRows<O, false> (plan, k, in, free[next], 0, passShape (M, k).rows);
         in = free[next];
     }
-    realSplit<O> (M, in, buffers[0], plan.twiddles + plan.splitTwiddles, false);
+    if (fused)
+        runLastPassWithSplit<O> (plan, in, buffers[0], false);
+    else
+        realSplit<O> (M, in, buffers[0], plan.twiddles + plan.splitTwiddles, false);
 }
 
 /** Runs the columns of every pass up to those that the first `ready` real outputs need. The merge
