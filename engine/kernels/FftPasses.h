@@ -11,7 +11,7 @@
 // (u + i v), minusI (u - i v), timesI, negTimesI, conj, reverse (complex order of the lanes),
 // mulEntry / mulConjEntry (by a table entry, or its conjugate), mulScalar / mulConjScalar (one
 // twiddle for every lane), entryRe / entryIm (one lane of an entry), storeTransposed4, blocksPasses
-// (firstPassesInGroups), splitInLastPassFrom (fusesLastPass), and with two lanes negIMulSplit /
+// (firstPassesInGroups), fusedFrom (fusesLastPass), and with two lanes negIMulSplit /
 // iMulConjSplit (splitProduct).
 
 namespace passes
@@ -734,6 +734,48 @@ void lastPassWithSplit (int M, double* __restrict__ x, double* __restrict__ out,
     splitEnds (M, x, out, ordered);
 }
 
+/** The merge of one group: a holds bins k ... k + L - 1 and b bins M - k - L + 1 ... M - k (L =
+    O::lanes), w is the group's entry; lo gets Z_k ... Z_k+L-1 and hi Z_M-k-L+1 ... Z_M-k. */
+template <class O>
+inline void mergePair (typename O::V a, typename O::V b, const double* __restrict__ w, typename O::V& lo,
+                       typename O::V& hi) noexcept
+{
+    const auto bc = O::conj (O::reverse (b));
+    const auto sum = O::add (a, bc);
+    const auto ip = splitProduct<O, true> (O::sub (a, bc), w);
+    lo = O::add (sum, ip);
+    hi = O::reverse (O::conj (O::sub (sum, ip)));
+}
+
+/** The merge of bin k alone (and M - k), in scalar code: lane `lane` of entry w. */
+template <class O>
+inline void mergeBin (int M, const double* __restrict__ in, double* __restrict__ z, const double* __restrict__ w,
+                      int lane, int k, int offset) noexcept
+{
+    const double wr = O::entryRe (w, lane), wi = O::entryIm (w, lane);
+    const double ar = in[2 * k + offset], ai = in[2 * k + offset + 1];
+    const double br = in[2 * (M - k) + offset], bi = -in[2 * (M - k) + offset + 1];
+    const double sr = ar + br, si = ai + bi, dr = ar - br, di = ai - bi;
+    const double pr = wr * dr + wi * di, pi = wr * di - wi * dr; // conj (w) d
+    const double ipr = -pi, ipi = pr;
+    z[2 * k] = sr + ipr;
+    z[2 * k + 1] = si + ipi;
+    z[2 * (M - k)] = sr - ipr;
+    z[2 * (M - k) + 1] = -(si - ipi);
+}
+
+/** The values the merge finds without twiddles: Z_0 and Z_M/2. */
+inline void mergeEnds (int M, const double* __restrict__ in, double* __restrict__ z, bool ordered) noexcept
+{
+    const int offset = ordered ? 0 : -1;
+    const int half = M / 2;
+    z[2 * half] = 2.0 * in[2 * half + offset];
+    z[2 * half + 1] = -2.0 * in[2 * half + offset + 1];
+    const double dc = in[0], nyquist = in[ordered ? 1 : 2 * M - 1];
+    z[0] = dc + nyquist;
+    z[1] = dc - nyquist;
+}
+
 /** The reverse of realSplit, times 2: the spectrum in its layout to the Z whose inverse complex
     FFT is the real backward transform (forward then backward multiplies by N). */
 template <class O>
@@ -748,44 +790,119 @@ void realMerge (int M, const double* __restrict__ in, double* __restrict__ z, co
     for (; k + L - 1 < half; k += L, tw += O::entry)
     {
         const int mirror = M - k - (L - 1);
-        const auto a = O::load (in + 2 * k + offset);
-        const auto bc = O::conj (O::reverse (O::load (in + 2 * mirror + offset)));
-        const auto sum = O::add (a, bc);
-        const auto ip = splitProduct<O, true> (O::sub (a, bc), tw);
-        O::store (z + 2 * k, O::add (sum, ip));
-        O::store (z + 2 * mirror, O::reverse (O::conj (O::sub (sum, ip))));
+        typename O::V lo, hi;
+        mergePair<O> (O::load (in + 2 * k + offset), O::load (in + 2 * mirror + offset), tw, lo, hi);
+        O::store (z + 2 * k, lo);
+        O::store (z + 2 * mirror, hi);
     }
 
     for (int lane = 0; k < half; ++k, ++lane)
+        mergeBin<O> (M, in, z, tw, lane, k, offset);
+
+    mergeEnds (M, in, z, ordered);
+}
+
+/** The merge (unordered input) and the inverse transform's first pass (stride 1, M / 4 rows) as
+    one, in to y, so that Z is not stored and read again but for a few rows. Row p of the first pass
+    reads Z_p+jm (m = M / 4, j = 0 ... 3), and the merge makes Z_k with Z_M-k, whose row is m - p
+    (j' = 3 - j): so the register of rows p ... p + L - 1 (p = 1 mod L) and that of their mirrors
+    q = m - p - L + 1 ... m - p run together. Their inputs j < 2 start the merge's groups from bins
+    p + jm (its own, table tw) and q + jm (table `shifted`, as for lastPassWithSplit), which give
+    the registers' four inputs each; the first pass's entries of rows from q are its own (table
+    tw0), those from p in `shiftedFirst` (entry group i for rows 1 + iL ...). The rows this leaves
+    (0 ... L, m - L ... m - 1 and those around m / 2) run afterwards as merge and first pass one
+    after the other: the groups and bins of the merge that hold their inputs into z, then those
+    rows of the first pass from z. Each value sees the operations of realMerge and radix4First, so
+    the numbers are the same to the last bit. */
+template <class O>
+void mergeWithFirstPass (const RealPlan& plan, const double* __restrict__ in, double* __restrict__ z,
+                         double* __restrict__ y) noexcept
+{
+    using V = typename O::V;
+    constexpr int L = O::lanes;
+    constexpr int offset = -1;
+    const int M = plan.complexSize, m = M / 4, half = M / 2;
+    const double* tw = plan.twiddles + plan.splitTwiddles;
+    const double* shifted = plan.twiddles + plan.shiftedSplitTwiddles;
+    const double* tw0 = plan.twiddles + plan.passTwiddles[0];
+    const double* shiftedFirst = plan.twiddles + plan.shiftedFirstTwiddles;
+
+    const auto firstPassRows = [&] (const V* x, double* out, const double* w) {
+        V y0, y1, y2, y3;
+        butterfly4<O, true> (x[0], x[1], x[2], x[3], y0, y1, y2, y3);
+        O::storeTransposed4 (out, y0, twiddleEntry<O, true> (y1, w), twiddleEntry<O, true> (y2, w + O::entry),
+                             twiddleEntry<O, true> (y3, w + 2 * O::entry));
+    };
+
+    // Registers from p = L + 1 on while p + L - 1 < m - p - L + 1 (they do not meet their mirrors).
+    int p = L + 1;
+    const int steps = (m - 2 * L - 1) / (2 * L);
+    for (int i = 0; i < steps; ++i, p += L)
     {
-        const double wr = O::entryRe (tw, lane), wi = O::entryIm (tw, lane);
-        const double ar = in[2 * k + offset], ai = in[2 * k + offset + 1];
-        const double br = in[2 * (M - k) + offset], bi = -in[2 * (M - k) + offset + 1];
-        const double sr = ar + br, si = ai + bi, dr = ar - br, di = ai - bi;
-        const double pr = wr * dr + wi * di, pi = wr * di - wi * dr; // conj (w) d
-        const double ipr = -pi, ipi = pr;
-        z[2 * k] = sr + ipr;
-        z[2 * k + 1] = si + ipi;
-        z[2 * (M - k)] = sr - ipr;
-        z[2 * (M - k) + 1] = -(si - ipi);
+        const int q = m - p - L + 1;
+        V low[4], high[4];
+#pragma GCC unroll 2
+        for (int j = 0; j < 2; ++j)
+        {
+            const int k = p + j * m, kq = q + j * m;
+            const auto a = O::load (in + 2 * k + offset), b = O::load (in + 2 * kq + offset);
+            const auto aMirror = O::load (in + 2 * (M - k - L + 1) + offset);
+            const auto bMirror = O::load (in + 2 * (M - kq - L + 1) + offset);
+            mergePair<O> (a, aMirror, tw + ((k - 1) / L) * O::entry, low[j], high[3 - j]);
+            mergePair<O> (b, bMirror, shifted + (kq / L - 1) * O::entry, high[j], low[3 - j]);
+        }
+        firstPassRows (low, y + 8 * p, shiftedFirst + ((p - 1) / L) * 3 * O::entry);
+        firstPassRows (high, y + 8 * q, tw0 + (q / L) * 3 * O::entry);
     }
 
-    z[2 * half] = 2.0 * in[2 * half + offset];
-    z[2 * half + 1] = -2.0 * in[2 * half + offset + 1];
-    const double dc = in[0], nyquist = in[ordered ? 1 : 2 * M - 1];
-    z[0] = dc + nyquist;
-    z[1] = dc - nyquist;
+    // The rows left: those in the registers (from multiples of L) that hold 0 ... L, the rows from
+    // p to m - p and m - L ... m - 1; first the merge of every bin they read, into z.
+    const auto mergeAt = [&] (int k) {
+        const int lower = k < half ? k : M - k;
+        if (lower == 0 || lower == half)
+            return mergeEnds (M, in, z, false);
+        const int group = (lower - 1) / L, first = 1 + L * group;
+        if (first + L - 1 >= half)
+            return mergeBin<O> (M, in, z, tw + group * O::entry, lower - first, lower, offset);
+        V lo, hi;
+        mergePair<O> (O::load (in + 2 * first + offset), O::load (in + 2 * (M - first - L + 1) + offset),
+                      tw + group * O::entry, lo, hi);
+        O::store (z + 2 * first, lo);
+        O::store (z + 2 * (M - first - L + 1), hi);
+    };
+    const auto leftRows = [&] (const auto& perRegister) {
+        for (int r = 0; r <= L; r += L)
+            perRegister (r);
+        for (int r = p / L * L; r <= m - p; r += L)
+            perRegister (r);
+        perRegister (m - L);
+    };
+    leftRows ([&] (int r) {
+        for (int j = 0; j < 4; ++j)
+            for (int l = 0; l < L; ++l)
+                mergeAt (r + l + j * m);
+    });
+    leftRows ([&] (int r) { radix4FirstRows<O, true> (m, z + 2 * r, y + 8 * r, tw0 + (r / L) * 3 * O::entry, L); });
 }
 
 /** True when the split runs with the last pass (lastPassWithSplit) where that pass comes last on its
-    own: from M = O::splitInLastPassFrom (0: never). */
+    own: from M = O::fusedFrom (0: never). */
 template <class O>
 bool splitsWithLastPass (const RealPlan& plan) noexcept
 {
-    if (O::splitInLastPassFrom == 0 || plan.complexSize < O::splitInLastPassFrom || plan.passCount < 2)
+    if (O::fusedFrom == 0 || plan.complexSize < O::fusedFrom || plan.passCount < 2)
         return false;
     const auto last = passShape (plan.complexSize, plan.passCount - 1);
     return (last.lastRadix4 || last.lastRadix8) && last.stride >= fusedFromStride<O>;
+}
+
+/** True when the staged backward transform runs the merge with its first pass (mergeWithFirstPass),
+    from M = O::fusedFrom (0: never). */
+template <class O>
+bool mergesWithFirstPass (const RealPlan& plan) noexcept
+{
+    return O::fusedFrom != 0 && plan.complexSize >= O::fusedFrom && plan.complexSize / 4 >= fusedFromStride<O>
+           && plan.passCount >= 2;
 }
 
 /** True when the forward transform runs its last pass with the split. */
@@ -937,12 +1054,13 @@ void stagedForwardFinish (const RealPlan& plan, int32_t* rows, const double* inp
         realSplit<O> (M, in, buffers[0], plan.twiddles + plan.splitTwiddles, false);
 }
 
-/** Runs the columns of every pass up to those that the first `ready` real outputs need. The merge
-    wrote the first array of the chain: output for an even number of passes, scratch for an odd
-    one; pass k reads the first array (k even) or the other one and writes the other, so that the
-    last pass writes output. */
+/** Runs the columns of every pass (from `firstPass` on) up to those that the first `ready` real
+    outputs need. The merge wrote the first array of the chain: output for an even number of
+    passes, scratch for an odd one; pass k reads the first array (k even) or the other one and
+    writes the other, so that the last pass writes output. */
 template <class O>
-void stagedBackwardAdvance (const RealPlan& plan, int32_t& columns, double* output, double* scratch, int ready) noexcept
+void stagedBackwardAdvance (const RealPlan& plan, int32_t& columns, double* output, double* scratch, int ready,
+                            int firstPass = 0) noexcept
 {
     const int M = plan.complexSize;
     const int last = passShape (M, plan.passCount - 1).stride;
@@ -955,7 +1073,7 @@ void stagedBackwardAdvance (const RealPlan& plan, int32_t& columns, double* outp
 
     double* first = plan.passCount % 2 == 0 ? output : scratch;
     double* second = first == output ? scratch : output;
-    for (int k = 0; k < plan.passCount; ++k)
+    for (int k = firstPass; k < plan.passCount; ++k)
     {
         const int stride = passShape (M, k).stride;
         const int from = columns < stride ? columns : stride, to = target < stride ? target : stride;
@@ -971,10 +1089,19 @@ template <class O>
 void stagedBackwardBegin (const RealPlan& plan, int32_t& columns, const double* input, double* output, double* scratch,
                           int ready) noexcept
 {
-    realMerge<O> (plan.complexSize, input, plan.passCount % 2 == 0 ? output : scratch,
-                  plan.twiddles + plan.splitTwiddles, false);
+    double* first = plan.passCount % 2 == 0 ? output : scratch;
     columns = 0;
-    stagedBackwardAdvance<O> (plan, columns, output, scratch, ready);
+    if (! mergesWithFirstPass<O> (plan))
+    {
+        realMerge<O> (plan.complexSize, input, first, plan.twiddles + plan.splitTwiddles, false);
+        stagedBackwardAdvance<O> (plan, columns, output, scratch, ready);
+        return;
+    }
+
+    // The first pass (one column) runs here with the merge, into the second array of the chain;
+    // the columns after it see it done once at least the first register of columns is.
+    mergeWithFirstPass<O> (plan, input, first, first == output ? scratch : output);
+    stagedBackwardAdvance<O> (plan, columns, output, scratch, ready > 1 ? ready : 1, 1);
 }
 
 } // namespace passes

@@ -45,6 +45,43 @@ double* putEntry (double* at, int lanes, const double* angles, int valid, bool a
     return at + entrySize (lanes);
 }
 
+/** True when a plan holds the shifted tables (RealPlan): the sizes whose split and merge run with
+    a pass, of a set with more than one lane. */
+bool holdsShiftedTables (int32_t M, int lanes, int32_t fusedFrom) noexcept
+{
+    return lanes > 1 && fusedFrom > 0 && M >= fusedFrom;
+}
+
+/** Writes the first pass's entries of rows p0, p0 + lanes, ... below m: w^t, t = 1, 2, 3, of each. */
+double* putFirstPassEntries (double* at, int32_t M, int lanes, int p0) noexcept
+{
+    const int m = M / 4;
+    for (int p = p0; p < m; p += lanes)
+        for (int t = 1; t <= 3; ++t)
+        {
+            double angles[4] = {};
+            for (int l = 0; l < lanes; ++l)
+                angles[l] = twoPi * double (t * (p + l)) / double (M);
+            at = putEntry (at, lanes, angles, lanes);
+        }
+    return at;
+}
+
+/** Writes the split's entries of the groups from bins k0, k0 + lanes, ... below M / 2. */
+double* putSplitEntries (double* at, int32_t M, int lanes, int k0) noexcept
+{
+    const int half = M / 2;
+    for (int k = k0; k < half; k += lanes)
+    {
+        double angles[4] = {};
+        const int valid = std::min (lanes, half - k);
+        for (int l = 0; l < valid; ++l)
+            angles[l] = twoPi * double (k + l) / double (2 * M);
+        at = putEntry (at, lanes, angles, valid, true);
+    }
+    return at;
+}
+
 /** Walks the passes of size M: calls f (pass, n, s) for each. */
 template <typename F>
 int forEachPass (int32_t M, F&& f) noexcept
@@ -61,7 +98,7 @@ int forEachPass (int32_t M, F&& f) noexcept
 }
 } // namespace
 
-std::size_t twiddleCount (int32_t M, int lanes) noexcept
+std::size_t twiddleCount (int32_t M, int lanes, int32_t fusedFrom) noexcept
 {
     std::size_t count = 0;
     forEachPass (M, [&] (int pass, int n, int) {
@@ -71,12 +108,12 @@ std::size_t twiddleCount (int32_t M, int lanes) noexcept
             count += std::size_t (6 * (n / 4));
     });
     count += std::size_t (entrySize (lanes) * ((M / 2 + lanes - 1) / lanes + 1));
-    if (lanes == 2)
-        count += std::size_t (entrySize (lanes) * (M / 2 / lanes));
+    if (holdsShiftedTables (M, lanes, fusedFrom))
+        count += std::size_t (entrySize (lanes) * (M / 2 / lanes) + 3 * entrySize (lanes) * (M / 4 / lanes));
     return count;
 }
 
-void makePlan (RealPlan& plan, int32_t M, int lanes, double* table) noexcept
+void makePlan (RealPlan& plan, int32_t M, int lanes, int32_t fusedFrom, double* table) noexcept
 {
     plan.complexSize = M;
     plan.twiddles = table;
@@ -89,14 +126,7 @@ void makePlan (RealPlan& plan, int32_t M, int lanes, double* table) noexcept
         if (pass == 0)
         {
             // Rows p = 0 ... m - 1, `lanes` of them per group: w^t = e^(-2 pi i t p / M), t = 1, 2, 3.
-            for (int p = 0; p < m; p += lanes)
-                for (int t = 1; t <= 3; ++t)
-                {
-                    double angles[4] = {};
-                    for (int l = 0; l < lanes; ++l)
-                        angles[l] = twoPi * double (t * (p + l)) / double (n);
-                    at = putEntry (at, lanes, angles, lanes);
-                }
+            at = putFirstPassEntries (at, M, lanes, 0);
         }
         else if (n >= 16)
         {
@@ -112,30 +142,18 @@ void makePlan (RealPlan& plan, int32_t M, int lanes, double* table) noexcept
 
     // Split: W_N^k for k = 1 ... M/2 - 1, `lanes` per group.
     plan.splitTwiddles = int32_t (at - table);
-    const int half = M / 2;
-    for (int k = 1; k < half; k += lanes)
-    {
-        double angles[4] = {};
-        const int valid = std::min (lanes, half - k);
-        for (int l = 0; l < valid; ++l)
-            angles[l] = twoPi * double (k + l) / double (2 * M);
-        at = putEntry (at, lanes, angles, valid, true);
-    }
+    at = putSplitEntries (at, M, lanes, 1);
 
-    // The same twiddles grouped from k = lanes, for the set that runs its last pass with the split
-    // (two lanes, FftPasses.h: fusesLastPass); the others never read them.
-    plan.shiftedSplitTwiddles = plan.splitTwiddles;
-    if (lanes == 2)
+    // The same twiddles in the groups of the split and of the first pass that start one bin or
+    // row later (FftPasses.h: lastPassWithSplit, mergeWithFirstPass).
+    plan.shiftedSplitTwiddles = 0;
+    plan.shiftedFirstTwiddles = 0;
+    if (holdsShiftedTables (M, lanes, fusedFrom))
     {
         plan.shiftedSplitTwiddles = int32_t (at - table);
-        for (int k = lanes; k < half; k += lanes)
-        {
-            double angles[4] = {};
-            const int valid = std::min (lanes, half - k);
-            for (int l = 0; l < valid; ++l)
-                angles[l] = twoPi * double (k + l) / double (2 * M);
-            at = putEntry (at, lanes, angles, valid, true);
-        }
+        at = putSplitEntries (at, M, lanes, lanes);
+        plan.shiftedFirstTwiddles = int32_t (at - table);
+        at = putFirstPassEntries (at, M, lanes, 1);
     }
 }
 

@@ -32,15 +32,20 @@ struct RealPlan
     int32_t passCount = 0;   ///< radix-4 passes; the last one radix 8 when M is an odd power of two
     int32_t passTwiddles[16] = {};
     int32_t splitTwiddles = 0;
-    int32_t shiftedSplitTwiddles = 0; ///< the split's entries for groups from bins 2, 4, ... (two lanes only)
+    /** The split's entries for groups from bins L, 2L, ... and the first pass's for rows from 1, L + 1,
+        ... (L = lanes), in the plans of the sizes whose split and merge run with a pass (FftPasses.h:
+        splitsWithLastPass, mergesWithFirstPass); 0 in the others. */
+    int32_t shiftedSplitTwiddles = 0;
+    int32_t shiftedFirstTwiddles = 0;
     const double* twiddles = nullptr;
 };
 
-/** Number of doubles the twiddle table of a plan takes, for registers of `lanes` complex values. */
-std::size_t twiddleCount (int32_t complexSize, int lanes) noexcept;
+/** Number of doubles the twiddle table of a plan takes, for registers of `lanes` complex values;
+    from complexSize = fusedFrom on (0: never) with the shifted tables. */
+std::size_t twiddleCount (int32_t complexSize, int lanes, int32_t fusedFrom) noexcept;
 
 /** Fills a plan's offsets and its twiddle table (twiddleCount doubles at `table`). */
-void makePlan (RealPlan& plan, int32_t complexSize, int lanes, double* table) noexcept;
+void makePlan (RealPlan& plan, int32_t complexSize, int lanes, int32_t fusedFrom, double* table) noexcept;
 
 /** Taps per chain of the direct part's sums (ConvolverKernels.h); tapCount is a multiple of it. */
 constexpr int chainTaps = 32;
@@ -59,6 +64,8 @@ struct KernelTable
 {
     /** Complex values per register: the twiddle layout depends on it. */
     int lanes;
+    /** Smallest M whose split runs with the last pass and whose merge with the first (0: none). */
+    int fusedFrom;
 
     void (*forward) (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;
     void (*backward) (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;
