@@ -416,10 +416,13 @@ WorstBlock worstBlock (double seconds)
 
 /** Forward + backward pairs of one size, ours (each set of passes) and FFTW's, timed in
     alternating batches so that all of them see the same load; the median batch of each, in ns
-    per pair. */
+    per pair, and each one's ratio to FFTW as the median of the ratios of the batches of one round
+    (a round's batches follow each other within a few milliseconds, so a change in the machine's
+    speed between rounds, which a shared machine shows, cancels). */
 struct FftRace
 {
     double ours, avx2, portable, fftpack, fftw; ///< avx2: 0 when the processor lacks it
+    double oursRatio, avx2Ratio, portableRatio, fftpackRatio;
 };
 
 FftRace raceFfts (int n)
@@ -469,8 +472,8 @@ FftRace raceFfts (int n)
                            },
                             {} });
 
-    const int pairsPerBatch = std::max (4, 400000 / n);
-    for (int round = 0; round < 41; ++round)
+    const int pairsPerBatch = std::max (2, 50000 / n);
+    for (int round = 0; round < 201; ++round)
     {
         for (auto& c : contenders)
         {
@@ -490,8 +493,21 @@ FftRace raceFfts (int n)
         std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
         return v[v.size() / 2];
     };
-    return { median (contenders[0].batches), setups[1] != nullptr ? median (contenders[1].batches) : 0.0,
-             median (contenders[2].batches), median (contenders[3].batches), median (contenders[4].batches) };
+    auto ratioToFftw = [&] (const Contender& c) {
+        std::vector<double> ratios;
+        for (std::size_t round = 0; round < c.batches.size(); ++round)
+            ratios.push_back (c.batches[round] / contenders[4].batches[round]);
+        return ratios.empty() ? 0.0 : median (ratios);
+    };
+    return { median (contenders[0].batches),
+             setups[1] != nullptr ? median (contenders[1].batches) : 0.0,
+             median (contenders[2].batches),
+             median (contenders[3].batches),
+             median (contenders[4].batches),
+             ratioToFftw (contenders[0]),
+             ratioToFftw (contenders[1]),
+             ratioToFftw (contenders[2]),
+             ratioToFftw (contenders[3]) };
 }
 
 /** Thread CPU time per sample of `process (x, y, n)` run over `samples` samples in blocks of
@@ -619,7 +635,7 @@ void printSummary()
 
     FftSetupPtr probe (fftNewSetup (512, fftKindReal));
     std::printf ("real FFT, forward + backward, unordered layout, vs FFTW's r2c + c2r (FFTW_MEASURE), raced in\n"
-                 "alternating batches (median batch); ours = %s passes:\n",
+                 "alternating batches (median batch; ratios: median of one round's batches); ours = %s passes:\n",
                  (int) probe->kernels == avx512Kernels    ? "AVX-512"
                  : probe->kernels == FftKernels::avx2     ? "AVX2/FMA"
                  : probe->kernels == FftKernels::portable ? "portable"
@@ -630,8 +646,8 @@ void printSummary()
     {
         const auto race = raceFfts (n);
         std::printf ("  %5d  %8.0f  %8.0f  %12.0f  %11.0f  %9.0f   %9.2f   %9.2f   %13.2f   %12.2f\n", n, race.ours,
-                     race.avx2, race.portable, race.fftpack, race.fftw, race.ours / race.fftw, race.avx2 / race.fftw,
-                     race.portable / race.fftw, race.fftpack / race.fftw);
+                     race.avx2, race.portable, race.fftpack, race.fftw, race.oursRatio, race.avx2Ratio,
+                     race.portableRatio, race.fftpackRatio);
     }
 
     std::printf ("where the time goes (ns per sample; crossfades: one new response per 8192 samples):\n");
