@@ -84,8 +84,8 @@ FftSetup* fftNewSetupWith (int32_t N, int32_t kind, FftKernels kernels)
 
     if (fast != nullptr)
     {
-        setup->fastTwiddles.allocate (kernelsets::twiddleCount (N / 2, fast->lanes, fast->fusedFrom));
-        kernelsets::makePlan (setup->fastPlan, N / 2, fast->lanes, fast->fusedFrom, setup->fastTwiddles.data());
+        setup->fastTwiddles.allocate (kernelsets::twiddleCount (N / 2, fast->lanes, fast->fused));
+        kernelsets::makePlan (setup->fastPlan, N / 2, fast->lanes, fast->fused, setup->fastTwiddles.data());
     }
 
     return setup;

@@ -11,7 +11,7 @@
 // (u + i v), minusI (u - i v), timesI, negTimesI, conj, reverse (complex order of the lanes),
 // mulEntry / mulConjEntry (by a table entry, or its conjugate), mulScalar / mulConjScalar (one
 // twiddle for every lane), entryRe / entryIm (one lane of an entry), storeTransposed4, blocksPasses
-// (firstPassesInGroups), fusedFrom (fusesLastPass), and with two lanes negIMulSplit /
+// (firstPassesInGroups), fused (splitsWithLastPass), and with two lanes negIMulSplit /
 // iMulConjSplit (splitProduct).
 
 namespace passes
@@ -609,6 +609,13 @@ void realSplit (int M, const double* __restrict__ z, double* __restrict__ out, c
     splitEnds (M, z, out, ordered);
 }
 
+/** True for the sizes O::fused (KernelTable.h). */
+template <class O>
+constexpr bool isFusedSize (int M) noexcept
+{
+    return O::fused.from != 0 && M >= O::fused.from && M <= O::fused.upTo;
+}
+
 /** The smallest stride of a last pass that can run with the split (lastPassWithSplit): the columns
     it leaves to the end (below) must not meet. */
 template <class O>
@@ -886,23 +893,22 @@ void mergeWithFirstPass (const RealPlan& plan, const double* __restrict__ in, do
 }
 
 /** True when the split runs with the last pass (lastPassWithSplit) where that pass comes last on its
-    own: from M = O::fusedFrom (0: never). */
+    own: the sizes O::fused. */
 template <class O>
 bool splitsWithLastPass (const RealPlan& plan) noexcept
 {
-    if (O::fusedFrom == 0 || plan.complexSize < O::fusedFrom || plan.passCount < 2)
+    if (! isFusedSize<O> (plan.complexSize) || plan.passCount < 2)
         return false;
     const auto last = passShape (plan.complexSize, plan.passCount - 1);
     return (last.lastRadix4 || last.lastRadix8) && last.stride >= fusedFromStride<O>;
 }
 
 /** True when the staged backward transform runs the merge with its first pass (mergeWithFirstPass),
-    from M = O::fusedFrom (0: never). */
+    for the sizes O::fused. */
 template <class O>
 bool mergesWithFirstPass (const RealPlan& plan) noexcept
 {
-    return O::fusedFrom != 0 && plan.complexSize >= O::fusedFrom && plan.complexSize / 4 >= fusedFromStride<O>
-           && plan.passCount >= 2;
+    return isFusedSize<O> (plan.complexSize) && plan.complexSize / 4 >= fusedFromStride<O> && plan.passCount >= 2;
 }
 
 /** True when the forward transform runs its last pass with the split. */

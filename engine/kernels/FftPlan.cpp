@@ -47,9 +47,9 @@ double* putEntry (double* at, int lanes, const double* angles, int valid, bool a
 
 /** True when a plan holds the shifted tables (RealPlan): the sizes whose split and merge run with
     a pass, of a set with more than one lane. */
-bool holdsShiftedTables (int32_t M, int lanes, int32_t fusedFrom) noexcept
+bool holdsShiftedTables (int32_t M, int lanes, FusedSizes fused) noexcept
 {
-    return lanes > 1 && fusedFrom > 0 && M >= fusedFrom;
+    return lanes > 1 && fused.from != 0 && M >= fused.from && M <= fused.upTo;
 }
 
 /** Writes the first pass's entries of rows p0, p0 + lanes, ... below m: w^t, t = 1, 2, 3, of each. */
@@ -98,7 +98,7 @@ int forEachPass (int32_t M, F&& f) noexcept
 }
 } // namespace
 
-std::size_t twiddleCount (int32_t M, int lanes, int32_t fusedFrom) noexcept
+std::size_t twiddleCount (int32_t M, int lanes, FusedSizes fused) noexcept
 {
     std::size_t count = 0;
     forEachPass (M, [&] (int pass, int n, int) {
@@ -108,12 +108,12 @@ std::size_t twiddleCount (int32_t M, int lanes, int32_t fusedFrom) noexcept
             count += std::size_t (6 * (n / 4));
     });
     count += std::size_t (entrySize (lanes) * ((M / 2 + lanes - 1) / lanes + 1));
-    if (holdsShiftedTables (M, lanes, fusedFrom))
+    if (holdsShiftedTables (M, lanes, fused))
         count += std::size_t (entrySize (lanes) * (M / 2 / lanes) + 3 * entrySize (lanes) * (M / 4 / lanes));
     return count;
 }
 
-void makePlan (RealPlan& plan, int32_t M, int lanes, int32_t fusedFrom, double* table) noexcept
+void makePlan (RealPlan& plan, int32_t M, int lanes, FusedSizes fused, double* table) noexcept
 {
     plan.complexSize = M;
     plan.twiddles = table;
@@ -148,7 +148,7 @@ void makePlan (RealPlan& plan, int32_t M, int lanes, int32_t fusedFrom, double* 
     // row later (FftPasses.h: lastPassWithSplit, mergeWithFirstPass).
     plan.shiftedSplitTwiddles = 0;
     plan.shiftedFirstTwiddles = 0;
-    if (holdsShiftedTables (M, lanes, fusedFrom))
+    if (holdsShiftedTables (M, lanes, fused))
     {
         plan.shiftedSplitTwiddles = int32_t (at - table);
         at = putSplitEntries (at, M, lanes, lanes);

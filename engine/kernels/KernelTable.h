@@ -40,12 +40,18 @@ struct RealPlan
     const double* twiddles = nullptr;
 };
 
-/** Number of doubles the twiddle table of a plan takes, for registers of `lanes` complex values;
-    from complexSize = fusedFrom on (0: never) with the shifted tables. */
-std::size_t twiddleCount (int32_t complexSize, int lanes, int32_t fusedFrom) noexcept;
+/** The complex sizes M of a set whose split runs with the last pass and whose merge with the first
+    (FftPasses.h), from ... upTo; none when from is 0. Their plans hold the shifted tables. */
+struct FusedSizes
+{
+    int32_t from = 0, upTo = 0;
+};
+
+/** Number of doubles the twiddle table of a plan takes, for registers of `lanes` complex values. */
+std::size_t twiddleCount (int32_t complexSize, int lanes, FusedSizes fused) noexcept;
 
 /** Fills a plan's offsets and its twiddle table (twiddleCount doubles at `table`). */
-void makePlan (RealPlan& plan, int32_t complexSize, int lanes, int32_t fusedFrom, double* table) noexcept;
+void makePlan (RealPlan& plan, int32_t complexSize, int lanes, FusedSizes fused, double* table) noexcept;
 
 /** Taps per chain of the direct part's sums (ConvolverKernels.h); tapCount is a multiple of it. */
 constexpr int chainTaps = 32;
@@ -64,8 +70,8 @@ struct KernelTable
 {
     /** Complex values per register: the twiddle layout depends on it. */
     int lanes;
-    /** Smallest M whose split runs with the last pass and whose merge with the first (0: none). */
-    int fusedFrom;
+    /** The sizes whose split runs with the last pass and whose merge with the first. */
+    FusedSizes fused;
 
     void (*forward) (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;
     void (*backward) (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;

@@ -31,7 +31,7 @@ struct Ops
     using V = __m512d;
     static constexpr int lanes = 4;
     static constexpr bool blocksPasses = true; // the first passes in groups from N = 4096 (FftPasses.h)
-    static constexpr int fusedFrom = 0; // never: the last pass with the split measured slower
+    static constexpr FusedSizes fused {}; // none: the last pass with the split measured slower
     static constexpr int entry = 8; // wr0 wi0 wr1 wi1 wr2 wi2 wr3 wi3
 
     // clang-format off

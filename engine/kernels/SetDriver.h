@@ -78,7 +78,7 @@ void zConvolveAccumulate (int32_t n, const double* a, const double* b, double* a
 
 extern const KernelTable table;
 const KernelTable table { Ops::lanes,
-                          Ops::fusedFrom,
+                          Ops::fused,
                           forward,
                           backward,
                           forwardZeroPadded,

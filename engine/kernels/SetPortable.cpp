@@ -22,7 +22,7 @@ struct Ops
     using V = __m128d;
     static constexpr int lanes = 1;
     static constexpr bool blocksPasses = false;
-    static constexpr int fusedFrom = 0; // never
+    static constexpr FusedSizes fused {}; // none
     static constexpr int entry = 2; // wr, wi
 
     static V load (const double* p) noexcept { return _mm_loadu_pd (p); }
@@ -77,7 +77,7 @@ struct Ops
     };
     static constexpr int lanes = 1;
     static constexpr bool blocksPasses = false;
-    static constexpr int fusedFrom = 0; // never
+    static constexpr FusedSizes fused {}; // none
     static constexpr int entry = 2; // wr, wi
 
     static V load (const double* p) noexcept { return { p[0], p[1] }; }
