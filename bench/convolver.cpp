@@ -497,7 +497,7 @@ FftRace raceFfts (int n)
         std::vector<double> ratios;
         for (std::size_t round = 0; round < c.batches.size(); ++round)
             ratios.push_back (c.batches[round] / contenders[4].batches[round]);
-        return ratios.empty() ? 0.0 : median (ratios);
+        return median (ratios);
     };
     return { median (contenders[0].batches),
              setups[1] != nullptr ? median (contenders[1].batches) : 0.0,
@@ -635,7 +635,7 @@ void printSummary()
 
     FftSetupPtr probe (fftNewSetup (512, fftKindReal));
     std::printf ("real FFT, forward + backward, unordered layout, vs FFTW's r2c + c2r (FFTW_MEASURE), raced in\n"
-                 "alternating batches (median batch; ratios: median of one round's batches); ours = %s passes:\n",
+                 "alternating batches (median batch; ratios: median over the rounds of each round's ratio); ours = %s passes:\n",
                  (int) probe->kernels == avx512Kernels    ? "AVX-512"
                  : probe->kernels == FftKernels::avx2     ? "AVX2/FMA"
                  : probe->kernels == FftKernels::portable ? "portable"

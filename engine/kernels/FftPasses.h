@@ -953,7 +953,7 @@ void forward (const RealPlan& plan, const double* input, double* output, double*
 
     const double* z = complexPasses<O, false, upperHalfZero> (plan, source, first, second, passEnd);
     if (fused)
-        runLastPassWithSplit<O> (plan, scratch, output, ordered);
+        runLastPassWithSplit<O> (plan, scratch, output, ordered); // z is scratch (the parity above)
     else
         realSplit<O> (plan.complexSize, z, output, plan.twiddles + plan.splitTwiddles, ordered);
 }
@@ -1061,9 +1061,10 @@ void stagedForwardFinish (const RealPlan& plan, int32_t* rows, const double* inp
 }
 
 /** Runs the columns of every pass (from `firstPass` on) up to those that the first `ready` real
-    outputs need. The merge wrote the first array of the chain: output for an even number of
-    passes, scratch for an odd one; pass k reads the first array (k even) or the other one and
-    writes the other, so that the last pass writes output. */
+    outputs need. The first array of the chain is output for an even number of passes, scratch for
+    an odd one; pass k reads the first array (k even) or the other one and writes the other, so
+    that the last pass writes output. The merge wrote the first array (or, with the first pass,
+    the second: stagedBackwardBegin). */
 template <class O>
 void stagedBackwardAdvance (const RealPlan& plan, int32_t& columns, double* output, double* scratch, int ready,
                             int firstPass = 0) noexcept
@@ -1090,7 +1091,8 @@ void stagedBackwardAdvance (const RealPlan& plan, int32_t& columns, double* outp
 }
 
 /** Starts a staged backward transform (unordered input, neither output nor scratch): the merge into
-    the first array of the chain, then the columns the first `ready` outputs need. */
+    the first array of the chain (or the merge and the first pass into the second), then the
+    columns the first `ready` outputs need. */
 template <class O>
 void stagedBackwardBegin (const RealPlan& plan, int32_t& columns, const double* input, double* output, double* scratch,
                           int ready) noexcept
@@ -1104,8 +1106,8 @@ void stagedBackwardBegin (const RealPlan& plan, int32_t& columns, const double* 
         return;
     }
 
-    // The first pass (one column) runs here with the merge, into the second array of the chain;
-    // the columns after it see it done once at least the first register of columns is.
+    // The first pass (one column) runs here with the merge, into the second array of the chain.
+    // Advance counts it done once columns > 0, so at least one register of columns runs now.
     mergeWithFirstPass<O> (plan, input, first, first == output ? scratch : output);
     stagedBackwardAdvance<O> (plan, columns, output, scratch, ready > 1 ? ready : 1, 1);
 }

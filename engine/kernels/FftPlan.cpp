@@ -46,10 +46,10 @@ double* putEntry (double* at, int lanes, const double* angles, int valid, bool a
 }
 
 /** True when a plan holds the shifted tables (RealPlan): the sizes whose split and merge run with
-    a pass, of a set with more than one lane. */
-bool holdsShiftedTables (int32_t M, int lanes, FusedSizes fused) noexcept
+    a pass. */
+bool holdsShiftedTables (int32_t M, FusedSizes fused) noexcept
 {
-    return lanes > 1 && fused.from != 0 && M >= fused.from && M <= fused.upTo;
+    return fused.from != 0 && M >= fused.from && M <= fused.upTo;
 }
 
 /** Writes the first pass's entries of rows p0, p0 + lanes, ... below m: w^t, t = 1, 2, 3, of each. */
@@ -108,7 +108,7 @@ std::size_t twiddleCount (int32_t M, int lanes, FusedSizes fused) noexcept
             count += std::size_t (6 * (n / 4));
     });
     count += std::size_t (entrySize (lanes) * ((M / 2 + lanes - 1) / lanes + 1));
-    if (holdsShiftedTables (M, lanes, fused))
+    if (holdsShiftedTables (M, fused))
         count += std::size_t (entrySize (lanes) * (M / 2 / lanes) + 3 * entrySize (lanes) * (M / 4 / lanes));
     return count;
 }
@@ -144,11 +144,11 @@ void makePlan (RealPlan& plan, int32_t M, int lanes, FusedSizes fused, double* t
     plan.splitTwiddles = int32_t (at - table);
     at = putSplitEntries (at, M, lanes, 1);
 
-    // The same twiddles in the groups of the split and of the first pass that start one bin or
-    // row later (FftPasses.h: lastPassWithSplit, mergeWithFirstPass).
+    // The same twiddles in the split's groups from bins lanes, 2 lanes, ... and in the first pass's
+    // from rows 1, 1 + lanes, ... (FftPasses.h: lastPassWithSplit, mergeWithFirstPass).
     plan.shiftedSplitTwiddles = 0;
     plan.shiftedFirstTwiddles = 0;
-    if (holdsShiftedTables (M, lanes, fused))
+    if (holdsShiftedTables (M, fused))
     {
         plan.shiftedSplitTwiddles = int32_t (at - table);
         at = putSplitEntries (at, M, lanes, lanes);

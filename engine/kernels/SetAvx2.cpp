@@ -28,9 +28,10 @@ struct Ops
     using V = __m256d;
     static constexpr int lanes = 2;
     static constexpr bool blocksPasses = true; // the first passes in groups from N = 4096 (FftPasses.h)
-    // The split with the last pass and the merge with the first for N = 4096 ... 16384 (FftPasses.h),
-    // the convolver's larger staged transforms: below, they measured no faster or slower; above,
-    // only the design thread's transforms would gain.
+    // The split with the last pass and the merge with the first where they run on their own
+    // (FftPasses.h) for N = 4096 ... 16384, the convolver's larger staged transforms (the whole
+    // forward at 8192 and 16384 too): below, they measured no faster or slower; above, only the
+    // design thread's transforms would gain.
     static constexpr FusedSizes fused { 2048, 8192 };
     static constexpr int entry = 8; // wr0 wr0 wr1 wr1 wi0 wi0 wi1 wi1
 
