@@ -45,6 +45,29 @@ juce::Rectangle<int> serverSize (::Display* display, ::Window window)
         return {};
     return { (int) width, (int) height };
 }
+
+/** The host's side: a connection of the test's own and a window of it on the screen, both gone
+    with it, also when an assertion ends the test early (no window left over the next tests). */
+struct ForeignHost
+{
+    ForeignHost() : display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            return;
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 60, 60, 400, 300, 0, 0, 0);
+        XMapWindow (display, window);
+        XSync (display, False);
+    }
+    ~ForeignHost()
+    {
+        if (display == nullptr)
+            return;
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+    ::Display* const display;
+    ::Window window = 0;
+};
 } // namespace
 
 TEST (HostSizedWindowGui, TheFirstPaintKeepsTheSizeTheHostGaveTheWindow)
@@ -52,18 +75,16 @@ TEST (HostSizedWindowGui, TheFirstPaintKeepsTheSizeTheHostGaveTheWindow)
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
 
-    ::Display* const host = XOpenDisplay (nullptr);
-    ASSERT_NE (host, nullptr);
-    const auto hostWindow = XCreateSimpleWindow (host, DefaultRootWindow (host), 60, 60, 400, 300, 0, 0, 0);
-    XMapWindow (host, hostWindow);
-    XSync (host, False);
-
     {
+        ForeignHost foreign;
+        ASSERT_NE (foreign.display, nullptr);
+        auto* const host = foreign.display;
+
         // The editor's window made inside the host's, as a VST3 or LV2 host asks for it, and not
         // shown yet: nothing is painted before the host has sized it.
         PaintCounter editor;
         editor.setSize (200, 100);
-        editor.addToDesktop (0, (void*) (juce::pointer_sized_uint) hostWindow);
+        editor.addToDesktop (0, (void*) (juce::pointer_sized_uint) foreign.window);
         ASSERT_NE (editor.getPeer(), nullptr);
         const auto window = windowOf (editor);
         XResizeWindow (host, window, 300, 200);
@@ -79,7 +100,5 @@ TEST (HostSizedWindowGui, TheFirstPaintKeepsTheSizeTheHostGaveTheWindow)
 
         editor.removeFromDesktop();
     }
-    XDestroyWindow (host, hostWindow);
-    XCloseDisplay (host);
     EXPECT_TRUE (deliverPostedMessages());
 }
