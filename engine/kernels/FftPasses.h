@@ -413,12 +413,16 @@ void firstPassesInGroups (const RealPlan& plan, const double* __restrict__ sourc
     C - 1 modulo 64 of both arrays are read and written by the columns q = c ... c + C - 1 (mod
     64) of every pass and by no other: each group of C such classes runs all those passes on its
     own positions, which stay in the first-level cache. Pass 3 reads `first`, and the passes
-    alternate as pass by pass; the numbers are the same to the last bit. */
+    alternate as pass by pass; the numbers are the same to the last bit. A forward transform whose
+    split can run with its last pass leaves the groups out (`columnGroups` false below, N = 4096 in
+    the AVX2 set): the fused split saves more than the groups do (the whole forward measured 3-15 %
+    faster with its arrays at different offsets within 4 KiB, as the heap places them; about as
+    fast at equal offsets). */
 constexpr int lastGroupColumns = 16;
 
-inline bool blocksLastPasses (const RealPlan& plan) noexcept
+inline bool blocksLastPasses (const RealPlan& plan, bool columnGroups = true) noexcept
 {
-    return blockValues * passShape (plan.complexSize, 3).stride / plan.complexSize >= lastGroupColumns;
+    return columnGroups && blockValues * passShape (plan.complexSize, 3).stride / plan.complexSize >= lastGroupColumns;
 }
 
 /** Returns the array that holds the result. */
@@ -447,17 +451,17 @@ const double* lastPassesInGroups (const RealPlan& plan, double* first, double* s
 
 /** How many times complexPasses writes an array (a group of passes or a pair of them counts
     once) when it runs the passes before `passEnd` (all of them by default; passEnd = passCount - 1
-    only when the last pass runs alone, lastPassRunsAlone): its result is in `first` when odd, in
-    `second` when even. */
+    only when the last pass runs alone, lastPassRunsAlone), with the same `columnGroups`: its result
+    is in `first` when odd, in `second` when even. */
 template <class O>
-int complexWrites (const RealPlan& plan, int passEnd = -1) noexcept
+int complexWrites (const RealPlan& plan, int passEnd = -1, bool columnGroups = true) noexcept
 {
     if (passEnd < 0)
         passEnd = plan.passCount;
     int pass = 0, writes = 0;
     if (blocksFirstPasses<O> (plan))
     {
-        if (blocksLastPasses (plan))
+        if (blocksLastPasses (plan, columnGroups))
             return 1 + (plan.passCount - 3);
         writes = 1;
         pass = 3;
@@ -471,12 +475,12 @@ int complexWrites (const RealPlan& plan, int passEnd = -1) noexcept
 /** True when complexPasses runs the last pass on its own (not in a group of columns, not paired
     with the pass before it), so that it can stop before it. */
 template <class O>
-bool lastPassRunsAlone (const RealPlan& plan) noexcept
+bool lastPassRunsAlone (const RealPlan& plan, bool columnGroups = true) noexcept
 {
     int pass = 0;
     if (blocksFirstPasses<O> (plan))
     {
-        if (blocksLastPasses (plan))
+        if (blocksLastPasses (plan, columnGroups))
             return false;
         pass = 3;
     }
@@ -491,12 +495,12 @@ bool lastPassRunsAlone (const RealPlan& plan) noexcept
 }
 
 /** The complex FFT of size M, its passes before `passEnd` (all by default; passEnd = passCount - 1
-    only when lastPassRunsAlone): the first pass reads `source` and writes `first`, the passes (or
-    pairs of them) then alternate between `second` and `first`. Returns the array that holds the
-    result. */
+    only when lastPassRunsAlone), the later passes in groups of columns where blocksLastPasses
+    (`columnGroups`): the first pass reads `source` and writes `first`, the passes (or pairs of
+    them) then alternate between `second` and `first`. Returns the array that holds the result. */
 template <class O, bool inverse, bool upperHalfZero = false>
 const double* complexPasses (const RealPlan& plan, const double* source, double* first, double* second,
-                             int passEnd = -1) noexcept
+                             int passEnd = -1, bool columnGroups = true) noexcept
 {
     if (passEnd < 0)
         passEnd = plan.passCount;
@@ -508,7 +512,7 @@ const double* complexPasses (const RealPlan& plan, const double* source, double*
     if (blocksFirstPasses<O> (plan))
     {
         firstPassesInGroups<O, inverse, upperHalfZero> (plan, source, first);
-        if (blocksLastPasses (plan))
+        if (blocksLastPasses (plan, columnGroups))
             return lastPassesInGroups<O, inverse> (plan, first, second);
         in = first;
         out = second;
@@ -911,11 +915,12 @@ bool mergesWithFirstPass (const RealPlan& plan) noexcept
     return isFusedSize<O> (plan.complexSize) && plan.complexSize / 4 >= fusedFromStride<O> && plan.passCount >= 2;
 }
 
-/** True when the forward transform runs its last pass with the split. */
+/** True when the forward transform runs its last pass with the split (its later passes then
+    without groups of columns, blocksLastPasses). */
 template <class O>
 bool fusesLastPass (const RealPlan& plan) noexcept
 {
-    return splitsWithLastPass<O> (plan) && lastPassRunsAlone<O> (plan);
+    return splitsWithLastPass<O> (plan) && lastPassRunsAlone<O> (plan, false);
 }
 
 /** The last pass of x and the split into out (splitsWithLastPass); x is overwritten. */
@@ -936,11 +941,12 @@ void forward (const RealPlan& plan, const double* input, double* output, double*
     // The passes end in scratch, from which the split (or the last pass with it) writes output.
     const bool fused = fusesLastPass<O> (plan);
     const int passEnd = fused ? plan.passCount - 1 : plan.passCount;
+    const bool columnGroups = ! fused;
     const double* source = input;
     double* first = output;
     double* second = scratch;
 
-    if (complexWrites<O> (plan, passEnd) % 2 == 1)
+    if (complexWrites<O> (plan, passEnd, columnGroups) % 2 == 1)
     {
         first = scratch;
         second = output;
@@ -951,7 +957,7 @@ void forward (const RealPlan& plan, const double* input, double* output, double*
         source = scratch;
     }
 
-    const double* z = complexPasses<O, false, upperHalfZero> (plan, source, first, second, passEnd);
+    const double* z = complexPasses<O, false, upperHalfZero> (plan, source, first, second, passEnd, columnGroups);
     if (fused)
         runLastPassWithSplit<O> (plan, scratch, output, ordered); // z is scratch (the parity above)
     else
