@@ -59,7 +59,12 @@ protected:
         ProductSettings::releaseSettingsDocument();
         pm = makeManager();
     }
-    void TearDown() override { ProductSettings::releaseSettingsDocument(); }
+    void TearDown() override
+    {
+        // Some cases leave an unreadable settings file behind; the next test starts without it.
+        ProductSettings::releaseSettingsDocument();
+        juce::File (getMakerFolderPath()).deleteRecursively();
+    }
 
     void setLive (Index i, double v) { pm->getParameter (i).setValue (true, v); }
     double live (Index i) const { return pm->getParameter (i).getValue(); }

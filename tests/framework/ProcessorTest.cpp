@@ -4,6 +4,7 @@
 #include "framework/ProcessorRegistry.h"
 #include "framework/ProductSettingsDocument.h"
 #include "framework/SettingsXml.h"
+#include "support/SettingsFolder.h"
 #include "support/TestProcessor.h"
 #include "support/GlobalSettingIds.h"
 
@@ -658,6 +659,7 @@ TEST (ProcessorRegistryThreading, InstancesBuiltConcurrentlyGetDistinctNames)
 
 TEST (ProcessorRegistry, LastInstanceReleasesTheSettingsDocument)
 {
+    resetMakerFolder(); // the test reads back what it writes to the settings file
     {
         TestProcessor first;
         {
@@ -716,6 +718,7 @@ TEST (Processor, MakerWideSettingsComeFromGlobalConf)
 
 TEST (Processor, HighestQualitySettingIsCaseSensitiveAndWrittenWhenMissing)
 {
+    resetMakerFolder(); // the test reads back what it writes to the settings file
     {
         TestProcessor p;
         juce::String value;

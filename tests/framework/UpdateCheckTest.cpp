@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/UpdateCheck.h"
+#include "support/SettingsFolder.h"
 #include "support/TestProcessor.h"
 
 #include <cstdlib>
@@ -193,6 +194,7 @@ TEST (UpdateCheckStatus, TheStatusFollowsTheErrorOrTheStoredAnswer)
 
 TEST (UpdateCheckStatus, AStoredAnswerReadsBackThroughTheSettings)
 {
+    resetMakerFolder(); // the test reads back what it writes to the settings file
     TestProcessor processor;
     auto& sm = processor.stateManager;
 
@@ -264,6 +266,7 @@ TEST (UpdateCheckNotice, TheNoticeIsDueMoreThanADayAfterTheLastOne)
 
 TEST (UpdateCheckNotice, ClaimingTheNoticeStoresItsTimeSoThatItShowsOnceADay)
 {
+    resetMakerFolder(); // the test reads back what it writes to the settings file
     TestProcessor processor;
     auto& sm = processor.stateManager;
     sm.setSetting ("last_update_check", "last_popup_time", "");
@@ -300,6 +303,7 @@ TEST (UpdateCheckNotice, NoCheckAndNoNoticeUnlessTheUserSwitchesThemOn)
 //==============================================================================
 TEST (UpdateCheckVersions, TheEditorsBookkeepingStartsFromTheStoredVersion)
 {
+    resetMakerFolder(); // the test reads back what it writes to the settings file
     struct Case
     {
         const char* currentVersion; // nullptr: missing
