@@ -613,12 +613,6 @@ void realSplit (int M, const double* __restrict__ z, double* __restrict__ out, c
     splitEnds (M, z, out, ordered);
 }
 
-/** True for the sizes O::fused (KernelTable.h). */
-template <class O>
-constexpr bool isFusedSize (int M) noexcept
-{
-    return O::fused.from != 0 && M >= O::fused.from && M <= O::fused.upTo;
-}
 
 /** The smallest stride of a last pass that can run with the split (lastPassWithSplit): the columns
     it leaves to the end (below) must not meet. */
@@ -897,22 +891,22 @@ void mergeWithFirstPass (const RealPlan& plan, const double* __restrict__ in, do
 }
 
 /** True when the split runs with the last pass (lastPassWithSplit) where that pass comes last on its
-    own: the sizes O::fused. */
+    own: the sizes O::fused.split. */
 template <class O>
 bool splitsWithLastPass (const RealPlan& plan) noexcept
 {
-    if (! isFusedSize<O> (plan.complexSize) || plan.passCount < 2)
+    if (! O::fused.split.holds (plan.complexSize) || plan.passCount < 2)
         return false;
     const auto last = passShape (plan.complexSize, plan.passCount - 1);
     return (last.lastRadix4 || last.lastRadix8) && last.stride >= fusedFromStride<O>;
 }
 
 /** True when the staged backward transform runs the merge with its first pass (mergeWithFirstPass),
-    for the sizes O::fused. */
+    for the sizes O::fused.merge. */
 template <class O>
 bool mergesWithFirstPass (const RealPlan& plan) noexcept
 {
-    return isFusedSize<O> (plan.complexSize) && plan.complexSize / 4 >= fusedFromStride<O> && plan.passCount >= 2;
+    return O::fused.merge.holds (plan.complexSize) && plan.complexSize / 4 >= fusedFromStride<O> && plan.passCount >= 2;
 }
 
 /** True when the forward transform runs its last pass with the split (its later passes then

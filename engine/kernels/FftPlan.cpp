@@ -45,13 +45,6 @@ double* putEntry (double* at, int lanes, const double* angles, int valid, bool a
     return at + entrySize (lanes);
 }
 
-/** True when a plan holds the shifted tables (RealPlan): the sizes whose split and merge run with
-    a pass. */
-bool holdsShiftedTables (int32_t M, FusedSizes fused) noexcept
-{
-    return fused.from != 0 && M >= fused.from && M <= fused.upTo;
-}
-
 /** Writes the first pass's entries of rows p0, p0 + lanes, ... below m: w^t, t = 1, 2, 3, of each. */
 double* putFirstPassEntries (double* at, int32_t M, int lanes, int p0) noexcept
 {
@@ -108,8 +101,10 @@ std::size_t twiddleCount (int32_t M, int lanes, FusedSizes fused) noexcept
             count += std::size_t (6 * (n / 4));
     });
     count += std::size_t (entrySize (lanes) * ((M / 2 + lanes - 1) / lanes + 1));
-    if (holdsShiftedTables (M, fused))
-        count += std::size_t (entrySize (lanes) * (M / 2 / lanes) + 3 * entrySize (lanes) * (M / 4 / lanes));
+    if (fused.split.holds (M) || fused.merge.holds (M))
+        count += std::size_t (entrySize (lanes) * (M / 2 / lanes));
+    if (fused.merge.holds (M))
+        count += std::size_t (3 * entrySize (lanes) * (M / 4 / lanes));
     return count;
 }
 
@@ -144,14 +139,18 @@ void makePlan (RealPlan& plan, int32_t M, int lanes, FusedSizes fused, double* t
     plan.splitTwiddles = int32_t (at - table);
     at = putSplitEntries (at, M, lanes, 1);
 
-    // The same twiddles in the split's groups from bins lanes, 2 lanes, ... and in the first pass's
-    // from rows 1, 1 + lanes, ... (FftPasses.h: lastPassWithSplit, mergeWithFirstPass).
+    // The same twiddles in the split's groups from bins lanes, 2 lanes, ... (FftPasses.h:
+    // lastPassWithSplit and mergeWithFirstPass read them) and in the first pass's from rows 1,
+    // 1 + lanes, ... (mergeWithFirstPass).
     plan.shiftedSplitTwiddles = 0;
     plan.shiftedFirstTwiddles = 0;
-    if (holdsShiftedTables (M, fused))
+    if (fused.split.holds (M) || fused.merge.holds (M))
     {
         plan.shiftedSplitTwiddles = int32_t (at - table);
         at = putSplitEntries (at, M, lanes, lanes);
+    }
+    if (fused.merge.holds (M))
+    {
         plan.shiftedFirstTwiddles = int32_t (at - table);
         at = putFirstPassEntries (at, M, lanes, 1);
     }

@@ -32,19 +32,28 @@ struct RealPlan
     int32_t passCount = 0;   ///< radix-4 passes; the last one radix 8 when M is an odd power of two
     int32_t passTwiddles[16] = {};
     int32_t splitTwiddles = 0;
-    /** The split's entries for groups from bins L, 2L, ... and the first pass's for rows from 1, L + 1,
-        ... (L = lanes), in the plans of the sizes whose split and merge run with a pass (FftPasses.h:
-        splitsWithLastPass, mergesWithFirstPass); 0 in the others. */
+    /** The split's entries for groups from bins L, 2L, ... (L = lanes), in the plans of the sizes
+        whose split runs with the last pass or whose merge with the first (FftPasses.h:
+        splitsWithLastPass, mergesWithFirstPass), and the first pass's for rows from 1, L + 1, ...,
+        in those whose merge does; 0 in the others. */
     int32_t shiftedSplitTwiddles = 0;
     int32_t shiftedFirstTwiddles = 0;
     const double* twiddles = nullptr;
 };
 
-/** The complex sizes M of a set whose split runs with the last pass and whose merge with the first
-    (FftPasses.h), from ... upTo; none when from is 0. Their plans hold the shifted tables. */
-struct FusedSizes
+/** The complex sizes M from ... upTo; none when from is 0. */
+struct SizeRange
 {
     int32_t from = 0, upTo = 0;
+
+    constexpr bool holds (int32_t M) const noexcept { return from != 0 && M >= from && M <= upTo; }
+};
+
+/** The complex sizes of a set whose split runs with the last pass, and those whose merge runs with
+    the first (FftPasses.h); their plans hold the shifted tables (RealPlan). */
+struct FusedSizes
+{
+    SizeRange split, merge;
 };
 
 /** Number of doubles the twiddle table of a plan takes, for registers of `lanes` complex values. */
@@ -70,7 +79,7 @@ struct KernelTable
 {
     /** Complex values per register: the twiddle layout depends on it. */
     int lanes;
-    /** The sizes whose split runs with the last pass and whose merge with the first. */
+    /** The sizes whose split runs with the last pass, and those whose merge runs with the first. */
     FusedSizes fused;
 
     void (*forward) (const RealPlan&, const double* input, double* output, double* scratch, bool ordered) noexcept;

@@ -32,7 +32,7 @@ struct Ops
     // (FftPasses.h) for N = 4096 ... 16384, the convolver's larger staged transforms (the whole
     // forward at 8192 and 16384 too): below, they measured no faster or slower; above, only the
     // design thread's transforms would gain.
-    static constexpr FusedSizes fused { 2048, 8192 };
+    static constexpr FusedSizes fused { { 2048, 8192 }, { 2048, 8192 } };
     static constexpr int entry = 8; // wr0 wr0 wr1 wr1 wi0 wi0 wi1 wi1
 
     // clang-format off

@@ -31,7 +31,11 @@ struct Ops
     using V = __m512d;
     static constexpr int lanes = 4;
     static constexpr bool blocksPasses = true; // the first passes in groups from N = 4096 (FftPasses.h)
-    static constexpr FusedSizes fused {}; // none: the last pass with the split measured slower
+    // The split with the last pass for N = 4096 and 8192 (FftPasses.h), where the whole forward
+    // measured 4-19 % faster and the staged one up to 9 %; at 16384, the tail's size, the staged
+    // forward measured slower on arrays at equal offsets within a page, as the tail's are. The
+    // merge with the first pass nowhere: it measured no steadier gain.
+    static constexpr FusedSizes fused { { 2048, 4096 }, {} };
     static constexpr int entry = 8; // wr0 wi0 wr1 wi1 wr2 wi2 wr3 wi3
 
     // clang-format off
@@ -40,7 +44,9 @@ struct Ops
     static V add (V a, V b) noexcept { return _mm512_add_pd (a, b); }
     static V sub (V a, V b) noexcept { return _mm512_sub_pd (a, b); }
     static V scale (V a, double s) noexcept { return _mm512_mul_pd (a, _mm512_set1_pd (s)); }
-    static V swap (V v) noexcept { return _mm512_permute_pd (v, 0x55); }
+    // The masked form with every lane set is the same instruction; the plain one passes GCC 12 an
+    // undefined register that it reports as uninitialized where the passes inline it.
+    static V swap (V v) noexcept { return _mm512_mask_permute_pd (v, (__mmask8) 0xFF, v, 0x55); }
     static V ones() noexcept { return _mm512_set1_pd (1.0); }
     static V plusI (V u, V v) noexcept { return _mm512_fmaddsub_pd (u, ones(), swap (v)); }   // u + i v
     static V minusI (V u, V v) noexcept { return _mm512_fmsubadd_pd (u, ones(), swap (v)); }  // u - i v
