@@ -11,8 +11,8 @@
 // (u + i v), minusI (u - i v), timesI, negTimesI, conj, reverse (complex order of the lanes),
 // mulEntry / mulConjEntry (by a table entry, or its conjugate), mulScalar / mulConjScalar (one
 // twiddle for every lane), entryRe / entryIm (one lane of an entry), storeTransposed4, blocksPasses
-// (firstPassesInGroups), fused (splitsWithLastPass), and with two lanes negIMulSplit /
-// iMulConjSplit (splitProduct).
+// (firstPassesInGroups), fused (splitsWithLastPass, mergesWithFirstPass), and with two lanes
+// negIMulSplit / iMulConjSplit (splitProduct).
 
 namespace passes
 {
@@ -613,7 +613,6 @@ void realSplit (int M, const double* __restrict__ z, double* __restrict__ out, c
     splitEnds (M, z, out, ordered);
 }
 
-
 /** The smallest stride of a last pass that can run with the split (lastPassWithSplit): the columns
     it leaves to the end (below) must not meet. */
 template <class O>
@@ -663,8 +662,7 @@ void lastPassWithSplit (int M, double* __restrict__ x, double* __restrict__ out,
             for (int r = 0; r < 2; ++r)
             {
                 splitPair<O> (low[r], high[3 - r], twLow + r * twRow, outLow + 2 * s * r, outLowMirror - 2 * s * r);
-                splitPair<O> (high[r], low[3 - r], twHigh + r * twRow, outHigh + 2 * s * r,
-                              outHighMirror - 2 * s * r);
+                splitPair<O> (high[r], low[3 - r], twHigh + r * twRow, outHigh + 2 * s * r, outHighMirror - 2 * s * r);
             }
         }
         else

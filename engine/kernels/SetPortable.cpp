@@ -23,7 +23,7 @@ struct Ops
     static constexpr int lanes = 1;
     static constexpr bool blocksPasses = false;
     static constexpr FusedSizes fused {}; // none
-    static constexpr int entry = 2; // wr, wi
+    static constexpr int entry = 2;       // wr, wi
 
     static V load (const double* p) noexcept { return _mm_loadu_pd (p); }
     static void store (double* p, V v) noexcept { _mm_storeu_pd (p, v); }
@@ -78,7 +78,7 @@ struct Ops
     static constexpr int lanes = 1;
     static constexpr bool blocksPasses = false;
     static constexpr FusedSizes fused {}; // none
-    static constexpr int entry = 2; // wr, wi
+    static constexpr int entry = 2;       // wr, wi
 
     static V load (const double* p) noexcept { return { p[0], p[1] }; }
     static void store (double* p, V v) noexcept
