@@ -613,6 +613,12 @@ void realSplit (int M, const double* __restrict__ z, double* __restrict__ out, c
     splitEnds (M, z, out, ordered);
 }
 
+/** True when M is one of the sizes of `range`. */
+constexpr bool inRange (SizeRange range, int M) noexcept
+{
+    return range.from != 0 && M >= range.from && M <= range.upTo;
+}
+
 /** The smallest stride of a last pass that can run with the split (lastPassWithSplit): the columns
     it leaves to the end (below) must not meet. */
 template <class O>
@@ -893,7 +899,7 @@ void mergeWithFirstPass (const RealPlan& plan, const double* __restrict__ in, do
 template <class O>
 bool splitsWithLastPass (const RealPlan& plan) noexcept
 {
-    if (! O::fused.split.holds (plan.complexSize) || plan.passCount < 2)
+    if (! inRange (O::fused.split, plan.complexSize) || plan.passCount < 2)
         return false;
     const auto last = passShape (plan.complexSize, plan.passCount - 1);
     return (last.lastRadix4 || last.lastRadix8) && last.stride >= fusedFromStride<O>;
@@ -904,7 +910,8 @@ bool splitsWithLastPass (const RealPlan& plan) noexcept
 template <class O>
 bool mergesWithFirstPass (const RealPlan& plan) noexcept
 {
-    return O::fused.merge.holds (plan.complexSize) && plan.complexSize / 4 >= fusedFromStride<O> && plan.passCount >= 2;
+    return inRange (O::fused.merge, plan.complexSize)
+           && plan.complexSize / 4 >= fusedFromStride<O> && plan.passCount >= 2;
 }
 
 /** True when the forward transform runs its last pass with the split (its later passes then

@@ -45,6 +45,12 @@ double* putEntry (double* at, int lanes, const double* angles, int valid, bool a
     return at + entrySize (lanes);
 }
 
+/** True when M is one of the sizes of `range`. */
+bool inRange (SizeRange range, int32_t M) noexcept
+{
+    return range.from != 0 && M >= range.from && M <= range.upTo;
+}
+
 /** Writes the first pass's entries of rows p0, p0 + lanes, ... below m: w^t, t = 1, 2, 3, of each. */
 double* putFirstPassEntries (double* at, int32_t M, int lanes, int p0) noexcept
 {
@@ -101,9 +107,9 @@ std::size_t twiddleCount (int32_t M, int lanes, FusedSizes fused) noexcept
             count += std::size_t (6 * (n / 4));
     });
     count += std::size_t (entrySize (lanes) * ((M / 2 + lanes - 1) / lanes + 1));
-    if (fused.split.holds (M) || fused.merge.holds (M))
+    if (inRange (fused.split, M) || inRange (fused.merge, M))
         count += std::size_t (entrySize (lanes) * (M / 2 / lanes));
-    if (fused.merge.holds (M))
+    if (inRange (fused.merge, M))
         count += std::size_t (3 * entrySize (lanes) * (M / 4 / lanes));
     return count;
 }
@@ -144,12 +150,12 @@ void makePlan (RealPlan& plan, int32_t M, int lanes, FusedSizes fused, double* t
     // 1 + lanes, ... (mergeWithFirstPass).
     plan.shiftedSplitTwiddles = 0;
     plan.shiftedFirstTwiddles = 0;
-    if (fused.split.holds (M) || fused.merge.holds (M))
+    if (inRange (fused.split, M) || inRange (fused.merge, M))
     {
         plan.shiftedSplitTwiddles = int32_t (at - table);
         at = putSplitEntries (at, M, lanes, lanes);
     }
-    if (fused.merge.holds (M))
+    if (inRange (fused.merge, M))
     {
         plan.shiftedFirstTwiddles = int32_t (at - table);
         at = putFirstPassEntries (at, M, lanes, 1);

@@ -41,12 +41,11 @@ struct RealPlan
     const double* twiddles = nullptr;
 };
 
-/** The complex sizes M from ... upTo; none when from is 0. */
+/** The complex sizes M from ... upTo; none when from is 0. (No member functions: each set's
+    object would define them, and no code is shared between the sets' objects.) */
 struct SizeRange
 {
     int32_t from = 0, upTo = 0;
-
-    constexpr bool holds (int32_t M) const noexcept { return from != 0 && M >= from && M <= upTo; }
 };
 
 /** The complex sizes of a set whose split runs with the last pass, and those whose merge runs with
