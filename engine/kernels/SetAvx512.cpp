@@ -32,9 +32,10 @@ struct Ops
     static constexpr int lanes = 4;
     static constexpr bool blocksPasses = true; // the first passes in groups from N = 4096 (FftPasses.h)
     // The split with the last pass for N = 4096 and 8192 (FftPasses.h), where the whole forward
-    // measured 4-19 % faster and the staged one up to 9 %; at 16384, the tail's size, the staged
-    // forward measured slower on arrays at equal offsets within a page, as the tail's are. The
-    // merge with the first pass nowhere: it measured no steadier gain.
+    // measured 4-20 % faster and the staged one 6-9 % with its arrays at different offsets within
+    // a page, as the heap places the segments' (at equal offsets 2-8 % slower at 4096, 8-10 %
+    // faster at 8192); at 16384 the staged forward measured 5 % slower at equal offsets, where
+    // the tail's arrays (mmap'd) are. The merge with the first pass nowhere: no steady gain.
     static constexpr FusedSizes fused { { 2048, 4096 }, {} };
     static constexpr int entry = 8; // wr0 wi0 wr1 wi1 wr2 wi2 wr3 wi3
 
