@@ -415,9 +415,9 @@ void firstPassesInGroups (const RealPlan& plan, const double* __restrict__ sourc
     own positions, which stay in the first-level cache. Pass 3 reads `first`, and the passes
     alternate as pass by pass; the numbers are the same to the last bit. A forward transform whose
     split can run with its last pass leaves the groups out (`columnGroups` false below, N = 4096 in
-    the AVX2 set): the fused split saves more than the groups do (the whole forward measured 3-15 %
-    faster with its arrays at different offsets within 4 KiB, as the heap places them; about as
-    fast at equal offsets). */
+    the AVX2 and AVX-512 sets): the fused split saves more than the groups do (the AVX2 set's
+    whole forward measured 3-15 % faster with its arrays at different offsets within 4 KiB, as the
+    heap places them, about as fast at equal offsets; the AVX-512 set's, SetAvx512.cpp). */
 constexpr int lastGroupColumns = 16;
 
 inline bool blocksLastPasses (const RealPlan& plan, bool columnGroups = true) noexcept

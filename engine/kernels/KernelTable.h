@@ -49,7 +49,7 @@ struct SizeRange
 };
 
 /** The complex sizes of a set whose split runs with the last pass, and those whose merge runs with
-    the first (FftPasses.h); their plans hold the shifted tables (RealPlan). */
+    the first (FftPasses.h); their plans hold the shifted tables these use (RealPlan). */
 struct FusedSizes
 {
     SizeRange split, merge;
