@@ -187,6 +187,9 @@ TEST (SettingsWindowGui, ScaleChangeRelaysTheOpenWindow)
     shown.window->setScale (1.5f);
     w.setScale (1.5f);
     EXPECT_TRUE (deliverPostedMessages());
+    // The window manager applies the new size later: a configure event handled before it has
+    // makes the window take the size the server still reports, until the next one comes.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return w.getWidth() == 690 && w.getHeight() == 540; }));
     EXPECT_EQ (w.getWidth(), 690);
     EXPECT_EQ (w.getHeight(), 540);
     EXPECT_FLOAT_EQ (w.localData.localDataText.getFont().getHeight(), 21.0f);
