@@ -46,6 +46,9 @@ TEST (EditorSettingsGui, TheSettingsButtonOpensTheWindowAndItsScaleButtonsResize
 
     clickInWindow (settings->graphics.scale150Button);
     EXPECT_EQ (e.uiScale, 1.5f);
+    // The window manager applies the new sizes later: a configure event handled before it has
+    // makes a window take the size the server still reports, until the next one comes.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return e.getWidth() == 1020 && settings->getWidth() == 690; }));
     EXPECT_EQ (e.getWidth(), 1020);
     EXPECT_EQ (settings->getWidth(), 690);
     EXPECT_TRUE (settings->graphics.scale150Button.getToggleState());
@@ -54,6 +57,7 @@ TEST (EditorSettingsGui, TheSettingsButtonOpensTheWindowAndItsScaleButtonsResize
 
     clickInWindow (settings->graphics.scale100Button);
     EXPECT_EQ (e.uiScale, 1.0f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return e.getWidth() == 680; }));
     EXPECT_EQ (e.getWidth(), 680);
 }
 
